@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs the dependencies, then configures and builds into build/ (or $OSTREVIA_BUILD_DIR).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+build=${OSTREVIA_BUILD_DIR:-$top/build}
+cmake -S "$top" -B "$build" -G Ninja "$@" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"

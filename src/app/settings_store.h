@@ -1,0 +1,71 @@
+#pragma once
+// The settings store: a registry of keys holding named, typed values, kept in one text file in the
+// Windows .reg export syntax. Key paths are written from the user's root with "\" separators, with or
+// without a leading "\" ("\Software\Kova\Ostrevia\Settings\Preferences"). Key and value names compare
+// without regard to letter case and keep the case they were created with.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrevia {
+
+enum class RegType { String, Dword, Binary };
+
+struct RegValue {
+  std::string name;
+  RegType type = RegType::String;
+  std::string text;            // RegType::String (UTF-8 in memory)
+  uint32_t dword = 0;          // RegType::Dword
+  std::vector<uint8_t> bytes;  // RegType::Binary
+};
+
+class SettingsStore {
+ public:
+  // Loads the store from filePath. A missing file is an empty store; a damaged one is kept aside
+  // (renamed with a ".damaged" suffix) and the store starts empty, with LoadError() telling why.
+  explicit SettingsStore(std::string filePath);
+
+  // $OSTREVIA_CONFIG_DIR/ostrevia.reg when that variable is set, else
+  // ${XDG_CONFIG_HOME:-~/.config}/ostrevia/ostrevia.reg.
+  static std::string DefaultPath();
+
+  const std::string& FilePath() const { return path_; }
+  const std::string& LoadError() const { return loadError_; }
+
+  bool KeyExists(std::string_view keyPath) const;
+  // Creates the key and its parents when missing; false when the file cannot be written.
+  bool CreateKey(std::string_view keyPath);
+  std::vector<std::string> SubkeyNames(std::string_view keyPath) const;
+  // Value names of the key in stored order; empty when the key is missing.
+  std::vector<std::string> ValueNames(std::string_view keyPath) const;
+
+  std::optional<RegValue> ReadValue(std::string_view keyPath, std::string_view name) const;
+  // Typed reads: nullopt when the key or value is missing or the stored type differs.
+  std::optional<int32_t> ReadInteger(std::string_view keyPath, std::string_view name) const;
+  std::optional<bool> ReadBool(std::string_view keyPath, std::string_view name) const;
+  std::optional<std::string> ReadString(std::string_view keyPath, std::string_view name) const;
+  std::optional<std::vector<uint8_t>> ReadBinary(std::string_view keyPath, std::string_view name) const;
+
+  // Writes create the key when missing. Each write replaces the file atomically unless a batch is
+  // open; false when the file cannot be written (the value stays unwritten in memory too).
+  bool WriteInteger(std::string_view keyPath, std::string_view name, int32_t value);
+  bool WriteBool(std::string_view keyPath, std::string_view name, bool value);
+  bool WriteString(std::string_view keyPath, std::string_view name, std::string_view value);
+  bool WriteBinary(std::string_view keyPath, std::string_view name, const std::vector<uint8_t>& value);
+  bool DeleteValue(std::string_view keyPath, std::string_view name);
+
+  // A batch collects the writes of one operation into one atomic replace of the file.
+  void BeginBatch();
+  bool CommitBatch();  // false when the file cannot be written; memory then reverts to the file's state
+
+ private:
+  // The implementation keeps its own representation here.
+  bool Persist();
+  std::string path_;
+  std::string loadError_;
+  int batchDepth_ = 0;
+};
+
+}  // namespace ostrevia
