@@ -1,0 +1,90 @@
+#include "app/translation.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "app/text_codec.h"
+
+namespace ostrevia {
+namespace {
+
+// The whole file, or false when it cannot be opened or a read fails (a folder, an I/O error).
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buffer[16384];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// CR LF, a lone CR and a lone LF each end a line; a last line without terminator still counts.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(text, start, i - start);
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text, start, text.size() - start);
+  return lines;
+}
+
+}  // namespace
+
+bool TranslationList::Load(const std::string& path) {
+  Clear();
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  // CR and LF are the same bytes in both encodings, so converting first splits the same way.
+  lines_ = SplitLines(Cp1252ToUtf8(bytes));
+  path_ = path;
+  loaded_ = true;
+  return true;
+}
+
+void TranslationList::Clear() {
+  lines_.clear();
+  path_.clear();
+  loaded_ = false;
+}
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string TranslationFilePath() {
+  const std::string folder = ExecutableFolder();
+  return folder == "/" ? "/Language.trl" : folder + "/Language.trl";
+}
+
+}  // namespace ostrevia
