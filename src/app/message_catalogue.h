@@ -1,0 +1,109 @@
+#pragma once
+// Message tables and the table-driven translation that every window follows: a window lists its
+// targets as {target, line, suffix} and its message-table entries as {index, line}; a TranslationPass
+// applies them from the loaded "Language.trl" and remembers the first line the file lacked, so that a
+// short file keeps the built-in texts and is reported once.
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrevia {
+
+class TranslationList;
+
+// A window's texts, indexed as the window numbers them. Reading an index the table does not have gives
+// the empty text.
+class MessageTable {
+ public:
+  MessageTable() = default;
+  explicit MessageTable(std::vector<std::string> builtIn) : texts_(std::move(builtIn)) {}
+  const std::string& operator[](int index) const;
+  void Set(int index, std::string text);
+  int Size() const { return static_cast<int>(texts_.size()); }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+// One control text taken from a translation line, with an optional fixed suffix (":" for labels ...).
+struct TranslationTarget {
+  std::string_view target;  // the control's component name
+  int line;
+  std::string_view suffix = {};
+};
+
+// One message-table entry taken from a translation line.
+struct MessageLine {
+  int index;
+  int line;
+};
+
+using TargetSetter = std::function<void(std::string_view target, const std::string& text)>;
+
+class TranslationPass {
+ public:
+  explicit TranslationPass(const TranslationList& translation) : translation_(translation) {}
+
+  // text := the line plus suffix; false when the file lacks the line, which is noted.
+  bool Text(int line, std::string_view suffix, std::string& text);
+  // Sets every target whose line exists; a missing line leaves that target alone.
+  void Apply(std::span<const TranslationTarget> targets, const TargetSetter& set);
+  void Apply(std::span<const MessageLine> lines, MessageTable& table);
+  // Records a line some other translator found missing (-1: none).
+  void NoteMissing(int line);
+
+  int FirstMissingLine() const { return firstMissing_; }
+  // One sentence naming the file and the first missing line; empty when nothing was missing.
+  std::string Warning() const;
+
+ private:
+  const TranslationList& translation_;
+  int firstMissing_ = -1;
+};
+
+// --- The main window -------------------------------------------------------------------------------
+
+inline constexpr int kMainMessageCount = 91;
+
+// Main-window texts used by name.
+enum MainText {
+  kTextFileMissing = 1,          // "Arquivo não existe!"
+  kTextFilterMon = 2,
+  kTextFilterHst = 3,
+  kTextFilePrefix = 28,          // "Arquivo "
+  kTextNotExistSuffix = 29,      // " não existe!"
+  kTextCommError = 30,           // "Erro de comunicação Código "
+  kTextMaxMonitors = 38,
+  kTextAttention = 70,           // "Atenção"
+  kTextSaveSettingsError = 71,   // "Erro ao salvar configurações !"
+  kTextAutoCommName = 88,        // registry value name of the automatic-communication preference
+};
+
+// The 91 built-in texts, index 0 to 90; entries the program never fills are empty.
+std::vector<std::string> MainBuiltInTexts();
+
+// Menu captions and tool-button hints of the main window as built in (component name -> text), in
+// the order the window shows them.
+struct BuiltInText {
+  std::string_view target;
+  std::string_view text;
+};
+std::span<const BuiltInText> MainMenuCaptions();
+std::span<const BuiltInText> MainToolHints();
+
+std::span<const TranslationTarget> MainMenuCaptionLines();
+std::span<const TranslationTarget> MainToolHintLines();
+std::span<const MessageLine> MainMessageLines();
+
+// The main window's Language: captions, hints, the message table and the program-wide history texts
+// table. Returns the pass so that the caller can report a short file once.
+TranslationPass TranslateMainWindow(const TranslationList& translation, MessageTable& table,
+                                    const TargetSetter& setCaption, const TargetSetter& setHint);
+
+// The splash window's caption: built in, and from line 180 when translated.
+inline constexpr std::string_view kSplashCaption = "Iniciando o Ostrevia.   Aguarde.........";
+inline constexpr int kSplashCaptionLine = 180;
+
+}  // namespace ostrevia
