@@ -1,0 +1,215 @@
+#include "app/message_catalogue.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "app/history_texts.h"
+#include "app/translation.h"
+
+namespace ostrevia {
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/ostrevia-trl-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A translation file whose line n reads "L<n>", CR LF ended, except the lines given.
+std::string NumberedFile(int lineCount, const std::map<int, std::string>& overrides = {}) {
+  std::string bytes;
+  for (int n = 0; n < lineCount; ++n) {
+    auto found = overrides.find(n);
+    bytes += found != overrides.end() ? found->second : "L" + std::to_string(n);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+struct Translated {
+  MessageTable table{MainBuiltInTexts()};
+  std::map<std::string, std::string> captions, hints;
+  int firstMissing = -1;
+  std::string warning;
+};
+
+Translated TranslateFile(const TempFolder& folder, const std::string& bytes) {
+  TranslationList list;
+  EXPECT_TRUE(list.Load(folder.Write("Language.trl", bytes)));
+  Translated out;
+  TranslationPass pass = TranslateMainWindow(
+      list, out.table, [&](std::string_view t, const std::string& s) { out.captions[std::string(t)] = s; },
+      [&](std::string_view t, const std::string& s) { out.hints[std::string(t)] = s; });
+  out.firstMissing = pass.FirstMissingLine();
+  out.warning = pass.Warning();
+  return out;
+}
+
+class MainTranslation : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetHistoryTexts(); }
+  void TearDown() override { ResetHistoryTexts(); }
+  TempFolder folder_;
+};
+
+TEST(TranslationFile, SplitsLinesAtEveryKindOfLineEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF, lone CR and lone LF mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"empty lines are kept", "a\r\n\r\n\nb\r\n", {"a", "", "", "b"}},
+      {"CR CR LF is an empty line", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"last line without a terminator counts", "a\r\nlast", {"a", "last"}},
+      {"blanks are part of the line", "  x  \r\n\t", {"  x  ", "\t"}},
+      {"one line end alone is one empty line", "\r\n", {""}},
+      {"an empty file has no lines", "", {}},
+      {"Windows-1252 letters become UTF-8", "Configura\xe7\xf5\x65s\r\n\x80 \xc9", {"Configurações", "€ É"}},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    TranslationList list;
+    ASSERT_TRUE(list.Load(folder.Write("Language.trl", c.bytes))) << c.name;
+    EXPECT_TRUE(list.Loaded()) << c.name;
+    std::vector<std::string> got;
+    for (size_t n = 0; n < list.Size(); ++n) got.push_back(*list.Line(n));
+    EXPECT_EQ(got, c.lines) << c.name;
+    EXPECT_EQ(list.Line(c.lines.size()), nullptr) << c.name;
+  }
+}
+
+TEST(TranslationFile, MissingOrUnreadableFileLoadsNothing) {
+  TempFolder folder;
+  TranslationList list;
+  ASSERT_TRUE(list.Load(folder.Write("Language.trl", "old\r\n")));
+  EXPECT_FALSE(list.Load(folder.Path() + "/absent.trl"));
+  EXPECT_FALSE(list.Loaded());
+  EXPECT_EQ(list.Size(), 0u);
+  EXPECT_FALSE(list.Load(folder.Path()));  // a folder cannot be read as a file
+  EXPECT_FALSE(list.Loaded());
+}
+
+TEST(TranslationFile, LivesBesideTheExecutable) {
+  const std::string folder = ExecutableFolder();
+  EXPECT_TRUE(std::filesystem::exists(folder + "/message_catalogue_test")) << folder;
+  EXPECT_EQ(TranslationFilePath(), folder + "/Language.trl");
+}
+
+TEST(MainMessageTable, BuiltInTextsSampled) {
+  const MessageTable table(MainBuiltInTexts());
+  EXPECT_EQ(table.Size(), kMainMessageCount);
+  EXPECT_EQ(table[kTextFilePrefix] + "x.mon" + table[kTextNotExistSuffix], "Arquivo x.mon não existe!");
+  EXPECT_EQ(table[kTextFilterMon], "Monitoração Ostrevia (*.mon)|*.mon");
+  EXPECT_EQ(table[51], "\\Software\\Kova\\Ostrevia");
+  EXPECT_EQ(table[59], "\\Software\\Kova\\Ostrevia\\Settings");
+  EXPECT_EQ(table[kTextAutoCommName], "AutoComm");
+  EXPECT_EQ(table[50].size(), 98u);
+  for (int unlisted : {0, 11, 31, 32, 35, 36, 37, 49, 75, 90}) EXPECT_EQ(table[unlisted], "") << unlisted;
+  EXPECT_EQ(table[91], "");  // beyond the table
+}
+
+TEST(MainMessageTable, EveryTranslatedTargetHasABuiltInText) {
+  std::set<std::string_view> captions, hints;
+  for (const BuiltInText& t : MainMenuCaptions()) EXPECT_TRUE(captions.insert(t.target).second) << t.target;
+  for (const BuiltInText& t : MainToolHints()) EXPECT_TRUE(hints.insert(t.target).second) << t.target;
+  for (const TranslationTarget& t : MainMenuCaptionLines()) EXPECT_TRUE(captions.count(t.target)) << t.target;
+  for (const TranslationTarget& t : MainToolHintLines()) EXPECT_TRUE(hints.count(t.target)) << t.target;
+}
+
+TEST_F(MainTranslation, CompleteFileReplacesCaptionsHintsAndTexts) {
+  const Translated t = TranslateFile(folder_, NumberedFile(307));
+  EXPECT_EQ(t.firstMissing, -1);
+  EXPECT_EQ(t.warning, "");
+  EXPECT_EQ(t.captions.at("Arquivo1"), "L0");
+  EXPECT_EQ(t.captions.at("ItemExport"), "L4");
+  EXPECT_EQ(t.captions.at("ExpAll"), "L4");
+  EXPECT_EQ(t.captions.at("ItemConfiguracoes"), "L21");
+  EXPECT_EQ(t.captions.at("ItemDeviceConfigure"), "L21");
+  EXPECT_EQ(t.captions.at("ItemAbout"), "L36");
+  EXPECT_EQ(t.captions.at("Fechar1"), "L152");
+  EXPECT_EQ(t.captions.at("ExpXLS"), "L284");
+  EXPECT_EQ(t.captions.count("Pena11"), 0u);
+  EXPECT_EQ(t.hints.at("SpeedButtonOpen"), "L37");
+  EXPECT_EQ(t.hints.at("SpeedButtonHelp"), "L55");
+  EXPECT_EQ(t.table[1], "L57");
+  EXPECT_EQ(t.table[44], "L100");
+  EXPECT_EQ(t.table[48], "L189");
+  EXPECT_EQ(t.table[88], "L300");
+  // Texts without a line stay built in.
+  EXPECT_EQ(t.table[33], "\\Software\\Kova\\Ostrevia");
+  EXPECT_EQ(t.table[52], "Settings");
+  EXPECT_EQ(t.table[89], "Parity");
+  EXPECT_EQ(HistoryText(kHistTitle), "L154");
+  EXPECT_EQ(HistoryText(kHistInvalidFormat), "L218");
+  EXPECT_EQ(HistoryText(kHistDashLine16).size(), 170u);
+}
+
+TEST_F(MainTranslation, EmptyLinesGiveEmptyTexts) {
+  const Translated one = TranslateFile(folder_, NumberedFile(307, {{60, ""}}));
+  EXPECT_EQ(one.table[4], "");  // "Selecione um gráfico de arquivo ou coleta!" becomes an empty message
+  EXPECT_EQ(one.table[5], "L61");
+
+  const Translated all = TranslateFile(folder_, std::string(307, '\n'));
+  EXPECT_EQ(all.firstMissing, -1);
+  for (const auto& [target, text] : all.captions) EXPECT_EQ(text, "") << target;
+  EXPECT_EQ(all.captions.size(), MainMenuCaptionLines().size());
+  for (const MessageLine& entry : MainMessageLines()) EXPECT_EQ(all.table[entry.index], "") << entry.index;
+  EXPECT_EQ(all.table[51], "\\Software\\Kova\\Ostrevia");
+}
+
+TEST_F(MainTranslation, Line300NamesTheAutomaticCommunicationValue) {
+  const Translated t = TranslateFile(folder_, NumberedFile(307, {{300, "Comunica\xe7\xe3o"}}));
+  EXPECT_EQ(t.table[kTextAutoCommName], "Comunicação");
+}
+
+TEST_F(MainTranslation, ShortFileKeepsBuiltInsAndNamesTheFirstMissingLine) {
+  const Translated t = TranslateFile(folder_, NumberedFile(100));
+  EXPECT_EQ(t.firstMissing, 100);
+  EXPECT_NE(t.warning.find(folder_.Path() + "/Language.trl"), std::string::npos) << t.warning;
+  EXPECT_NE(t.warning.find("line 100"), std::string::npos) << t.warning;
+  // Present lines are used ...
+  EXPECT_EQ(t.captions.at("ItemAbout"), "L36");
+  EXPECT_EQ(t.table[43], "L99");
+  // ... missing ones keep their built-in text.
+  EXPECT_EQ(t.table[44], "Arquivo Texto (*.txt)|*.txt");
+  EXPECT_EQ(t.table[45], "Coleta");
+  EXPECT_EQ(t.table[88], "AutoComm");
+  EXPECT_EQ(t.captions.count("Fechar1"), 0u);
+  EXPECT_EQ(HistoryText(kHistTitle), "Arquivo Histórico");
+
+  const Translated empty = TranslateFile(folder_, "");
+  EXPECT_EQ(empty.firstMissing, 0);
+  EXPECT_TRUE(empty.captions.empty());
+}
+
+TEST_F(MainTranslation, FirstMissingLineIsTheLowestAmongSeveralTranslators) {
+  // 140 lines: the main window first lacks line 152, the history texts table line 140.
+  const Translated t = TranslateFile(folder_, NumberedFile(140));
+  EXPECT_EQ(t.firstMissing, 140);
+  EXPECT_EQ(HistoryText(kHistTitleLine), "L138");
+  EXPECT_EQ(HistoryText(12), "Pena");
+}
+
+}  // namespace
+}  // namespace ostrevia
