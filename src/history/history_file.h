@@ -1,0 +1,124 @@
+#pragma once
+// History file objects: a pen description tied to a history file name and, while it is open, the file.
+// HistoryFile describes 20 pens (current format, the monitoring recorder, readers and exports);
+// LegacyHistoryFile 16 (the legacy format: its reader and the save command).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ostrevia {
+
+struct TPenSettings;    // a monitoring window's pen settings (eight per window)
+class TConstantLines;   // the one constant-lines record
+
+enum HistoryOpenMode : int {
+  kOpenRead = 0,    // reading, shared with any other reader or writer
+  kOpenAppend = 1,  // writing at the end, refusing other writers
+  kOpenNew = 2,     // created empty (an existing file is truncated) and closed again
+};
+
+template <size_t N>
+struct HistorySource {
+  std::array<std::string, N> DeviceLabels, ParameterNames, Tags, Units;
+  std::string FileName;
+  uint16_t RateSeconds = 0;
+};
+using HistoryFileSource = HistorySource<20>;
+using LegacyHistoryFileSource = HistorySource<16>;
+
+// The open file of a file object: a descriptor with whole-buffer writes and positioned reads.
+class HistoryStream {
+ public:
+  HistoryStream() = default;
+  HistoryStream(const HistoryStream&) = delete;
+  HistoryStream& operator=(const HistoryStream&) = delete;
+  ~HistoryStream() { Close(); }
+
+  // Opens name in mode 0 or 1 (mode 2 creates the file empty and leaves it closed). False with a
+  // message naming the file and the system's reason when it cannot.
+  bool Open(const std::string& name, int mode, std::string* error);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // Length of the open file, or -1.
+  int64_t Length() const;
+  // Reads up to n bytes at offset; returns the count read (short only at the end of the file), -1 on error.
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t n) const;
+  // Writes all n bytes at the end; false with a message when the system refuses any of them.
+  bool Write(const void* data, size_t n, std::string* error);
+  // Flushes what was written to the disk; false with a message when the system cannot.
+  bool Sync(std::string* error);
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// Writers that replace a whole file write a new file beside it and put it in the old one's place only
+// once it is complete, so that a failed write (a full disk) leaves the old file as it was. write gets
+// the name of the new file and fills it; messages about it name the target instead.
+bool ReplaceFile(const std::string& target,
+                 const std::function<bool(const std::string& replacement, std::string* error)>& write,
+                 std::string* error);
+
+class HistoryFile {
+ public:
+  // Mode 2 creates the file empty at once; mode 1 means the file already holds its header. Returns
+  // nullptr with a message when mode 2 cannot create the file.
+  static std::unique_ptr<HistoryFile> Create(const HistoryFileSource& source, int mode,
+                                             TConstantLines* constantLines, std::string* error);
+
+  std::array<std::string, 20> DeviceLabels, ParameterNames, Tags, Units;
+  std::string FileName;
+  uint16_t RateSeconds = 0;
+  const TPenSettings* AlarmSettings = nullptr;  // the first of 8, or none
+  TConstantLines* ConstantLines = nullptr;
+  int32_t StartClock = 0;  // ms of the process clock; 0 = not started
+  int32_t NextIndex = 1;
+  uint16_t ActiveRateSeconds = 0;
+  HistoryStream Stream;
+  bool HeaderWritten = false;
+  bool DataSeen = false;
+
+  // True when a device label, a parameter name or the file name differs from the source's.
+  bool Differs(const HistoryFileSource& source) const;
+  void SetRate(uint16_t seconds) { RateSeconds = seconds; }
+  uint16_t Rate() const { return RateSeconds; }
+  const std::string& GetFileName() const { return FileName; }
+  void SetDataSeen() { DataSeen = true; }
+  bool GetDataSeen() const { return DataSeen; }
+  void SetAlarmSettings(const TPenSettings* settings) {
+    if (settings) AlarmSettings = settings;
+  }
+  void AdoptRate() { ActiveRateSeconds = RateSeconds; }
+  bool Open(int mode, std::string* error) { return OpenFile(Stream, FileName, mode, error); }
+  void Close() { Stream.Close(); }
+
+  // Shared by both file objects: mode 2 creates name empty and closes it again.
+  static bool OpenFile(HistoryStream& stream, const std::string& name, int mode, std::string* error);
+
+ private:
+  HistoryFile() = default;
+};
+
+class LegacyHistoryFile {
+ public:
+  static std::unique_ptr<LegacyHistoryFile> Create(const LegacyHistoryFileSource& source, int mode,
+                                                   std::string* error);
+
+  std::array<std::string, 16> DeviceLabels, ParameterNames, Tags, Units;
+  std::string FileName;
+  uint16_t RateSeconds = 0;
+  HistoryStream Stream;
+  bool HeaderWritten = false;
+
+  bool Open(int mode, std::string* error) { return HistoryFile::OpenFile(Stream, FileName, mode, error); }
+  void Close() { Stream.Close(); }
+
+ private:
+  LegacyHistoryFile() = default;
+};
+
+}  // namespace ostrevia

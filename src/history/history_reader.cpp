@@ -1,0 +1,307 @@
+#include "history/history_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/history_texts.h"
+#include "app/ole_datetime.h"
+#include "history/history_file.h"
+#include "history/history_format.h"
+
+namespace ostrevia {
+namespace {
+
+using namespace history;
+
+// The legacy reader's copy of the message, which no translation replaces.
+constexpr const char* kLegacyInvalidFormat = "Formato de Histórico inválido";
+
+struct Layout {
+  size_t headerSize;
+  size_t fieldsOffset;  // where the common header fields begin
+  int slots;
+  size_t sampleSize;
+  size_t blockSize;
+  bool alarms;
+};
+constexpr Layout kCurrentLayout{kCurrentHeaderSize, kVersionSize, kCurrentSlots, kCurrentSampleSize,
+                                kCurrentBlockSize, true};
+constexpr Layout kLegacyLayout{kLegacyHeaderSize, 0, kLegacySlots, kLegacySampleSize, kLegacyBlockSize, false};
+
+class StreamHistoryBytes : public HistoryBytes {
+ public:
+  explicit StreamHistoryBytes(const HistoryStream& stream) : stream_(stream) {}
+  uint64_t Length() const override {
+    const int64_t n = stream_.Length();
+    return n < 0 ? 0 : static_cast<uint64_t>(n);
+  }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t n, size_t* got) const override {
+    const int64_t r = stream_.ReadAt(offset, out, n);
+    if (r < 0) return false;
+    *got = static_cast<size_t>(r);
+    return true;
+  }
+
+ private:
+  const HistoryStream& stream_;
+};
+
+// Reads [offset, offset + n) in one go; bytes past the end of the file read as zero.
+bool ReadZeroFilled(const HistoryBytes& bytes, uint64_t offset, uint8_t* out, size_t n) {
+  size_t got = 0;
+  if (!bytes.ReadAt(offset, out, n, &got)) return false;
+  std::memset(out + got, 0, n - got);
+  return true;
+}
+
+HistoryReadResult Reject(Device& record, std::string message) {
+  HistoryReadResult result;
+  result.outcome = HistoryReadResult::kRejected;
+  result.message = std::move(message);
+  record.LastError = 1;
+  return result;
+}
+
+std::string DamageMessage(uint32_t sample, uint64_t offset, double t, double p) {
+  // The date that does not exist, as the correction would have formed it.
+  const DateTimeFields tf = DecodeDateTime(t);
+  const DateTimeFields pf = DecodeDateTime(p);
+  const bool nextYear = (tf.month == pf.month && tf.day < pf.day) || tf.month < pf.month;
+  char date[96];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", tf.day, tf.month,
+                nextYear ? pf.year + 1 : pf.year, tf.hour, tf.minute, tf.second);
+  return "Arquivo histórico danificado: a aquisição " + std::to_string(sample) + " (byte " +
+         std::to_string(offset) + ") tem a data inexistente " + date + "; as " + std::to_string(sample) +
+         " aquisições anteriores foram lidas.";
+}
+
+template <typename FileObject>
+HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMessage, const HistoryBytes& bytes,
+                              FileObject& file, Device& record) {
+  HistoryReadResult result;
+  const uint64_t length = bytes.Length();
+
+  uint8_t header[kCurrentHeaderSize];
+  if (!ReadZeroFilled(bytes, 0, header, layout.headerSize)) return Reject(record, invalidMessage);
+  const HeaderFields fields = DecodeHeaderFields(header + layout.fieldsOffset);
+  record.DriverName = fields.TypeText;
+  record.Title = fields.Title;
+  record.FirmwareVersion = static_cast<uint16_t>(fields.FirmwareVersion);
+  record.SerialNumber = fields.SerialNumber;
+  record.LastError = 0;
+  if (!IsValidInterval(fields)) return Reject(record, invalidMessage);
+  record.Interval = EncodeTime(fields.Hours, fields.Minutes, fields.Seconds, fields.Milliseconds);
+
+  record.ChannelCount = static_cast<uint8_t>(layout.slots);
+  std::vector<uint8_t> pens(layout.slots * kPenRecordSize);
+  if (!ReadZeroFilled(bytes, layout.headerSize, pens.data(), pens.size())) return Reject(record, invalidMessage);
+  std::array<int, kDeviceChannels> usedSlots{};
+  int usedCount = 0;
+  for (int k = 0; k < layout.slots; ++k) {
+    const PenRecord pen = DecodePenRecord(pens.data() + k * kPenRecordSize);
+    file.DeviceLabels[k] = pen.DeviceLabel;
+    file.ParameterNames[k] = pen.ParameterName;
+    file.Tags[k] = pen.Tag;
+    file.Units[k] = pen.Unit;
+    record.Tag[k] = pen.Tag;
+    record.Unit[k] = pen.Unit;
+    record.Decimals[k] = pen.Decimals;
+    record.InputType[k] = pen.InputType;
+    record.LowerLimit[k] = pen.LowerLimit;
+    record.UpperLimit[k] = pen.UpperLimit;
+    record.Multiplier[k] = pen.Multiplier;
+    result.used[k] = pen.Used == 1;
+    if (result.used[k]) usedSlots[usedCount++] = k;
+  }
+
+  const uint64_t start = std::min<uint64_t>(length, layout.headerSize + pens.size());
+  const uint64_t capacity = (length - start) / layout.sampleSize;
+  if (capacity > UINT32_MAX) return Reject(record, invalidMessage);
+  std::array<uint32_t, kDeviceChannels> counts{};
+  for (int u = 0; u < usedCount; ++u) counts[usedSlots[u]] = static_cast<uint32_t>(capacity);
+  AllocateStorage(record, counts, layout.alarms);
+  if (usedCount == 0) return result;  // nothing to keep: the samples need not be walked
+
+  // Per used slot: where its value sits in a sample, and what divides it.
+  struct SlotPlan {
+    size_t valueOffset;
+    double divisor;
+    float* values;
+    float* alarms;
+    double* times;
+  };
+  std::vector<SlotPlan> plan;
+  for (int u = 0; u < usedCount; ++u) {
+    const int k = usedSlots[u];
+    plan.push_back({8 + 4 * static_cast<size_t>(k), std::pow(10.0, record.Decimals[k]), record.Values[k].data(),
+                    layout.alarms ? record.Alarms[k].data() : nullptr, record.Times[k].data()});
+  }
+
+  constexpr size_t kChunk = 1 << 20;
+  std::vector<uint8_t> buffer(std::min<uint64_t>(kChunk, length - start + layout.sampleSize));
+  uint64_t bufferStart = 0;
+  size_t bufferFill = 0;
+  uint64_t pos = start;
+  uint32_t kept = 0;
+  double previous = 0;
+  while (length - pos >= layout.sampleSize) {
+    if (pos < bufferStart || pos + layout.sampleSize > bufferStart + bufferFill) {
+      size_t got = 0;
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - pos));
+      if (!bytes.ReadAt(pos, buffer.data(), want, &got) || got < layout.sampleSize) break;  // file shrank
+      bufferStart = pos;
+      bufferFill = got;
+    }
+    const uint8_t* sample = buffer.data() + (pos - bufferStart);
+    double t = GetF64(sample);
+    if (!IsCalendarTime(t)) {
+      pos += layout.blockSize;  // an embedded header block: no sample
+      if (pos > length) break;
+      continue;
+    }
+    if (usedCount > 0) {
+      if (kept >= 1 && t < previous) {
+        const std::optional<double> corrected = CorrectYear(t, previous);
+        if (!corrected) {
+          result.outcome = HistoryReadResult::kDamaged;
+          result.damagedSample = kept;
+          result.damagedOffset = pos;
+          result.message = DamageMessage(kept, pos, t, previous);
+          break;
+        }
+        t = *corrected;
+      }
+      for (const SlotPlan& slot : plan) {
+        const int16_t raw = GetI16(sample + slot.valueOffset);
+        slot.values[kept] = raw == kNoValueRaw ? kNoValue : static_cast<float>(raw / slot.divisor);
+        if (slot.alarms) slot.alarms[kept] = GetI16(sample + slot.valueOffset + 2);
+        slot.times[kept] = t;
+      }
+    }
+    previous = t;
+    ++kept;
+    pos += layout.sampleSize;
+  }
+
+  for (int u = 0; u < usedCount; ++u) {
+    const int k = usedSlots[u];
+    record.SampleCount[k] = kept;
+    // Storage beyond the samples kept (embedded headers, damage) is given back.
+    if (kept < capacity) {
+      record.Values[k].resize(kept);
+      record.Values[k].shrink_to_fit();
+      record.Times[k].resize(kept);
+      record.Times[k].shrink_to_fit();
+      if (layout.alarms) {
+        record.Alarms[k].resize(kept);
+        record.Alarms[k].shrink_to_fit();
+      }
+    }
+  }
+  if (usedCount > 0 && kept > 0) {
+    record.FirstTime = record.Times[usedSlots[0]][0];
+    record.LastTime = record.Times[usedSlots[0]][kept - 1];
+  }
+  return result;
+}
+
+template <typename FileObject>
+HistoryReadResult ReadHistoryFromFile(const Layout& layout, const std::string& invalidMessage, FileObject& file,
+                                      Device& record) {
+  if (!file.Open(kOpenRead, nullptr)) return Reject(record, invalidMessage);
+  HistoryReadResult result;
+  try {
+    result = ReadHistory(layout, invalidMessage, StreamHistoryBytes(file.Stream), file, record);
+  } catch (const std::bad_alloc&) {
+    AllocateStorage(record, {});
+    result = Reject(record, "Memória insuficiente para ler o arquivo \"" + file.FileName + "\".");
+  }
+  file.Close();
+  return result;
+}
+
+}  // namespace
+
+bool MemoryHistoryBytes::ReadAt(uint64_t offset, uint8_t* out, size_t n, size_t* got) const {
+  if (offset >= bytes_.size()) {
+    *got = 0;
+    return true;
+  }
+  *got = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
+  std::memcpy(out, bytes_.data() + offset, *got);
+  return true;
+}
+
+bool IsCalendarTime(double t) {
+  if (!std::isfinite(t)) return false;
+  const double days = std::trunc(t);
+  return days >= static_cast<double>(INT32_MIN) && days <= static_cast<double>(INT32_MAX);
+}
+
+std::optional<double> CorrectYear(double t, double p) {
+  const DateTimeFields tf = DecodeDateTime(t);
+  const DateTimeFields pf = DecodeDateTime(p);
+  if (tf.year >= pf.year) return t;
+  const bool nextYear = (tf.month == pf.month && tf.day < pf.day) || tf.month < pf.month;
+  DateTimeFields mended = tf;
+  mended.year = nextYear ? pf.year + 1 : pf.year;
+  mended.millisecond = 0;
+  // The date must have a four-digit year, as its text form "dd/mm/yyyy" does.
+  if (tf.year < 1 || mended.year < 1 || mended.year > 9999) return std::nullopt;
+  return EncodeDateTime(mended);
+}
+
+HistoryReadResult ReadCurrentHistory(const HistoryBytes& bytes, HistoryFile& file, Device& record) {
+  return ReadHistory(kCurrentLayout, HistoryText(kHistInvalidFormat), bytes, file, record);
+}
+
+HistoryReadResult ReadCurrentHistory(HistoryFile& file, Device& record) {
+  return ReadHistoryFromFile(kCurrentLayout, HistoryText(kHistInvalidFormat), file, record);
+}
+
+HistoryReadResult ReadLegacyHistory(const HistoryBytes& bytes, LegacyHistoryFile& file, Device& record) {
+  return ReadHistory(kLegacyLayout, kLegacyInvalidFormat, bytes, file, record);
+}
+
+HistoryReadResult ReadLegacyHistory(LegacyHistoryFile& file, Device& record) {
+  return ReadHistoryFromFile(kLegacyLayout, kLegacyInvalidFormat, file, record);
+}
+
+bool IsLegacyHistory(std::span<const uint8_t> firstBytes) {
+  return firstBytes.size() < kVersionMark.size() ||
+         std::memcmp(firstBytes.data(), kVersionMark.data(), kVersionMark.size()) != 0;
+}
+
+bool IsLegacyHistoryFile(const std::string& fileName) {
+  HistoryStream stream;
+  if (!stream.Open(fileName, kOpenRead, nullptr)) return true;
+  uint8_t first[kCurrentHeaderSize];
+  const int64_t got = stream.ReadAt(0, first, sizeof first);
+  if (got < 0) return true;
+  return IsLegacyHistory(std::span<const uint8_t>(first, static_cast<size_t>(got)));
+}
+
+std::unique_ptr<Device> ReadHistoryFile(const std::string& fileName, HistoryKind kind, HistoryReadResult* result) {
+  auto record = std::make_unique<Device>();
+  HistoryReadResult outcome;
+  if (kind == HistoryKind::Current) {
+    HistoryFileSource source;
+    source.FileName = fileName;
+    auto file = HistoryFile::Create(source, kOpenRead, nullptr, nullptr);
+    outcome = ReadCurrentHistory(*file, *record);
+  } else {
+    LegacyHistoryFileSource source;
+    source.FileName = fileName;
+    auto file = LegacyHistoryFile::Create(source, kOpenRead, nullptr);
+    outcome = ReadLegacyHistory(*file, *record);
+  }
+  if (result) *result = std::move(outcome);
+  return record;
+}
+
+}  // namespace ostrevia

@@ -1,0 +1,104 @@
+#include "history/legacy_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/ole_datetime.h"
+#include "history/history_file.h"
+#include "history/history_format.h"
+
+namespace ostrevia {
+
+using namespace history;
+
+int16_t LegacyRawValue(float value, uint8_t decimals) {
+  if (value == kNoValue) return kNoValueRaw;
+  const float scaled = static_cast<float>(static_cast<double>(value) * std::pow(10.0, decimals));
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18f) return kNoValueRaw;
+  const auto whole = static_cast<int64_t>(scaled);  // truncates toward zero
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
+}
+
+bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::string* error) {
+  if (!file.Open(kOpenAppend, error)) return false;
+
+  constexpr size_t kFlushAt = 1 << 20;
+  std::vector<uint8_t> out(kLegacyHeaderSize + kLegacySlots * kPenRecordSize);
+  out.reserve(kFlushAt + kLegacySampleSize + out.size());
+  HeaderFields header;
+  header.TypeText = record.TypeName;
+  header.Title = record.Title;
+  header.FirmwareVersion = static_cast<int16_t>(record.FirmwareVersion);
+  header.SerialNumber = record.SerialNumber;
+  const DateTimeFields interval = DecodeDateTime(record.Interval);
+  header.Hours = static_cast<uint16_t>(interval.hour);
+  header.Minutes = static_cast<uint16_t>(interval.minute);
+  header.Seconds = static_cast<uint16_t>(interval.second);
+  header.Milliseconds = static_cast<uint16_t>(interval.millisecond);
+  EncodeHeaderFields(out.data(), header);
+  for (int k = 0; k < kLegacySlots; ++k) {
+    PenRecord pen;
+    pen.Used = record.SampleCount[k] != 0 ? 1 : 0;
+    pen.TypeText = record.TypeName;
+    pen.DeviceLabel = file.DeviceLabels[k];
+    pen.ParameterName = file.ParameterNames[k];
+    pen.Tag = file.Tags[k];
+    pen.Unit = file.Units[k];
+    pen.Decimals = record.Decimals[k];
+    pen.InputType = record.InputType[k];
+    pen.LowerLimit = record.LowerLimit[k];
+    pen.UpperLimit = record.UpperLimit[k];
+    pen.Multiplier = record.Multiplier[k];
+    EncodePenRecord(out.data() + kLegacyHeaderSize + k * kPenRecordSize, pen);
+  }
+  file.HeaderWritten = true;
+
+  // The driving slot gives the time stamps; every slot gives its value number i.
+  int driving = 0;
+  for (int k = 1; k < kLegacySlots; ++k) {
+    if (record.SampleCount[k] > record.SampleCount[driving]) driving = k;
+  }
+  size_t samples = record.SampleCount[driving];
+  if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
+  else samples = std::min(samples, record.Times[driving].size());
+
+  for (size_t i = 0; i < samples; ++i) {
+    const size_t at = out.size();
+    out.resize(at + kLegacySampleSize);
+    uint8_t* sample = out.data() + at;
+    PutF64(sample, record.Times[driving][i]);
+    for (int k = 0; k < kLegacySlots; ++k) {
+      const int16_t raw = HasValueAt(record, k, i) ? LegacyRawValue(record.Values[k][i], record.Decimals[k]) : 0;
+      PutI16(sample + 8 + 4 * k, raw);
+      PutI16(sample + 10 + 4 * k, 0);
+    }
+    if (out.size() >= kFlushAt) {
+      if (!file.Stream.Write(out.data(), out.size(), error)) return file.Close(), false;
+      out.clear();
+    }
+  }
+  const bool written = file.Stream.Write(out.data(), out.size(), error) && file.Stream.Sync(error);
+  file.Close();
+  return written;
+}
+
+bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error) {
+  LegacyHistoryFileSource source;
+  for (int k = 0; k < kLegacySlots; ++k) {
+    if (record.SampleCount[k] != 0) {
+      source.Tags[k] = record.Tag[k];
+      source.Units[k] = record.Unit[k];
+    }
+  }
+  return ReplaceFile(
+      fileName,
+      [&](const std::string& replacement, std::string* why) {
+        source.FileName = replacement;
+        auto file = LegacyHistoryFile::Create(source, kOpenNew, why);
+        return file && WriteLegacyHistory(*file, record, why);
+      },
+      error);
+}
+
+}  // namespace ostrevia

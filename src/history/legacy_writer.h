@@ -1,0 +1,25 @@
+#pragma once
+// The save writer: a history record written in the legacy format (16 slots, no alarm states).
+#include <cstdint>
+#include <string>
+
+#include "devices/device.h"
+
+namespace ostrevia {
+
+class LegacyHistoryFile;
+
+// Writes header, 16 pen records and the samples into the file object's file (created empty by it);
+// false with a message when the file cannot be opened or written.
+bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::string* error);
+
+// Writes the record to fileName in the legacy format, replacing any file of that name. The old file
+// is replaced only by a complete new one: when writing fails it stays as it was.
+bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error = nullptr);
+
+// The raw count a value is stored as: -9999 for the no-value marker, otherwise value x 10^decimals
+// rounded to a 32-bit float, truncated toward zero and kept as 16 bits. A value whose count is no
+// number at all (infinite) is stored as -9999.
+int16_t LegacyRawValue(float value, uint8_t decimals);
+
+}  // namespace ostrevia
