@@ -1,0 +1,197 @@
+// ostrevia-cli info: a history file as the program reads it, as one JSON object.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "devices/device.h"
+#include "history/history_file.h"
+#include "history/history_reader.h"
+
+namespace ostrevia::cli {
+namespace {
+
+void AppendString(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          out += escape;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+// Shortest exact forms: 17 significant digits for a double, 9 for a float, so that nothing is lost.
+void AppendDouble(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char text[40];
+  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+  out.append(text, r.ptr);
+}
+
+void AppendFloat(std::string& out, float v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char text[40];
+  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 9);
+  out.append(text, r.ptr);
+}
+
+template <typename T, typename Append>
+void AppendArray(std::string& out, const std::vector<std::vector<T>>& arrays, int k, uint32_t count, Append append) {
+  if (static_cast<size_t>(k) >= arrays.size() || arrays[k].empty()) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  const size_t n = std::min<size_t>(count, arrays[k].size());
+  for (size_t i = 0; i < n; ++i) {
+    if (i) out += ',';
+    append(out, arrays[k][i]);
+  }
+  out += ']';
+}
+
+template <typename FileObject>
+std::string Describe(bool legacy, const Device& record, const FileObject& file, const HistoryReadResult& result,
+                     bool samples) {
+  std::string out = "{";
+  auto key = [&](const char* name) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+  };
+  key("format");
+  out += legacy ? "\"legacy\"" : "\"current\"";
+  key("LastError");
+  out += std::to_string(record.LastError);
+  key("DriverName");
+  AppendString(out, record.DriverName);
+  key("Title");
+  AppendString(out, record.Title);
+  key("FirmwareVersion");
+  out += std::to_string(record.FirmwareVersion);
+  key("SerialNumber");
+  AppendString(out, record.SerialNumber);
+  key("Interval");
+  AppendDouble(out, record.Interval);
+  key("FirstTime");
+  AppendDouble(out, record.FirstTime);
+  key("LastTime");
+  AppendDouble(out, record.LastTime);
+  key("ChannelCount");
+  out += std::to_string(record.ChannelCount);
+  if (result.outcome == HistoryReadResult::kDamaged) {
+    key("damaged");
+    out += "{\"sample\":" + std::to_string(result.damagedSample) +
+           ",\"offset\":" + std::to_string(result.damagedOffset) + ",\"message\":";
+    AppendString(out, result.message);
+    out += '}';
+  }
+  key("slots");
+  out += '[';
+  const int slots = static_cast<int>(file.DeviceLabels.size());
+  for (int k = 0; k < slots; ++k) {
+    if (k) out += ',';
+    out += "{\"slot\":" + std::to_string(k + 1);
+    out += ",\"used\":";
+    out += result.used[k] ? "true" : "false";
+    out += ",\"DeviceLabel\":";
+    AppendString(out, file.DeviceLabels[k]);
+    out += ",\"ParameterName\":";
+    AppendString(out, file.ParameterNames[k]);
+    out += ",\"Tag\":";
+    AppendString(out, record.Tag[k]);
+    out += ",\"Unit\":";
+    AppendString(out, record.Unit[k]);
+    out += ",\"Decimals\":" + std::to_string(record.Decimals[k]);
+    out += ",\"InputType\":" + std::to_string(record.InputType[k]);
+    out += ",\"LowerLimit\":" + std::to_string(record.LowerLimit[k]);
+    out += ",\"UpperLimit\":" + std::to_string(record.UpperLimit[k]);
+    out += ",\"Multiplier\":" + std::to_string(record.Multiplier[k]);
+    out += ",\"SampleCount\":" + std::to_string(record.SampleCount[k]);
+    if (samples) {
+      const uint32_t n = record.SampleCount[k];
+      out += ",\"Times\":";
+      AppendArray(out, record.Times, k, n, AppendDouble);
+      out += ",\"Values\":";
+      AppendArray(out, record.Values, k, n, AppendFloat);
+      out += ",\"Alarms\":";
+      AppendArray(out, record.Alarms, k, n, AppendFloat);
+    }
+    out += '}';
+  }
+  out += "]}\n";
+  return out;
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string fileName;
+  bool samples = false;
+  for (const std::string& arg : args) {
+    if (arg == "--samples") {
+      samples = true;
+    } else if (fileName.empty() && !arg.empty() && arg[0] != '-') {
+      fileName = arg;
+    } else {
+      std::fprintf(stderr, "usage: ostrevia-cli info FILE [--samples]\n");
+      return 2;
+    }
+  }
+  if (fileName.empty()) {
+    std::fprintf(stderr, "usage: ostrevia-cli info FILE [--samples]\n");
+    return 2;
+  }
+
+  const bool legacy = IsLegacyHistoryFile(fileName);
+  Device record;
+  HistoryReadResult result;
+  std::string json;
+  if (legacy) {
+    LegacyHistoryFileSource source;
+    source.FileName = fileName;
+    auto file = LegacyHistoryFile::Create(source, kOpenRead, nullptr);
+    result = ReadLegacyHistory(*file, record);
+    if (result.outcome != HistoryReadResult::kRejected) json = Describe(true, record, *file, result, samples);
+  } else {
+    HistoryFileSource source;
+    source.FileName = fileName;
+    auto file = HistoryFile::Create(source, kOpenRead, nullptr, nullptr);
+    result = ReadCurrentHistory(*file, record);
+    if (result.outcome != HistoryReadResult::kRejected) json = Describe(false, record, *file, result, samples);
+  }
+  if (result.outcome == HistoryReadResult::kRejected) {
+    std::fprintf(stderr, "%s\n", result.message.c_str());
+    return 1;
+  }
+  if (result.outcome == HistoryReadResult::kDamaged) std::fprintf(stderr, "%s\n", result.message.c_str());
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+const CliCommand kInfo{"info", "info FILE [--samples]   describe a history file as JSON (with --samples: every sample)",
+                       Run};
+const RegisterCommand kRegisterInfo(kInfo);
+
+}  // namespace
+}  // namespace ostrevia::cli
