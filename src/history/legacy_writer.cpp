@@ -14,7 +14,15 @@ using namespace history;
 
 int16_t LegacyRawValue(float value, uint8_t decimals) {
   if (value == kNoValue) return kNoValueRaw;
-  const float scaled = static_cast<float>(static_cast<double>(value) * std::pow(10.0, decimals));
+  const double scale = std::pow(10.0, decimals);
+  const double exact = static_cast<double>(value) * scale;
+  // A value that a raw count reads back as exactly is written as that count. Truncating the scaled
+  // float alone would lose one count for many of them (32.767 with 3 decimals gives 32766).
+  const double nearest = std::nearbyint(exact);
+  if (std::fabs(nearest) < 32768.0 && static_cast<float>(nearest / scale) == value) {
+    return static_cast<int16_t>(nearest);
+  }
+  const auto scaled = static_cast<float>(exact);
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18f) return kNoValueRaw;
   const auto whole = static_cast<int64_t>(scaled);  // truncates toward zero
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));

@@ -17,7 +17,8 @@ bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::stri
 // is replaced only by a complete new one: when writing fails it stays as it was.
 bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error = nullptr);
 
-// The raw count a value is stored as: -9999 for the no-value marker, otherwise value x 10^decimals
+// The raw count a value is stored as: -9999 for the no-value marker; the count c when the value is
+// exactly what c reads back as (c / 10^decimals as a 32-bit float); otherwise value x 10^decimals
 // rounded to a 32-bit float, truncated toward zero and kept as 16 bits. A value whose count is no
 // number at all (infinite) is stored as -9999.
 int16_t LegacyRawValue(float value, uint8_t decimals);

@@ -145,6 +145,18 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string ByteDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& expected) {
+  if (got == expected) return "";
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  std::string text = "got " + std::to_string(got.size()) + " bytes, expected " + std::to_string(expected.size()) +
+                     "; first difference at offset " + std::to_string(at);
+  if (at < got.size() && at < expected.size()) {
+    text += ": got " + std::to_string(got[at]) + ", expected " + std::to_string(expected[at]);
+  }
+  return text;
+}
+
 double OleDate(int year, int month, int day, int hour, int minute, int second, int ms) {
   // Days since 30/12/1899 by counting whole years and months.
   auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };

@@ -83,6 +83,9 @@ class ScratchFolder {
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Empty when the two are equal; otherwise their sizes and the first offset where they differ.
+std::string ByteDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& expected);
+
 // The OLE date of a calendar date and time, computed here from first principles.
 double OleDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0);
 
