@@ -7,6 +7,7 @@
 namespace ostrevia {
 
 class SettingsStore;
+class TranslationList;
 
 struct PreferenceState {
   uint32_t ChartColor = 0xFFFFFF;
@@ -37,9 +38,15 @@ struct SettingsNames {
   std::string AutoComm = "AutoComm";
 };
 
+// AutoComm is line 300 of the translation when it is loaded and has that line.
+SettingsNames SettingsNamesFrom(const TranslationList& translation);
+
 // Start-up: opens (creates) the program key and migrates the legacy file once when it applies.
 // legacyIniPath empty: look for "Ostrevia.ini" where the program does (see LegacyIniCandidates).
 void OpenProgramKey(SettingsStore& store, const SettingsNames& names, const std::string& legacyIniPath = {});
+// Copies the legacy "Ostrevia.ini" into the store in one replace of the file (the file itself is never
+// changed); false when it cannot be read or the store cannot be written, and then nothing is copied.
+bool MigrateIniSettings(SettingsStore& store, const SettingsNames& names, const std::string& iniPath);
 PreferenceState LoadPreferences(const SettingsStore& store, const SettingsNames& names);
 CommunicationSettings LoadCommunicationSettings(const SettingsStore& store);
 // The writers; false when the key cannot be opened or the file cannot be written (nothing is written).

@@ -60,12 +60,43 @@ class SettingsStore {
   void BeginBatch();
   bool CommitBatch();  // false when the file cannot be written; memory then reverts to the file's state
 
+  // The store read from the text of a settings file, tied to no file (writes fail); error tells why
+  // the text was refused, and the store is then empty. For checks and fuzzing.
+  static SettingsStore FromText(std::string_view fileText, std::string* error);
+  // The settings file text of the store as it is in memory.
+  std::string ToText() const;
+
  private:
-  // The implementation keeps its own representation here.
+  struct Key {
+    std::string path;    // display form, without a leading "\"
+    std::string folded;  // the path with its letter case folded, for lookups
+    std::vector<RegValue> values;
+    std::vector<std::string> foldedNames;  // parallel to values
+  };
+  using Tree = std::vector<Key>;  // parents precede their subkeys
+
+  SettingsStore() = default;
+  static const Key* FindIn(const Tree& keys, std::string_view keyPath);
+  static Key* FindOrCreateIn(Tree& keys, std::string_view keyPath);  // with its missing parents
+  static void SetIn(Key& key, RegValue value);                       // replaces in place or appends
+  static bool ParseInto(std::string_view fileText, Tree& keys, std::string& error);
+  bool PutValue(std::string_view keyPath, RegValue value);
+  bool Finish();  // after a change: persist it, or revert memory when the file cannot be written
   bool Persist();
+  void Load();
+
   std::string path_;
   std::string loadError_;
   int batchDepth_ = 0;
+  bool batchDirty_ = false;
+  bool writable_ = true;  // false when the file exists but could not be read or moved aside
+  Tree keys_;             // what the program sees
+  Tree saved_;            // what the file holds
 };
+
+// Letter case folding for key and value names: ASCII, Latin-1 and Latin Extended-A letters of UTF-8
+// text ("COMUNICAÇÃO" folds to "comunicação"); other bytes are kept.
+std::string FoldNameCase(std::string_view name);
+bool NamesEqual(std::string_view a, std::string_view b);
 
 }  // namespace ostrevia

@@ -1,0 +1,112 @@
+// ostrevia-cli settings: the preference state and communication settings as the program loads them at
+// start-up, after doing to the store what start-up does (program key, one-time legacy migration).
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/preferences.h"
+#include "app/settings_names.h"
+#include "app/settings_store.h"
+#include "app/translation.h"
+#include "cli/command.h"
+
+namespace ostrevia::cli {
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", b);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", value);
+  return buf;
+}
+
+const char* JsonBool(bool value) { return value ? "true" : "false"; }
+
+int RunSettings(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    if (args[0] == "--help" || args[0] == "-h") {
+      std::printf("usage: ostrevia-cli settings\n"
+                  "Opens the settings store as the program does at start-up (creating the program key and\n"
+                  "migrating a legacy Ostrevia.ini once) and prints one JSON object: settingsFile,\n"
+                  "settingsLoadError, autoCommName, the preferences (ChartColor, GridColor, AutoScale,\n"
+                  "WindowSize in days, AutoComm, AlarmColor, AlarmWidth, AlarmDotted), DebugEnabled and the\n"
+                  "communication settings (PortIndex, Baud, Timeout, Parity, Rows: 64 arrays\n"
+                  "[Address, Device, Label], row 1 first).\n");
+      return 0;
+    }
+    std::fprintf(stderr, "ostrevia-cli settings: unexpected argument \"%s\"\n", args[0].c_str());
+    return 2;
+  }
+  TranslationList translation;
+  translation.Load(TranslationFilePath());
+  const SettingsNames names = SettingsNamesFrom(translation);
+
+  SettingsStore store(SettingsStore::DefaultPath());
+  if (!store.LoadError().empty()) std::fprintf(stderr, "ostrevia-cli settings: %s\n", store.LoadError().c_str());
+  OpenProgramKey(store, names);
+  if (!store.KeyExists(settings_names::kProgramKey)) {
+    std::fprintf(stderr, "ostrevia-cli settings: the settings store %s cannot be created\n", store.FilePath().c_str());
+    return 1;
+  }
+  const PreferenceState prefs = LoadPreferences(store, names);
+  const CommunicationSettings comm = LoadCommunicationSettings(store);
+
+  std::string out = "{\n";
+  out += "  \"settingsFile\": " + JsonString(store.FilePath()) + ",\n";
+  out += "  \"settingsLoadError\": " + JsonString(store.LoadError()) + ",\n";
+  out += "  \"autoCommName\": " + JsonString(names.AutoComm) + ",\n";
+  out += "  \"ChartColor\": " + std::to_string(prefs.ChartColor) + ",\n";
+  out += "  \"GridColor\": " + std::to_string(prefs.GridColor) + ",\n";
+  out += std::string("  \"AutoScale\": ") + JsonBool(prefs.AutoScale) + ",\n";
+  out += "  \"WindowSize\": " + JsonNumber(prefs.WindowSize) + ",\n";
+  out += std::string("  \"AutoComm\": ") + JsonBool(prefs.AutoComm) + ",\n";
+  out += "  \"AlarmColor\": " + std::to_string(prefs.AlarmColor) + ",\n";
+  out += "  \"AlarmWidth\": " + std::to_string(prefs.AlarmWidth) + ",\n";
+  out += std::string("  \"AlarmDotted\": ") + JsonBool(prefs.AlarmDotted) + ",\n";
+  out += std::string("  \"DebugEnabled\": ") + JsonBool(prefs.DebugEnabled) + ",\n";
+  out += "  \"PortIndex\": " + std::to_string(comm.PortIndex) + ",\n";
+  out += "  \"Baud\": " + JsonString(comm.Baud) + ",\n";
+  out += "  \"Timeout\": " + std::to_string(comm.Timeout) + ",\n";
+  out += "  \"Parity\": " + std::to_string(comm.Parity) + ",\n";
+  out += "  \"Rows\": [\n";
+  for (size_t i = 0; i < comm.Rows.size(); ++i) {
+    const NetworkRow& row = comm.Rows[i];
+    out += "    [" + JsonString(row.Address) + ", " + JsonString(row.Device) + ", " + JsonString(row.Label) + "]";
+    out += i + 1 < comm.Rows.size() ? ",\n" : "\n";
+  }
+  out += "  ]\n}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+const CliCommand kSettings{"settings", "settings     print the stored preferences and communication settings as JSON "
+                                       "(Rows: 64 arrays [Address, Device, Label])",
+                           RunSettings};
+const RegisterCommand kRegister(kSettings);
+
+}  // namespace
+}  // namespace ostrevia::cli
