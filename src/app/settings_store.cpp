@@ -578,7 +578,8 @@ const SettingsStore::Key* SettingsStore::FindIn(const Tree& keys, std::string_vi
 
 SettingsStore::Key* SettingsStore::FindOrCreateIn(Tree& keys, std::string_view keyPath) {
   const std::string normal = NormalizePath(keyPath);
-  if (normal.empty()) return nullptr;
+  // A line break would end the key's line in the file.
+  if (normal.empty() || normal.find_first_of("\r\n") != std::string::npos) return nullptr;
   Key* found = nullptr;
   size_t end = 0;
   while (end != std::string::npos) {
@@ -619,7 +620,7 @@ bool SettingsStore::KeyExists(std::string_view keyPath) const {
 
 bool SettingsStore::CreateKey(std::string_view keyPath) {
   if (KeyExists(keyPath)) return true;
-  FindOrCreateIn(keys_, keyPath);
+  if (!FindOrCreateIn(keys_, keyPath)) return false;
   return Finish();
 }
 
@@ -681,7 +682,9 @@ bool SettingsStore::PutValue(std::string_view keyPath, RegValue value) {
   if (const auto old = ReadValue(keyPath, value.name); old && old->type == value.type && old->text == value.text &&
                                                         old->dword == value.dword && old->bytes == value.bytes)
     return true;  // nothing changes
-  SetIn(*FindOrCreateIn(keys_, keyPath), std::move(value));
+  Key* key = FindOrCreateIn(keys_, keyPath);
+  if (!key) return false;
+  SetIn(*key, std::move(value));
   return Finish();
 }
 
@@ -762,7 +765,10 @@ std::string SettingsStore::ToText() const {
   std::string out(kHeader);
   out += "\n";
   for (const Key& key : keys_) {
-    out += "\n[" + key.path + "]\n";
+    // A path that would read as something else gets the root written before it.
+    const bool needsRoot = key.path[0] == '-' || key.folded.compare(0, kRootPrefix.size() - 1,
+                                                                    kRootPrefix.substr(0, kRootPrefix.size() - 1)) == 0;
+    out += needsRoot ? "\n[HKEY_CURRENT_USER\\" + key.path + "]\n" : "\n[" + key.path + "]\n";
     for (const RegValue& value : key.values) {
       const std::string name = value.name.empty() ? "@" : EscapeQuoted(value.name);
       switch (value.type) {

@@ -1,0 +1,389 @@
+#include "app/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ostrevia {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SettingsStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ostrevia-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "ostrevia.reg").string();
+  }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+  std::string path_;
+};
+
+constexpr const char* kPrefs = "\\Software\\Kova\\Ostrevia\\Settings\\Preferences";
+
+TEST_F(SettingsStoreTest, WritesTheRegistryExportSyntax) {
+  SettingsStore store(path_);
+  ASSERT_TRUE(store.WriteInteger(kPrefs, "Graph", 0xFFFFFF));
+  ASSERT_TRUE(store.WriteString(kPrefs, "Baud", "9600"));
+  ASSERT_TRUE(store.WriteString(kPrefs, "Caminho \"x\"", "C:\\Programas\\Murlen\\config.exe"));
+  ASSERT_TRUE(store.WriteBinary(kPrefs, "Window Size", {0x1c, 0xc7, 0x71, 0x1c, 0xc7, 0x71, 0x7c, 0x3f}));
+  ASSERT_TRUE(store.WriteInteger("Software\\Kova\\Ostrevia\\Settings\\Debug", "Enabled", -1));
+  EXPECT_EQ(ReadFile(path_),
+            "Windows Registry Editor Version 5.00\n"
+            "\n[Software]\n"
+            "\n[Software\\Kova]\n"
+            "\n[Software\\Kova\\Ostrevia]\n"
+            "\n[Software\\Kova\\Ostrevia\\Settings]\n"
+            "\n[Software\\Kova\\Ostrevia\\Settings\\Preferences]\n"
+            "\"Graph\"=dword:00ffffff\n"
+            "\"Baud\"=\"9600\"\n"
+            "\"Caminho \\\"x\\\"\"=\"C:\\\\Programas\\\\Murlen\\\\config.exe\"\n"
+            "\"Window Size\"=hex:1c,c7,71,1c,c7,71,7c,3f\n"
+            "\n[Software\\Kova\\Ostrevia\\Settings\\Debug]\n"
+            "\"Enabled\"=dword:ffffffff\n");
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopening) {
+  std::vector<uint8_t> longBinary;
+  for (int i = 0; i < 300; ++i) longBinary.push_back(static_cast<uint8_t>(i));
+  const std::string awkward = std::string("a\\b\"c\nd\re\0f", 11) + " Rótulo €";
+  {
+    SettingsStore store(path_);
+    ASSERT_TRUE(store.WriteString(kPrefs, awkward, awkward));
+    ASSERT_TRUE(store.WriteString(kPrefs, "", "default value"));
+    ASSERT_TRUE(store.WriteInteger(kPrefs, "Min", INT32_MIN));
+    ASSERT_TRUE(store.WriteBinary(kPrefs, "Empty", {}));
+    ASSERT_TRUE(store.WriteBinary(kPrefs, "Long", longBinary));
+  }
+  const SettingsStore store(path_);
+  EXPECT_EQ(store.LoadError(), "");
+  EXPECT_EQ(store.ReadString(kPrefs, awkward), awkward);
+  EXPECT_EQ(store.ReadString(kPrefs, ""), "default value");
+  EXPECT_EQ(store.ReadInteger(kPrefs, "Min"), INT32_MIN);
+  EXPECT_EQ(store.ReadBinary(kPrefs, "Empty"), std::vector<uint8_t>{});
+  EXPECT_EQ(store.ReadBinary(kPrefs, "Long"), longBinary);
+  EXPECT_EQ(store.ValueNames(kPrefs), (std::vector<std::string>{awkward, "", "Min", "Empty", "Long"}));
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::istringstream in(ReadFile(path_));
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         return lines;
+       }())
+    EXPECT_LE(line.size(), 80u) << "long binary data wraps: " << line;
+}
+
+TEST_F(SettingsStoreTest, ReadsOtherSpellingsOfTheSyntax) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(const SettingsStore&)> check;
+  };
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("Windows Registry Editor Version 5.00\r\n[A]\r\n\"N\"=\"\xC3\xA7\"\r\n")) {
+    if (static_cast<unsigned char>(c) == 0xC3) continue;  // "ç" is U+00E7: one UTF-16 unit
+    utf16 += static_cast<unsigned char>(c) == 0xA7 ? '\xE7' : c;
+    utf16 += '\0';
+  }
+  const Case cases[] = {
+      {"CR LF, comments, root prefix", header + "; a comment\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"V\"=dword:FF\r\n",
+       [](const SettingsStore& s) { EXPECT_EQ(s.ReadInteger("Software\\X", "V"), 255); }},
+      {"hex continued on the next lines", header + "[K]\n\"B\"=hex:01,02,\\\n  03,\\\n  04\n",
+       [](const SettingsStore& s) { EXPECT_EQ(s.ReadBinary("K", "B"), (std::vector<uint8_t>{1, 2, 3, 4})); }},
+      {"text and dword in hex", header + "[K]\n\"S\"=hex(1):4f,00,6b,00,00,00\n\"E\"=hex(2):41,00\n\"D\"=hex(4):01,02,00,00\n",
+       [](const SettingsStore& s) {
+         EXPECT_EQ(s.ReadString("K", "S"), "Ok");
+         EXPECT_EQ(s.ReadString("K", "E"), "A");
+         EXPECT_EQ(s.ReadInteger("K", "D"), 0x201);
+       }},
+      {"default value and blanks around =", header + "[K]\n@ = \"d\"\n\"x\" =  dword:00000001 \n",
+       [](const SettingsStore& s) {
+         EXPECT_EQ(s.ReadString("K", ""), "d");
+         EXPECT_EQ(s.ReadInteger("K", "x"), 1);
+       }},
+      {"a key repeated later adds to the first", header + "[K]\n\"a\"=\"1\"\n[L]\n[k]\n\"b\"=\"2\"\n\"A\"=\"3\"\n",
+       [](const SettingsStore& s) {
+         EXPECT_EQ(s.ValueNames("K"), (std::vector<std::string>{"a", "b"}));
+         EXPECT_EQ(s.ReadString("K", "a"), "3");
+       }},
+      {"UTF-16 with byte-order mark", utf16, [](const SettingsStore& s) { EXPECT_EQ(s.ReadString("A", "N"), "ç"); }},
+      {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + header + "[K]\n",
+       [](const SettingsStore& s) { EXPECT_TRUE(s.KeyExists("K")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path_, c.file);
+    const SettingsStore store(path_);
+    EXPECT_EQ(store.LoadError(), "");
+    c.check(store);
+  }
+}
+
+TEST_F(SettingsStoreTest, NamesIgnoreLetterCaseAndKeepTheirOwn) {
+  SettingsStore store(path_);
+  ASSERT_TRUE(store.WriteString("\\Software\\Kova\\Comunicação", "Rótulo", "a"));
+  ASSERT_TRUE(store.WriteString("SOFTWARE\\KOVA\\COMUNICAÇÃO", "RÓTULO", "b"));
+  ASSERT_TRUE(store.WriteString("software\\kova\\comunicação", "Œuvre Š", "c"));
+  EXPECT_EQ(store.SubkeyNames("\\software\\KOVA"), std::vector<std::string>{"Comunicação"});
+  EXPECT_EQ(store.ValueNames("\\Software\\Kova\\COMUNICAçãO"), (std::vector<std::string>{"Rótulo", "Œuvre Š"}));
+  EXPECT_EQ(store.ReadString("Software\\Kova\\Comunicação", "rótulo"), "b");
+  EXPECT_EQ(store.ReadString("Software\\Kova\\Comunicação", "œUVRE š"), "c");
+  EXPECT_FALSE(store.ReadString("Software\\Kova\\Comunicação", "rotulo").has_value());
+  EXPECT_TRUE(NamesEqual("Linha Pontilhada", "LINHA PONTILHADA"));
+  EXPECT_FALSE(NamesEqual("×", "÷"));  // not letters
+  EXPECT_EQ(SettingsStore(path_).ValueNames("Software\\Kova\\Comunicação"),
+            (std::vector<std::string>{"Rótulo", "Œuvre Š"}));
+}
+
+TEST_F(SettingsStoreTest, TypedReadsRefuseOtherTypes) {
+  SettingsStore store(path_);
+  ASSERT_TRUE(store.WriteString("K", "Text", "1"));
+  ASSERT_TRUE(store.WriteInteger("K", "Seven", 7));
+  ASSERT_TRUE(store.WriteBinary("K", "Bytes", {1, 0, 0, 0}));
+  EXPECT_FALSE(store.ReadInteger("K", "Text"));
+  EXPECT_FALSE(store.ReadBool("K", "Text"));
+  EXPECT_FALSE(store.ReadInteger("K", "Bytes"));
+  EXPECT_FALSE(store.ReadString("K", "Seven"));
+  EXPECT_FALSE(store.ReadBinary("K", "Seven"));
+  EXPECT_EQ(store.ReadBool("K", "Seven"), true);  // any non-zero integer reads true
+  EXPECT_FALSE(store.ReadInteger("Missing", "Seven"));
+  EXPECT_TRUE(store.ValueNames("Missing").empty());
+  EXPECT_TRUE(store.DeleteValue("K", "seven"));
+  EXPECT_FALSE(store.DeleteValue("K", "Seven"));
+  EXPECT_EQ(SettingsStore(path_).ValueNames("K"), (std::vector<std::string>{"Text", "Bytes"}));
+}
+
+TEST_F(SettingsStoreTest, ABatchReplacesTheFileOnceAtTheEnd) {
+  SettingsStore store(path_);
+  ASSERT_TRUE(store.WriteInteger("K", "A", 1));
+  const std::string before = ReadFile(path_);
+  store.BeginBatch();
+  EXPECT_TRUE(store.WriteInteger("K", "A", 2));
+  EXPECT_TRUE(store.WriteString("K", "B", "x"));
+  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(store.ReadInteger("K", "A"), 2);
+  EXPECT_TRUE(store.CommitBatch());
+  const SettingsStore reopened(path_);
+  EXPECT_EQ(reopened.ReadInteger("K", "A"), 2);
+  EXPECT_EQ(reopened.ReadString("K", "B"), "x");
+}
+
+// A write that cannot replace the file leaves the old file whole and memory as the file is.
+TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
+  struct Fault {
+    const char* what;
+    std::function<bool()> apply;  // false: the fault cannot be made here
+    std::function<void()> undo;
+  };
+  rlimit savedLimit{};
+  getrlimit(RLIMIT_FSIZE, &savedLimit);
+  const Fault faults[] = {
+      {"read-only folder",
+       [&] {
+         if (geteuid() == 0) return false;  // permissions do not bind root
+         fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+         return true;
+       },
+       [&] { fs::permissions(folder_, fs::perms::owner_all); }},
+      {"full disk (file size limit)",
+       [&] {
+         signal(SIGXFSZ, SIG_IGN);
+         rlimit limit = savedLimit;
+         limit.rlim_cur = 4096;
+         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       [&] { setrlimit(RLIMIT_FSIZE, &savedLimit); }},
+  };
+  const std::string big(10000, 'x');
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    fs::remove(path_);
+    SettingsStore store(path_);
+    ASSERT_TRUE(store.WriteInteger("K", "A", 1));
+    const std::string before = ReadFile(path_);
+    if (!fault.apply()) {
+      std::printf("skipped: %s cannot be made here\n", fault.what);
+      continue;
+    }
+    const bool single = store.WriteString("K", "Big", big);
+    store.BeginBatch();
+    store.WriteInteger("K", "A", 2);
+    store.WriteString("K", "Big", big);
+    const bool batch = store.CommitBatch();
+    fault.undo();
+    EXPECT_FALSE(single);
+    EXPECT_FALSE(batch);
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"ostrevia.reg"});  // no temporary file left
+    EXPECT_EQ(store.ReadInteger("K", "A"), 1);
+    EXPECT_FALSE(store.ReadString("K", "Big"));
+    ASSERT_TRUE(store.WriteInteger("K", "C", 3));  // once the fault is gone, the store goes on
+    EXPECT_EQ(SettingsStore(path_).ValueNames("K"), (std::vector<std::string>{"A", "C"}));
+  }
+}
+
+TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedRefusesWrites) {
+  WriteFile(folder_ / "plain", "not a folder");
+  SettingsStore store((folder_ / "plain" / "sub" / "ostrevia.reg").string());
+  EXPECT_FALSE(store.CreateKey("\\Software\\Kova\\Ostrevia"));
+  EXPECT_FALSE(store.KeyExists("\\Software\\Kova\\Ostrevia"));
+  EXPECT_FALSE(store.WriteInteger("K", "A", 1));
+  EXPECT_FALSE(store.ReadInteger("K", "A"));
+}
+
+TEST_F(SettingsStoreTest, CreatesItsFolderPrivately) {
+  const fs::path nested = folder_ / "a" / "b";
+  SettingsStore store((nested / "ostrevia.reg").string());
+  ASSERT_TRUE(store.CreateKey("\\Software\\Kova\\Ostrevia"));
+  EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(nested / "ostrevia.reg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+  const std::string header = "Windows Registry Editor Version 5.00\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"no header", "[K]\n\"A\"=dword:1\n", "header"},
+      {"empty file", "", "empty"},
+      {"value before any key", header + "\"A\"=dword:00000001\n", "line 2"},
+      {"unterminated text", header + "[K]\n\"A\"=\"abc\n", "line 3"},
+      {"dword too long", header + "[K]\n\"A\"=dword:123456789\n", "line 3"},
+      {"broken hex", header + "[K]\n\"A\"=hex:0g\n", "line 3"},
+      {"hex continued past the end", header + "[K]\n\"A\"=hex:01,\\\n", "hex"},
+      {"unknown type", header + "[K]\n\"A\"=qword:1\n", "line 3"},
+      {"stray line", header + "[K]\nGraph=1\n", "line 3"},
+      {"unterminated key", header + "[K\n", "line 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    WriteFile(path_, c.text);
+    SettingsStore store(path_);
+    EXPECT_NE(store.LoadError().find(c.reason), std::string::npos) << store.LoadError();
+    EXPECT_NE(store.LoadError().find(path_ + ".damaged"), std::string::npos) << store.LoadError();
+    EXPECT_TRUE(store.SubkeyNames("").empty());
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(ReadFile(path_ + ".damaged"), c.text);
+    EXPECT_TRUE(store.WriteInteger("K", "B", 2));
+    EXPECT_EQ(SettingsStore(path_).ReadInteger("K", "B"), 2);
+  }
+  // A second damaged file does not replace the first one kept aside.
+  WriteFile(path_, "garbage");
+  SettingsStore again(path_);
+  EXPECT_EQ(ReadFile(path_ + ".damaged.1"), "garbage");
+  EXPECT_FALSE(ReadFile(path_ + ".damaged").empty());
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAlone) {
+  fs::create_directory(path_);  // something that opens but does not read
+  SettingsStore store(path_);
+  EXPECT_NE(store.LoadError().find("cannot be read"), std::string::npos) << store.LoadError();
+  EXPECT_FALSE(store.WriteInteger("K", "A", 1));
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_FALSE(fs::exists(path_ + ".damaged"));
+}
+
+TEST_F(SettingsStoreTest, TextRoundTripIsStable) {
+  const std::string header = "Windows Registry Editor Version 5.00\n";
+  const struct {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"own text", header + "\n[A]\n\n[A\\B]\n\"x\"=\"1\"\n\"y\"=dword:0000000a\n\"z\"=hex:ff\n",
+       header + "\n[A]\n\n[A\\B]\n\"x\"=\"1\"\n\"y\"=dword:0000000a\n\"z\"=hex:ff\n"},
+      {"a key that would read as a deletion", header + "[HKEY_CURRENT_USER\\-x]\n",
+       header + "\n[HKEY_CURRENT_USER\\-x]\n"},
+      {"a key named like the root", header + "[HKEY_CURRENT_USER\\hkey_current_user\\y]\n",
+       header + "\n[HKEY_CURRENT_USER\\hkey_current_user]\n\n[HKEY_CURRENT_USER\\hkey_current_user\\y]\n"},
+      {"an unknown escape keeps its backslash", header + "[K]\n\"a\\q\"=\"\\w\"\n",
+       header + "\n[K]\n\"a\\\\q\"=\"\\\\w\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error = "unset";
+    const SettingsStore store = SettingsStore::FromText(c.in, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(store.ToText(), c.out);
+    EXPECT_EQ(SettingsStore::FromText(c.out, &error).ToText(), c.out);
+  }
+  std::string error;
+  const SettingsStore refused = SettingsStore::FromText("junk", &error);
+  EXPECT_NE(error, "");
+  EXPECT_TRUE(refused.SubkeyNames("").empty());
+  SettingsStore store(path_);
+  EXPECT_FALSE(store.CreateKey("A\\line\nbreak"));  // it would split the key's line in the file
+}
+
+TEST(SettingsStorePath, FollowsTheEnvironment) {
+  const struct {
+    const char* configDir;
+    const char* xdgConfigHome;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/srv/cfg", "/x", "/home/u", "/srv/cfg/ostrevia.reg"},
+      {nullptr, "/x/conf", "/home/u", "/x/conf/ostrevia/ostrevia.reg"},
+      {nullptr, nullptr, "/home/u", "/home/u/.config/ostrevia/ostrevia.reg"},
+      {"", "", "/home/u", "/home/u/.config/ostrevia/ostrevia.reg"},
+      {nullptr, "relative", "/home/u", "/home/u/.config/ostrevia/ostrevia.reg"},
+  };
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  for (const auto& c : cases) {
+    set("OSTREVIA_CONFIG_DIR", c.configDir);
+    set("XDG_CONFIG_HOME", c.xdgConfigHome);
+    set("HOME", c.home);
+    EXPECT_EQ(SettingsStore::DefaultPath(), c.expected);
+  }
+  unsetenv("OSTREVIA_CONFIG_DIR");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace ostrevia

@@ -1,0 +1,159 @@
+// ostrevia-cli settings, run as a program against a fresh configuration and home folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class SettingsCliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("OSTREVIA_BIN_DIR");
+    if (!bin) GTEST_SKIP() << "OSTREVIA_BIN_DIR is not set";
+    cli_ = fs::path(bin) / "ostrevia-cli";
+    char pattern[] = "/tmp/ostrevia-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    home_ = root_ / "home";
+    config_ = root_ / "config";
+    fs::create_directories(home_);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  CliRun Settings(const fs::path& program) const {
+    const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
+    const std::string command = "env -u XDG_CONFIG_HOME OSTREVIA_CONFIG_DIR='" + config_.string() + "' HOME='" +
+                                home_.string() + "' '" + program.string() + "' settings >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    CliRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+  CliRun Settings() const { return Settings(cli_); }
+
+  // The output is one JSON object to an independent reader, when one is installed.
+  void ExpectValidJson(const std::string& text) const {
+    if (access("/usr/bin/python3", X_OK) != 0) return;
+    const fs::path file = root_ / "check.json";
+    WriteFile(file, text);
+    const std::string command = "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                                "assert isinstance(d, dict) and len(d[\"Rows\"]) == 64' '" + file.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << text;
+  }
+
+  fs::path cli_, root_, home_, config_;
+};
+
+void ExpectHas(const std::string& out, const std::string& piece) {
+  EXPECT_NE(out.find(piece), std::string::npos) << "missing " << piece << " in\n" << out;
+}
+
+TEST_F(SettingsCliTest, FirstStartPrintsTheDefaultsAndCreatesTheProgramKey) {
+  const CliRun run = Settings();
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectValidJson(run.out);
+  const std::string file = (config_ / "ostrevia.reg").string();
+  for (const std::string& piece :
+       {"\"settingsFile\": \"" + file + "\"", std::string("\"ChartColor\": 16777215"), std::string("\"GridColor\": 8421504"),
+        std::string("\"AutoScale\": false"), std::string("\"WindowSize\": 0.0069444444444444441"),
+        std::string("\"AutoComm\": true"), std::string("\"AlarmColor\": 255"), std::string("\"AlarmWidth\": 2"),
+        std::string("\"AlarmDotted\": false"), std::string("\"DebugEnabled\": false"), std::string("\"PortIndex\": 0"),
+        std::string("\"Baud\": \"9600\""), std::string("\"Timeout\": 150"), std::string("\"Parity\": 0"),
+        std::string("[\"\", \"\", \"\"]")})
+    ExpectHas(run.out, piece);
+  const std::string store = ReadFile(file);
+  ExpectHas(store, "[Software\\Kova\\Ostrevia]");
+  EXPECT_EQ(store.find("Settings"), std::string::npos);
+}
+
+TEST_F(SettingsCliTest, MigratesTheLegacyFileFromTheHomeFolderOnce) {
+  const std::string ini =
+      "[Preferencias]\r\nGrafico=$FF\r\n[Debug]\r\nEnabled=1\r\n"
+      "[Communication]\r\nPort=1\r\nBaud=19200\r\nTimeout=lento\r\nParity=2\r\n"
+      "Address1=5\r\nDevice1=Murlentrack\r\nLabel1=Est\xE1gio \"A\"\r\n";
+  WriteFile(home_ / "Ostrevia.ini", ini);
+  const CliRun first = Settings();
+  ASSERT_EQ(first.status, 0) << first.err;
+  ExpectValidJson(first.out);
+  for (const char* piece : {"\"ChartColor\": 255", "\"DebugEnabled\": true", "\"PortIndex\": 1", "\"Baud\": \"19200\"",
+                            "\"Timeout\": 150", "\"Parity\": 2", "[\"5\", \"Murlentrack\", \"Estágio \\\"A\\\"\"]"})
+    ExpectHas(first.out, piece);
+
+  WriteFile(home_ / "Ostrevia.ini", "[Communication]\r\nBaud=1200\r\n");
+  const CliRun second = Settings();
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, first.out);
+}
+
+TEST_F(SettingsCliTest, UsesLine300OfTheTranslationBesideTheProgram) {
+  // A copy of the program in a folder of its own, so that its Language.trl concerns no other test.
+  const fs::path folder = root_ / "program";
+  fs::create_directories(folder);
+  fs::copy_file(cli_, folder / "ostrevia-cli");
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "\r\n";
+  WriteFile(folder / "Language.trl", lines + "Comunica\xE7\xE3o\r\n");
+  fs::create_directories(config_);
+  WriteFile(config_ / "ostrevia.reg",
+            "Windows Registry Editor Version 5.00\n\n[Software\\Kova\\Ostrevia\\Settings\\Preferences]\n"
+            "\"COMUNICAÇÃO\"=dword:00000001\n\"Graph\"=dword:00000000\n");
+
+  const CliRun translated = Settings(folder / "ostrevia-cli");
+  ASSERT_EQ(translated.status, 0) << translated.err;
+  ExpectHas(translated.out, "\"autoCommName\": \"Comunicação\"");
+  ExpectHas(translated.out, "\"AutoComm\": true");
+  const CliRun plain = Settings();
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ExpectHas(plain.out, "\"autoCommName\": \"AutoComm\"");
+  ExpectHas(plain.out, "\"AutoComm\": false");
+}
+
+TEST_F(SettingsCliTest, AStoreThatCannotBeCreatedFails) {
+  WriteFile(root_ / "plain", "not a folder");
+  config_ = root_ / "plain" / "config";
+  const CliRun run = Settings();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  ExpectHas(run.err, "cannot be created");
+}
+
+TEST_F(SettingsCliTest, ADamagedStoreIsReportedAndKeptAside) {
+  fs::create_directories(config_);
+  WriteFile(config_ / "ostrevia.reg", "REGEDIT4\n[x]\n");
+  const CliRun run = Settings();
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectValidJson(run.out);
+  ExpectHas(run.err, "damaged");
+  ExpectHas(run.out, "\"settingsLoadError\": \"" + (config_ / "ostrevia.reg").string() + ": damaged");
+  EXPECT_EQ(ReadFile(config_ / "ostrevia.reg.damaged"), "REGEDIT4\n[x]\n");
+}
+
+}  // namespace
