@@ -1,0 +1,41 @@
+// ostrevia-cli devices: the installed device types as the program lists them, each with its read
+// function code, first register and channels (name and register offset).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "devices/driver_interface.h"
+
+namespace ostrevia::cli {
+namespace {
+
+int RunDevices(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "ostrevia-cli devices: takes no arguments\n");
+    return 2;
+  }
+  const auto types = InstalledDeviceTypes();
+  if (types.empty()) {
+    std::fprintf(stderr, "ostrevia-cli devices: no device driver found in:\n");
+    for (const auto& folder : DriverFolders()) std::fprintf(stderr, "  %s\n", folder.c_str());
+    return 1;
+  }
+  for (const auto& type : types) {
+    const int channels = DriverChannelCount(type);
+    std::printf("%s: function %d, first register %d, %d channel%s\n", type.c_str(), DriverCommandType(type),
+                DriverInitReg(type), channels < 0 ? 0 : channels, channels == 1 ? "" : "s");
+    for (int k = 1; k <= channels; ++k) {
+      const std::string name = DriverParamText(type, k).value_or("");
+      std::printf("  %2d  %s (offset %d)\n", k, name.c_str(), DriverOffsetReg(type, name));
+    }
+  }
+  return 0;
+}
+
+const CliCommand kDevices{"devices", "devices                      list the installed device types and their channels",
+                          RunDevices};
+const RegisterCommand kRegisterDevices(kDevices);
+
+}  // namespace
+}  // namespace ostrevia::cli
