@@ -1,0 +1,233 @@
+// ostrevia-cli info, export and save, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "history/history_reader.h"
+#include "history/history_report.h"
+#include "support/history_fixture.h"
+
+namespace ostrevia {
+namespace {
+
+using fixture::FixturePen;
+using fixture::HistoryFixture;
+using fixture::OleDate;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HistoryCli : public testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::string>& args, const std::string& environment = "LC_ALL=C") {
+    const char* bin = std::getenv("OSTREVIA_BIN_DIR");
+    std::string command = "env " + environment + " " + Quote(std::string(bin ? bin : "bin") + "/ostrevia-cli");
+    for (const auto& arg : args) command += " " + Quote(arg);
+    command += " >" + Quote(folder_.File("stdout")) + " 2>" + Quote(folder_.File("stderr"));
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = Slurp(folder_.File("stdout"));
+    outcome.err = Slurp(folder_.File("stderr"));
+    return outcome;
+  }
+
+  std::string File(const std::string& name) const { return folder_.File(name); }
+
+  // A current-format file: pens in slots 1 and 3, three samples.
+  std::string CurrentFile() {
+    FixturePen a;
+    a.type = "Murlentrack";
+    a.label = "Forno";
+    a.parameter = "Canal 1";
+    a.tag = "Temp";
+    a.unit = "\xBA" "C";
+    a.decimals = 2;
+    FixturePen c = a;
+    c.label = "Forno \"B\"";
+    c.tag = "N\xEDvel";
+    c.decimals = 0;
+    c.multiplier = 4;
+    const std::string name = File("forno.hst");
+    HistoryFixture()
+        .Type("Murlentrack")
+        .Title("Medi\xE7\xE3o")
+        .Serial("00120034")
+        .Firmware(160)
+        .Interval(0, 0, 5, 0)
+        .Pen(1, a)
+        .Pen(3, c)
+        .Sample(OleDate(2003, 12, 31, 23, 59, 58), {1234, 0, 7}, {1, 0, -9999})
+        .Sample(OleDate(2003, 12, 31, 23, 59, 59), {-9999, 0, 8}, {0, 0, 0})
+        .Sample(OleDate(1904, 1, 1, 0, 0, 0), {1, 0, 9}, {-1, 0, 0})
+        .WriteTo(name);
+    return name;
+  }
+
+  fixture::ScratchFolder folder_;
+};
+
+// The number after "key": in a JSON text.
+std::string NumberAfter(const std::string& json, const std::string& key, size_t from = 0) {
+  const size_t at = json.find("\"" + key + "\":", from);
+  if (at == std::string::npos) return "";
+  const size_t start = at + key.size() + 3;
+  const size_t end = json.find_first_of(",}]", start);
+  return json.substr(start, end - start);
+}
+
+TEST_F(HistoryCli, InfoDescribesTheRecordAndItsSlots) {
+  const Outcome r = Run({"info", CurrentFile()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string& json = r.out;
+  for (const char* piece :
+       {"{\"format\":\"current\",\"LastError\":0,\"DriverName\":\"Murlentrack\",\"Title\":\"Medição\","
+        "\"FirmwareVersion\":160,\"SerialNumber\":\"00120034\",",
+        "\"ChannelCount\":20,\"slots\":[{\"slot\":1,\"used\":true,\"DeviceLabel\":\"Forno\",\"ParameterName\":\"Canal "
+        "1\",\"Tag\":\"Temp\",\"Unit\":\"ºC\",\"Decimals\":2,\"InputType\":0,\"LowerLimit\":0,\"UpperLimit\":0,"
+        "\"Multiplier\":0,\"SampleCount\":3}",
+        "{\"slot\":2,\"used\":false,",
+        "{\"slot\":3,\"used\":true,\"DeviceLabel\":\"Forno \\\"B\\\"\",",
+        "\"Tag\":\"Nível\",", "\"Multiplier\":4,\"SampleCount\":3}", "{\"slot\":20,"}) {
+    EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+  }
+  EXPECT_EQ(json.find("\"Times\""), std::string::npos);
+  // Dates print with every digit they need: they read back exactly.
+  EXPECT_EQ(std::strtod(NumberAfter(json, "FirstTime").c_str(), nullptr), OleDate(2003, 12, 31, 23, 59, 58));
+  EXPECT_EQ(std::strtod(NumberAfter(json, "LastTime").c_str(), nullptr), OleDate(2004, 1, 1));
+  EXPECT_EQ(std::strtod(NumberAfter(json, "Interval").c_str(), nullptr), 5000.0 / 86400000.0);
+  EXPECT_EQ(json.back(), '\n');
+}
+
+TEST_F(HistoryCli, InfoWithSamplesListsTimesValuesAndAlarms) {
+  const Outcome r = Run({"info", CurrentFile(), "--samples"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t slot1 = r.out.find("{\"slot\":1,");
+  EXPECT_NE(r.out.find("\"Values\":[12.3400002,-9999,0.00999999978],\"Alarms\":[1,0,-1]}", slot1), std::string::npos)
+      << r.out;
+  EXPECT_EQ(std::strtof("12.3400002", nullptr), 12.34f);
+  EXPECT_NE(r.out.find("\"Values\":[7,8,9],\"Alarms\":[-9999,0,0]}"), std::string::npos);
+  EXPECT_NE(r.out.find("\"SampleCount\":0,\"Times\":null,\"Values\":null,\"Alarms\":null}"), std::string::npos);
+  const std::string times = r.out.substr(r.out.find("\"Times\":[", slot1) + 9);
+  EXPECT_EQ(std::strtod(times.c_str(), nullptr), OleDate(2003, 12, 31, 23, 59, 58));
+}
+
+TEST_F(HistoryCli, InfoOfALegacyFileHasNoAlarms) {
+  FixturePen pen;
+  pen.tag = "L";
+  HistoryFixture(HistoryFixture::kLegacy).Pen(2, pen).Sample(OleDate(1999, 9, 9), {0, 42}).WriteTo(File("old.hst"));
+  const Outcome r = Run({"info", File("old.hst"), "--samples"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("{\"format\":\"legacy\","), std::string::npos);
+  EXPECT_NE(r.out.find("\"ChannelCount\":16,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"Values\":[42],\"Alarms\":null}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("{\"slot\":16,"), std::string::npos);
+  EXPECT_EQ(r.out.find("{\"slot\":17,"), std::string::npos);
+}
+
+TEST_F(HistoryCli, RejectedAndDamagedFiles) {
+  HistoryFixture().Interval(24, 0, 0, 0).WriteTo(File("bad.hst"));
+  Outcome r = Run({"info", File("bad.hst")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Formato de Histórico inválido\n");
+  EXPECT_EQ(Run({"export", File("bad.hst"), File("bad.txt")}).status, 1);
+  EXPECT_EQ(Run({"save", File("missing.hst"), File("copy.hst")}).status, 1);
+
+  FixturePen pen;
+  pen.tag = "A";
+  HistoryFixture()
+      .Pen(1, pen)
+      .Sample(OleDate(2003, 1, 15), {1})
+      .Sample(OleDate(1904, 2, 29), {2})
+      .WriteTo(File("damaged.hst"));
+  r = Run({"info", File("damaged.hst")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("danificado"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\"damaged\":{\"sample\":1,\"offset\":2132,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"SampleCount\":1}"), std::string::npos);
+
+  EXPECT_EQ(Run({"info"}).status, 2);
+  EXPECT_EQ(Run({"export", File("damaged.hst")}).status, 2);
+  EXPECT_EQ(Run({"export", File("damaged.hst"), File("x.txt"), "--from", "01/01/2003 00:00:00"}).status, 2);
+  EXPECT_EQ(Run({"export", File("damaged.hst"), File("x.txt"), "--from", "31/02/2003 00:00:00", "--to",
+                 "01/03/2003 00:00:00"})
+                .status,
+            2);
+  EXPECT_EQ(Run({"save", File("damaged.hst")}).status, 2);
+}
+
+TEST_F(HistoryCli, ExportWritesTheReportTheFileNameLineShows) {
+  const std::string hst = CurrentFile();
+  const std::string out = File("relatório.txt");
+  Outcome r = Run({"export", hst, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto record = ReadHistoryFile(hst, HistoryKind::Current);
+  const std::string report = Slurp(out);
+  EXPECT_EQ(report, HistoryReportText(*record, out, ReportOptions{}));
+  EXPECT_NE(report.find("Nome do Arquivo:    " + File("relat\xF3rio.txt") + "\r\n"), std::string::npos);
+  EXPECT_NE(report.find("0002 01/01/2004 00:00:00.0     0.01 "), std::string::npos);
+
+  r = Run({"export", hst, File("span.txt"), "--from", "31/12/2003 23:59:59", "--to", "01/01/2004 00:00:00"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string span = Slurp(File("span.txt"));
+  EXPECT_EQ(span.find("0000 "), std::string::npos);
+  EXPECT_NE(span.find("0001 31/12/2003 23:59:59.0          "), std::string::npos);
+  EXPECT_NE(span.find("0002 01/01/2004 00:00:00.0     0.01 "), std::string::npos);
+  EXPECT_EQ(std::count(span.begin(), span.end(), '\n'), 14);
+}
+
+TEST_F(HistoryCli, ExportFollowsTheDecimalSeparatorOfTheUsersLocale) {
+  // A Brazilian locale built into the scratch folder, so that the test needs no system locale.
+  const std::string locales = File("locales");
+  const std::string build = "mkdir -p " + Quote(locales) + " && localedef -i pt_BR -f UTF-8 " +
+                            Quote(locales + "/pt_BR.UTF-8") + " >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build pt_BR.UTF-8 here";
+  const std::string hst = CurrentFile();
+  const Outcome r = Run({"export", hst, File("br.txt")}, "LOCPATH=" + Quote(locales) + " LC_ALL=pt_BR.UTF-8");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = Slurp(File("br.txt"));
+  EXPECT_NE(report.find("0000 31/12/2003 23:59:58.0    12,34 "), std::string::npos) << report;
+  EXPECT_NE(report.find("5.0seg"), std::string::npos);
+}
+
+TEST_F(HistoryCli, SaveWritesTheLegacyFormat) {
+  const std::string hst = CurrentFile();
+  const Outcome r = Run({"save", hst, File("copia.hst")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(IsLegacyHistoryFile(File("copia.hst")));
+  const auto original = ReadHistoryFile(hst, HistoryKind::Current);
+  const auto saved = ReadHistoryFile(File("copia.hst"), HistoryKind::Legacy);
+  EXPECT_EQ(saved->Values[0], original->Values[0]);
+  EXPECT_EQ(saved->Values[2], original->Values[2]);
+  EXPECT_EQ(saved->Times[0], original->Times[0]);
+  EXPECT_EQ(saved->Tag[2], "Nível");
+  const Outcome info = Run({"info", File("copia.hst")});
+  EXPECT_NE(info.out.find("{\"format\":\"legacy\",\"LastError\":0,\"DriverName\":\"\",\"Title\":\"Medição\""),
+            std::string::npos)
+      << info.out;
+}
+
+}  // namespace
+}  // namespace ostrevia
