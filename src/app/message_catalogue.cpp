@@ -1,6 +1,7 @@
 #include "app/message_catalogue.h"
 
 #include <array>
+#include <atomic>
 
 #include "app/history_texts.h"
 #include "app/translation.h"
@@ -59,6 +60,12 @@ std::string TranslationPass::Warning() const {
   return "translation file \"" + (path.empty() ? std::string("Language.trl") : path) + "\" has " +
          std::to_string(translation_.Size()) + " lines and lacks line " + std::to_string(firstMissing_) +
          " (counting from 0); the built-in texts are kept where lines are missing";
+}
+
+std::string TranslationPass::WarningOnce() const {
+  static std::atomic<bool> reported{false};
+  if (firstMissing_ < 0 || reported.exchange(true)) return {};
+  return Warning();
 }
 
 // --- The main window -------------------------------------------------------------------------------

@@ -57,6 +57,9 @@ class TranslationPass {
   int FirstMissingLine() const { return firstMissing_; }
   // One sentence naming the file and the first missing line; empty when nothing was missing.
   std::string Warning() const;
+  // Warning() the first time any pass of the program has one to give, empty after that: a short file
+  // is reported once, by the first window that finds a line missing.
+  std::string WarningOnce() const;
 
  private:
   const TranslationList& translation_;

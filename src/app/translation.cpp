@@ -71,6 +71,11 @@ void TranslationList::Clear() {
   loaded_ = false;
 }
 
+TranslationList& ProgramTranslation() {
+  static TranslationList list;
+  return list;
+}
+
 std::string ExecutableFolder() {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

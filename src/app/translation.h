@@ -24,6 +24,10 @@ class TranslationList {
   bool loaded_ = false;
 };
 
+// The program's TranslationList, filled by the main window at start-up and emptied when it closes;
+// TranslationLoaded is its Loaded(). Windows built later translate themselves from it.
+TranslationList& ProgramTranslation();
+
 // The folder of the running executable (from /proc/self/exe), without a trailing "/".
 std::string ExecutableFolder();
 // "Language.trl" in ExecutableFolder().

@@ -1,0 +1,145 @@
+#pragma once
+// TFormMain: the program's multiple-document frame. It holds the monitoring, history chart and
+// readings list windows as children, the menus and tool bar, the status line, the main timer and the
+// two background threads. Its state and the rules it follows live in app/main_state.h.
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/main_state.h"
+#include "app/message_catalogue.h"
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace ostrevia {
+
+class SettingsStore;
+class uThreadMain;
+class uThreadHist;
+
+enum class LoadOutcome { Done, Failed, NotAvailable };
+
+// What the window does through the outside world; tests replace these.
+struct MainFormHooks {
+  std::function<LoadOutcome(const QString& path)> loadMonitorFile;    // a ".mon" set-up
+  std::function<LoadOutcome(const QString& path)> openHistoryWindow;  // a ".hst" history chart
+  std::function<void(const QString& text)> showMessage;               // an OK message box
+  std::function<bool(const QString& text)> confirm;                   // a Yes/No box; true on Yes
+};
+
+struct MainFormOptions {
+  QString translationPath;  // empty: "Language.trl" beside the executable
+  // The command line's file argument; null: the application's first argument.
+  QString commandLineFile;
+  bool useApplicationArguments = true;
+};
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFormMain(const MainFormOptions& options = {}, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  MainWindowState& State() { return state_; }
+  const MessageTable& Messages() const { return messages_; }
+  MainFormHooks& Hooks() { return hooks_; }
+  uThreadMain* PollThread() const { return pollThread_.get(); }
+  uThreadHist* RecorderThread() const { return recorderThread_.get(); }
+  SettingsStore* Settings() const { return settingsStore_.get(); }
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  QTimer* MainTimer() const { return timerMain_; }
+  const std::array<QAction*, 16>& PenMenuItems() const { return penMenuItems_; }
+  void SetCommandLineFile(const QString& path) { commandLineFile_ = path; }
+
+  // Any command by component name: a menu item, a sub-menu or a tool button.
+  void SetCommandEnabled(std::string_view name, bool enabled);
+  bool CommandEnabled(std::string_view name) const;
+  void SetCommandVisible(std::string_view name, bool visible);
+  bool CommandVisible(std::string_view name) const;
+  QString Caption(std::string_view name) const;
+  QString Hint(std::string_view name) const;
+
+  // Child-window bookkeeping for the child windows.
+  bool AnotherMonitorWindowExists(const QWidget* except) const;
+  bool AnotherHistoryWindowExists(const QWidget* except) const;
+  void HidePenMenu();
+  // The children as the window commands visit them: the topmost first.
+  QList<QMdiSubWindow*> ChildWindows() const;
+
+ public slots:
+  void FormShow();
+  void FormActivate();
+  bool FormCloseQuery();
+  void FormClose();
+  void FormKeyDown(int key);
+  void TimerMainTimer();
+
+  void ItemCascadeClick();
+  void ItemArrangeIconsClick();
+  void ItemVerticalTileClick();
+  void ItemHorizontalTileClick();
+  void ItemMinimizeAllClick();
+  void ItemRestoreAllClick();
+  void ItemCloseAllClick();
+  void Fechar1Click();
+  void FecharTodos1Click();
+  void ItemExitClick();
+  void ItemContentsClick();
+  void ItemAboutClick();
+  void SButtonPlayCommClick();
+  void SButtonStopCommClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  QAction* AddItem(QMenu* menu, const char* name);
+  QToolButton* AddButton(const char* name, const QIcon& icon);
+  void SetCaption(std::string_view name, const QString& text);
+  void SetHint(std::string_view name, const QString& text);
+  void Language();
+  void FormCreate();
+  void ShowMessage(const QString& text);
+  void Tile(bool vertical);
+  void OpenHelp();
+
+  MainWindowState state_;
+  MessageTable messages_;
+  MainFormHooks hooks_;
+  QString translationPath_;
+  QString commandLineFile_;
+  bool shown_ = false;
+  bool closed_ = false;
+
+  QMdiArea* mdiArea_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  QTimer* timerMain_ = nullptr;
+  QMenu* popExport_ = nullptr;
+  QHash<QString, QObject*> commands_;         // component name -> QAction, QMenu or QToolButton
+  QHash<QString, QAction*> toolBarActions_;   // tool button name -> its place on the tool bar
+  std::array<QAction*, 16> penMenuItems_{};
+
+  std::unique_ptr<SettingsStore> settingsStore_;
+  std::unique_ptr<uThreadMain> pollThread_;
+  std::unique_ptr<uThreadHist> recorderThread_;
+};
+
+}  // namespace ostrevia
