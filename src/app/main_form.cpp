@@ -312,8 +312,12 @@ QFont StatusBarFont() {
   return font;
 }
 
+// Window kinds are told apart by class name, without regard to letter case or namespace.
 bool ClassIs(const QWidget* widget, const char* className) {
-  return widget && QString::fromLatin1(widget->metaObject()->className()).compare(className, Qt::CaseInsensitive) == 0;
+  if (!widget) return false;
+  QString name = QString::fromLatin1(widget->metaObject()->className());
+  name = name.mid(name.lastIndexOf(':') + 1);
+  return name.compare(className, Qt::CaseInsensitive) == 0;
 }
 
 // The later loaders: until they exist, say so instead of pretending.
@@ -663,6 +667,11 @@ void TFormMain::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
+    // A program just started takes the focus, so its first activation follows even where no
+    // window manager hands it over.
+    QTimer::singleShot(0, this, [this] {
+      if (!isActiveWindow()) activateWindow();
+    });
   }
 }
 

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+
+#include "app/comm_status.h"
+#include "app/history_texts.h"
+#include "app/main_form.h"
+#include "app/poll_threads.h"
+#include "app/settings_store.h"
+#include "app/splash_window.h"
+#include "app/translation.h"
+
+namespace ostrevia {
+
+// Child window kinds, as the monitoring and history windows will be.
+class TFormGraph : public QWidget {
+  Q_OBJECT
+};
+class TFormFile : public QWidget {
+  Q_OBJECT
+};
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/ostrevia-main-XXXXXX";
+    folder_ = mkdtemp(name);
+    setenv("OSTREVIA_CONFIG_DIR", folder_.c_str(), 1);
+    ResetHistoryTexts();
+    SetCommStatusText("");
+  }
+  void TearDown() override {
+    form_.reset();
+    ResetHistoryTexts();
+    unsetenv("OSTREVIA_CONFIG_DIR");
+    std::filesystem::remove_all(folder_);
+  }
+
+  // The window with no command-line file and, unless given, no translation file.
+  TFormMain& Form(const std::string& translation = {}, const QString& commandLineFile = QString("")) {
+    const std::string path = folder_ + "/Language.trl";
+    if (!translation.empty()) std::ofstream(path, std::ios::binary) << translation;
+    MainFormOptions options;
+    options.translationPath = QString::fromStdString(path);
+    options.commandLineFile = commandLineFile;
+    form_ = std::make_unique<TFormMain>(options);
+    form_->Hooks().showMessage = [this](const QString& text) { messages_ << text; };
+    return *form_;
+  }
+
+  SettingsStore Store() const { return SettingsStore(SettingsStore::DefaultPath()); }
+  std::string SettingsText() const {
+    std::ifstream in(SettingsStore::DefaultPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string folder_;
+  std::unique_ptr<TFormMain> form_;
+  QStringList messages_;
+};
+
+QString Title(QObject* command) {
+  if (auto* menu = qobject_cast<QMenu*>(command)) return menu->title();
+  if (auto* item = qobject_cast<QAction*>(command)) return item->text();
+  return {};
+}
+
+TEST_F(MainWindow, HasEveryMenuItemAndToolButtonWithItsText) {
+  TFormMain& form = Form();
+  const std::pair<const char*, const char*> captions[] = {
+      {"Arquivo1", "&Arquivo"}, {"ItemOpen", "&Abrir"}, {"ItemSave", "&Salvar"}, {"ItemSaveAs", "Salvar &Como"},
+      {"Fechar1", "&Fechar"}, {"FecharTodos1", "Fechar &Todos"}, {"ItemExport", "&Exportar gráfico"},
+      {"ItemExpSel", "Exportar seleção do &gráfico"}, {"ItemExpXLS", "Exportar para &XLS"},
+      {"ItemConfigPrinter", "Configurar Im&pressora"}, {"ItemPrint", "&Imprimir"}, {"ItemExit", "Sai&r"},
+      {"Editar1", "&Editar"}, {"ItemCopy", "&Copiar"}, {"MonitorMenu", "&Monitoração"}, {"PenasMenuItem", "&Penas"},
+      {"Visualizar1", "&Visualizar"}, {"ItemGraphic", "&Gráfico"}, {"ItemList", "&Leituras"},
+      {"ItemMergeGraphic", "&Sobrepor Gráficos"}, {"ItemJoinGraphic", "&Juntar Gráficos"},
+      {"ItemZoomRange", "&Faixa de Zoom"}, {"ItemZoomIn", "Zoom &In"}, {"ItemZoomOut", "Zoom &Out"},
+      {"Item100percent", "100 &%"}, {"Dispositivo1", "&Dispositivo"}, {"ItemDeviceConfigure", "Con&figurar"},
+      {"ItemDeviceUpload", "&Coletar"}, {"ItemDeviceMonitor", "&Monitorar"}, {"DumpOpc", "&Dump"},
+      {"ItemConfiguracoes", "&Configurações"}, {"ItemConfiguradores", "&Configuradores"},
+      {"ItemPreferencias", "&Preferências"}, {"Janela1", "&Janela"}, {"ItemCascade", "&Cascata"},
+      {"ItemArrangeIcons", "Organ&izar Ícones"}, {"ItemVerticalTile", "Organizar &Verticalmente"},
+      {"ItemHorizontalTile", "Organizar &Horizontalmente"}, {"ItemRestoreAll", "&Restaurar Todas as Janelas"},
+      {"ItemMinimizeAll", "&Minimizar Todas as Janelas"}, {"ItemCloseAll", "&Fechar Todas as Janelas"},
+      {"Ajuda1", "Aj&uda"}, {"ItemContents", "&Conteúdo"}, {"ItemAbout", "&Sobre"},
+      {"ExpAll", "&Exportar gráfico"}, {"ExpSel", "Exportar seleção do &gráfico"}, {"ExpXLS", "Exportar para &XLS"},
+  };
+  for (const auto& [name, caption] : captions) {
+    QObject* command = form.findChild<QObject*>(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_EQ(Title(command), QString::fromUtf8(caption)) << name;
+  }
+  const std::pair<const char*, const char*> hints[] = {
+      {"SpeedButtonOpen", "Abrir Arquivo"}, {"SpeedButtonSave", "Salvar Arquivo"}, {"SpeedButtonExport", "Exportar"},
+      {"SpeedButtonPrint", "Imprimir"}, {"SpeedButtonCopy", "Copiar"}, {"SpeedButtonGraphic", "Visualizar Gráfico"},
+      {"SpeedButtonList", "Visualizar Dados"}, {"SpeedButtonMerge", "Sobrepor Gráficos"},
+      {"SpeedButtonJoin", "Juntar Gráficos"}, {"SpeedButtonZoomRange", nullptr}, {"SpeedButtonZoomIn", nullptr},
+      {"SpeedButtonZoomOut", nullptr}, {"SpeedButton100percent", nullptr},
+      {"SpeedButtonDeviceConfigure", "Configurar Dispositivos da Rede"},
+      {"SpeedButtonDeviceUpload", "Coletar Aquisições"}, {"SpeedButtonDeviceMonitor", "Monitorar"},
+      {"SpeedButtonCfg", "Executa os Configuradores de Dispositivo"}, {"SpeedButtonHelp", "Ajuda"},
+      {"SButtonPlayComm", nullptr}, {"SButtonStopComm", nullptr},
+  };
+  for (const auto& [name, hint] : hints) {
+    auto* button = form.findChild<QToolButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_FALSE(button->icon().isNull()) << name;
+    if (hint) EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint)) << name;
+    if (hint) EXPECT_EQ(button->statusTip(), QString::fromUtf8(hint)) << name;
+  }
+  // The export button opens the export pop-up menu.
+  EXPECT_EQ(form.findChild<QToolButton*>("SpeedButtonExport")->menu(), form.findChild<QMenu*>("popExport"));
+  EXPECT_NE(form.findChild<QStatusBar*>("StatusBar"), nullptr);
+  auto* timer = form.findChild<QTimer*>("TimerMain");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_EQ(form.windowTitle(), "Kova Ostrevia 1.70");
+  EXPECT_EQ(form.size(), QSize(818, 622));
+}
+
+TEST_F(MainWindow, StartsWithThePenMenuHiddenAndTheDebugAndManualButtonsHidden) {
+  TFormMain& form = Form();
+  for (int pen = 1; pen <= 16; ++pen) {
+    const QString name = pen == 8 ? "pena81" : QString("Pena%11").arg(pen);
+    auto* item = form.findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    EXPECT_EQ(item, form.PenMenuItems()[static_cast<size_t>(pen - 1)]);
+    EXPECT_EQ(item->text(), QString("Pena %1").arg(pen));
+    EXPECT_FALSE(item->isEnabled() || item->isVisible()) << name.toStdString();
+  }
+  EXPECT_FALSE(form.CommandEnabled("MonitorMenu"));
+  EXPECT_FALSE(form.CommandEnabled("PenasMenuItem"));
+  // First start: no debug flag, automatic communication.
+  EXPECT_FALSE(form.CommandVisible("DumpOpc"));
+  EXPECT_FALSE(form.CommandVisible("SButtonPlayComm"));
+  EXPECT_FALSE(form.CommandVisible("SButtonStopComm"));
+  EXPECT_FALSE(form.CommandEnabled("SButtonPlayComm"));
+  ASSERT_NE(form.PollThread(), nullptr);
+  EXPECT_FALSE(form.PollThread()->GetPollEnabled());
+  EXPECT_EQ(form.PollThread()->GetPollPeriod(), 1000);
+  EXPECT_NE(form.RecorderThread(), nullptr);
+  EXPECT_TRUE(Store().KeyExists("\\Software\\Kova\\Ostrevia"));
+}
+
+TEST_F(MainWindow, StoredPreferencesShowTheDumpAndTheManualButtons) {
+  {
+    SettingsStore store = Store();
+    store.WriteBool("\\Software\\Kova\\Ostrevia\\Settings\\Debug", "Enabled", true);
+    store.WriteBool("\\Software\\Kova\\Ostrevia\\Settings\\Preferences", "AutoComm", false);
+  }
+  TFormMain& form = Form();
+  EXPECT_TRUE(form.CommandVisible("DumpOpc"));
+  EXPECT_TRUE(form.CommandEnabled("DumpOpc"));
+  EXPECT_TRUE(form.CommandVisible("SButtonPlayComm"));
+  EXPECT_TRUE(form.CommandVisible("SButtonStopComm"));
+  // The play and stop buttons switch the poll.
+  form.SButtonPlayCommClick();
+  EXPECT_TRUE(form.PollThread()->GetPollEnabled());
+  EXPECT_FALSE(form.CommandEnabled("SButtonPlayComm"));
+  EXPECT_TRUE(form.CommandEnabled("SButtonStopComm"));
+  form.SButtonStopCommClick();
+  EXPECT_FALSE(form.PollThread()->GetPollEnabled());
+  EXPECT_TRUE(form.CommandEnabled("SButtonPlayComm"));
+  EXPECT_FALSE(form.CommandEnabled("SButtonStopComm"));
+}
+
+TEST_F(MainWindow, TimerEnablesDocumentCommandsAndConfigurators) {
+  struct Case {
+    int monitors, histories;
+    bool poll, configuratorsBefore;
+    bool documents, configurators;
+  };
+  const Case cases[] = {
+      {0, 0, false, false, false, true},  // nothing open: configurators come back
+      {0, 0, true, true, false, false},   // ... unless the poll runs
+      {1, 0, false, false, true, false},  // a window open: configurators left as they were
+      {1, 0, false, true, true, true},
+      {0, 2, false, true, true, true},
+      {0, 1, true, true, true, false},
+  };
+  TFormMain& form = Form();
+  for (const Case& c : cases) {
+    form.State().MonitorWindowCount = c.monitors;
+    form.State().HistoryChartCount = c.histories;
+    form.PollThread()->SetPollEnabled(c.poll);
+    for (std::string_view name : kConfiguratorCommands) form.SetCommandEnabled(name, c.configuratorsBefore);
+    for (std::string_view name : kDocumentCommands) form.SetCommandEnabled(name, !c.documents);
+    form.TimerMainTimer();
+    const std::string where = std::to_string(c.monitors) + " monitors, " + std::to_string(c.histories) +
+                              " histories, poll " + (c.poll ? "on" : "off");
+    for (std::string_view name : kDocumentCommands) EXPECT_EQ(form.CommandEnabled(name), c.documents) << name << ", " << where;
+    for (std::string_view name : kConfiguratorCommands) {
+      EXPECT_EQ(form.CommandEnabled(name), c.configurators) << name << ", " << where;
+    }
+  }
+  form.PollThread()->SetPollEnabled(false);
+}
+
+TEST_F(MainWindow, TimerShowsTheCommunicationStatusInRed) {
+  TFormMain& form = Form();
+  SetCommStatusText("Erro de comunicação Código 8");
+  form.TimerMainTimer();
+  auto* bar = form.findChild<QStatusBar*>("StatusBar");
+  EXPECT_EQ(bar->currentMessage(), "Erro de comunicação Código 8");
+  EXPECT_EQ(bar->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(bar->font().pixelSize(), 11);
+}
+
+TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
+  {
+    SettingsStore store = Store();
+    const char* key = "\\Software\\Kova\\Ostrevia\\Settings\\Communication";
+    store.WriteInteger(key, "Port", 0);
+    store.WriteString(key, "Baud", "19200");
+    store.WriteInteger(key, "Timeout", 300);
+    store.WriteInteger(key, "Parity", 2);
+  }
+  struct Case {
+    const char* argument;
+    bool monitor, history, storedNetwork;
+  };
+  const Case cases[] = {
+      {"", false, false, true},
+      {"/data/planta.mon", true, false, false},
+      {"/data/PLANTA.MON", true, false, false},
+      {"/data/planta.Mon", false, false, false},  // mixed case opens nothing
+      {"/data/forno.hst", false, true, false},
+      {"/data/FORNO.HST", false, true, false},
+      {"/data/forno.hst.mon", true, true, false},  // both at once
+      {"/data/notes.txt", false, false, false},
+  };
+  for (const Case& c : cases) {
+    TFormMain& form = Form({}, c.argument);
+    QStringList monitors, histories;
+    form.Hooks().loadMonitorFile = [&](const QString& p) { monitors << p; return LoadOutcome::Done; };
+    form.Hooks().openHistoryWindow = [&](const QString& p) { histories << p; return LoadOutcome::Done; };
+    form.FormShow();
+    EXPECT_EQ(monitors, c.monitor ? QStringList{c.argument} : QStringList{}) << c.argument;
+    EXPECT_EQ(histories, c.history ? QStringList{c.argument} : QStringList{}) << c.argument;
+    EXPECT_EQ(form.State().Communication.Baud, c.storedNetwork ? "19200" : "9600") << c.argument;
+    EXPECT_EQ(form.State().Communication.Parity, c.storedNetwork ? 2 : 0) << c.argument;
+    EXPECT_EQ(form.PollThread()->GetPollPeriod(), 1000);
+    EXPECT_EQ(form.State().StartFolder, QDir::currentPath().toStdString());
+  }
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSayNothingWasDone) {
+  TFormMain& form = Form({}, "/data/planta.mon");
+  form.Hooks().loadMonitorFile = [](const QString&) { return LoadOutcome::Failed; };
+  form.FormShow();
+  EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
+
+  messages_.clear();
+  TFormMain& unbuilt = Form({}, "/data/planta.mon");  // the default loaders: a log line, no message box
+  unbuilt.FormShow();
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(MainWindow, TranslationReplacesCaptionsHintsAndTheAutoCommName) {
+  std::string file;
+  for (int n = 0; n < 307; ++n) file += "L" + std::to_string(n) + "\r\n";
+  {
+    SettingsStore store = Store();
+    store.WriteBool("\\Software\\Kova\\Ostrevia\\Settings\\Preferences", "L300", false);
+  }
+  TFormMain& form = Form(file);
+  EXPECT_EQ(form.findChild<QMenu*>("ItemConfiguracoes")->title(), "L21");
+  EXPECT_EQ(form.findChild<QAction*>("ItemDeviceConfigure")->text(), "L21");
+  EXPECT_EQ(form.findChild<QMenu*>("PenasMenuItem")->title(), "L277");
+  EXPECT_EQ(form.findChild<QToolButton*>("SpeedButtonOpen")->toolTip(), "L37");
+  EXPECT_EQ(form.Messages()[kTextAutoCommName], "L300");
+  // The preference was read under the translated name: manual communication.
+  EXPECT_TRUE(form.CommandVisible("SButtonPlayComm"));
+}
+
+TEST_F(MainWindow, ShortTranslationKeepsTheBuiltInTexts) {
+  std::string file;
+  for (int n = 0; n < 30; ++n) file += "L" + std::to_string(n) + "\n";
+  TFormMain& form = Form(file);
+  EXPECT_EQ(form.findChild<QMenu*>("Arquivo1")->title(), "L0");
+  EXPECT_EQ(form.findChild<QAction*>("ItemCloseAll")->text(), "&Fechar Todas as Janelas");  // line 32
+  EXPECT_EQ(form.findChild<QAction*>("Fechar1")->text(), "&Fechar");                        // line 152
+  EXPECT_EQ(form.Messages()[kTextFilePrefix], "Arquivo ");
+}
+
+TEST_F(MainWindow, FirstActivationShowsTheSplashOnce) {
+  TFormMain& form = Form();
+  form.FormActivate();
+  form.FormActivate();
+  const auto splashes = form.findChildren<TSplashForm*>();
+  ASSERT_EQ(splashes.size(), 1);
+  EXPECT_EQ(splashes[0]->windowTitle(), "Iniciando o Ostrevia.   Aguarde.........");
+  EXPECT_EQ(splashes[0]->size(), QSize(469, 369));
+  EXPECT_TRUE(splashes[0]->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(form.State().FirstActivation);
+}
+
+TEST_F(MainWindow, WindowCommandsActOnEveryChild) {
+  TFormMain& form = Form();
+  form.show();
+  QMdiArea* area = form.MdiArea();
+  QList<QMdiSubWindow*> children;
+  for (int i = 0; i < 3; ++i) {
+    QMdiSubWindow* child = area->addSubWindow(new QWidget);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->resize(200, 150);
+    child->show();
+    children << child;
+  }
+  form.ItemMinimizeAllClick();
+  for (QMdiSubWindow* child : children) EXPECT_TRUE(child->isMinimized());
+  children[0]->showMaximized();
+  form.ItemRestoreAllClick();  // minimised and maximised alike
+  for (QMdiSubWindow* child : children) EXPECT_FALSE(child->isMinimized() || child->isMaximized());
+
+  const QSize viewport = area->viewport()->size();
+  form.ItemVerticalTileClick();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(children[i]->geometry().top(), 0) << i;
+    EXPECT_EQ(children[i]->geometry().height(), viewport.height()) << i;
+    EXPECT_EQ(children[i]->geometry().left(), viewport.width() * i / 3) << i;
+  }
+  form.ItemHorizontalTileClick();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(children[i]->geometry().left(), 0) << i;
+    EXPECT_EQ(children[i]->geometry().width(), viewport.width()) << i;
+    EXPECT_EQ(children[i]->geometry().top(), viewport.height() * i / 3) << i;
+  }
+
+  area->setActiveSubWindow(children[1]);
+  form.Fechar1Click();
+  QApplication::processEvents();
+  EXPECT_EQ(area->subWindowList().size(), 2);
+  form.ItemCloseAllClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindow, TellsChildWindowKindsApart) {
+  TFormMain& form = Form();
+  QMdiArea* area = form.MdiArea();
+  auto* monitor = new TFormGraph;
+  auto* history = new TFormFile;
+  area->addSubWindow(monitor);
+  area->addSubWindow(history);
+  EXPECT_FALSE(form.AnotherMonitorWindowExists(monitor));
+  EXPECT_TRUE(form.AnotherMonitorWindowExists(history));
+  EXPECT_TRUE(form.AnotherHistoryWindowExists(nullptr));
+  EXPECT_FALSE(form.AnotherHistoryWindowExists(history));
+  for (QAction* pen : form.PenMenuItems()) pen->setVisible(true);
+  form.SetCommandEnabled("PenasMenuItem", true);
+  form.HidePenMenu();
+  for (QAction* pen : form.PenMenuItems()) EXPECT_FALSE(pen->isVisible() || pen->isEnabled());
+  EXPECT_FALSE(form.CommandEnabled("PenasMenuItem"));
+}
+
+TEST_F(MainWindow, HelpWithoutAHelpFileSaysSo) {
+  TFormMain& form = Form();
+  ASSERT_FALSE(std::filesystem::exists(ExecutableFolder() + "/Lumeno.chm"));
+  form.ItemContentsClick();
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(&form, &f1);
+  ASSERT_EQ(messages_.size(), 2);
+  EXPECT_TRUE(messages_[0].contains("Lumeno.chm"));
+  EXPECT_EQ(messages_[0], messages_[1]);
+}
+
+TEST_F(MainWindow, CloseStopsTheThreadsAndWritesTheDebugFlagOnlyOnceSettingsExist) {
+  {
+    TFormMain& form = Form();
+    form.FormClose();
+    EXPECT_EQ(form.PollThread(), nullptr);
+    EXPECT_EQ(form.RecorderThread(), nullptr);
+    EXPECT_EQ(form.Settings(), nullptr);
+    EXPECT_FALSE(form.MainTimer()->isActive());
+    EXPECT_FALSE(ProgramTranslation().Loaded());
+  }
+  EXPECT_FALSE(Store().KeyExists("\\Software\\Kova\\Ostrevia\\Settings"));
+
+  Store().WriteString("\\Software\\Kova\\Ostrevia\\Settings\\Communication", "Baud", "9600");
+  Form().close();  // through the close query, with no child windows
+  EXPECT_EQ(Store().ReadBool("\\Software\\Kova\\Ostrevia\\Settings\\Debug", "Enabled"), false);
+}
+
+}  // namespace
+}  // namespace ostrevia
+
+#include "main_window_test.moc"
