@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 
 namespace ostrevia {
-namespace {
-
 QPixmap ProgramPicture() {
   QPixmap picture(72, 72);
   picture.fill(Qt::transparent);
@@ -32,8 +30,6 @@ QPixmap ProgramPicture() {
   p.drawPath(trace);
   return picture;
 }
-
-}  // namespace
 
 TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("FormAbout");

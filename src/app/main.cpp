@@ -1,6 +1,7 @@
 // The desktop program's entry point.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   // 2. The application and its title.
   QApplication app(argc, argv);
   QApplication::setApplicationName("Ostrevia Kova");
+  QApplication::setWindowIcon(QIcon(ostrevia::ProgramPicture()));
   // The standard dialogs and buttons speak Portuguese.
   QTranslator qtTranslator;
   if (qtTranslator.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

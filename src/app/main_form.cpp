@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -273,29 +274,43 @@ void Draw(QPainter& p, Picture picture) {
   }
 }
 
-QIcon ToolIcon(Picture picture) {
-  QIcon icon;
-  for (int scale : {1, 2}) {
-    QPixmap pixmap(24 * scale, 24 * scale);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.scale(scale, scale);
-    Draw(p, picture);
-    p.end();
-    pixmap.setDevicePixelRatio(scale);
-    icon.addPixmap(pixmap);
+// Pictures are drawn when first shown, at the size and pixel ratio asked for, and kept.
+class PictureEngine : public QIconEngine {
+ public:
+  explicit PictureEngine(Picture picture) : picture_(picture) {}
+  QIconEngine* clone() const override { return new PictureEngine(picture_); }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    painter->save();
+    painter->translate(rect.topLeft());
+    painter->scale(rect.width() / 24.0, rect.height() / 24.0);
     // A disabled button shows its picture faded.
-    QPixmap faded(pixmap.size());
-    faded.setDevicePixelRatio(scale);
-    faded.fill(Qt::transparent);
-    QPainter f(&faded);
-    f.setOpacity(0.35);
-    f.drawPixmap(0, 0, pixmap);
-    f.end();
-    icon.addPixmap(faded, QIcon::Disabled);
+    if (mode == QIcon::Disabled) painter->setOpacity(0.35);
+    Draw(*painter, picture_);
+    painter->restore();
   }
-  return icon;
-}
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    const QString key = QString("%1-%2-%3-%4").arg(size.width()).arg(size.height()).arg(int(mode)).arg(scale);
+    if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
+    QPixmap pixmap(size * scale);
+    pixmap.fill(Qt::transparent);
+    {
+      QPainter p(&pixmap);
+      paint(&p, QRect(QPoint(0, 0), pixmap.size()), mode, state);
+    }
+    pixmap.setDevicePixelRatio(scale);
+    cache_.insert(key, pixmap);
+    return pixmap;
+  }
+
+ private:
+  Picture picture_;
+  QHash<QString, QPixmap> cache_;
+};
+
+QIcon ToolIcon(Picture picture) { return QIcon(new PictureEngine(picture)); }
 
 // The closest sans face to the original's status-bar font this machine has.
 QFont StatusBarFont() {
