@@ -119,8 +119,10 @@ TEST_F(MainWindow, HasEveryMenuItemAndToolButtonWithItsText) {
     auto* button = form.findChild<QToolButton*>(name);
     ASSERT_NE(button, nullptr) << name;
     EXPECT_FALSE(button->icon().isNull()) << name;
-    if (hint) EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint)) << name;
-    if (hint) EXPECT_EQ(button->statusTip(), QString::fromUtf8(hint)) << name;
+    if (hint) {
+      EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint)) << name;
+      EXPECT_EQ(button->statusTip(), QString::fromUtf8(hint)) << name;
+    }
   }
   // The export button opens the export pop-up menu.
   EXPECT_EQ(form.findChild<QToolButton*>("SpeedButtonExport")->menu(), form.findChild<QMenu*>("popExport"));
