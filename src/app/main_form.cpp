@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,8 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QIconEngine>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -352,6 +355,48 @@ const char kNoHelpFile[] = "Nenhum arquivo de ajuda está instalado (Lumeno.chm 
 const char kHelpNotOpened[] = "Não foi possível abrir o arquivo de ajuda Lumeno.chm.";
 
 }  // namespace
+
+// --- Translation of any window -----------------------------------------------------------------------
+
+bool SetControlText(QObject* control, const QString& text) {
+  if (auto* menu = qobject_cast<QMenu*>(control)) menu->setTitle(text);
+  else if (auto* item = qobject_cast<QAction*>(control)) item->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(text);
+  else if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(text);
+  else if (auto* widget = qobject_cast<QWidget*>(control); widget && widget->isWindow()) widget->setWindowTitle(text);
+  else return false;
+  return true;
+}
+
+void TranslateWindow(QWidget* window, std::span<const TranslationTarget> captions,
+                     std::span<const TranslationTarget> hints, std::span<const MessageLine> messages,
+                     MessageTable* table) {
+  const TranslationList& translation = ProgramTranslation();
+  if (!translation.Loaded()) return;
+  auto find = [window](std::string_view name) -> QObject* {
+    const QString wanted = Q(name);
+    if (window->objectName() == wanted) return window;
+    return window->findChild<QObject*>(wanted);
+  };
+  TranslationPass pass(translation);
+  pass.Apply(captions, [&](std::string_view target, const std::string& text) {
+    if (QObject* control = find(target)) SetControlText(control, Q(text));
+  });
+  pass.Apply(hints, [&](std::string_view target, const std::string& text) {
+    QObject* control = find(target);
+    if (auto* widget = qobject_cast<QWidget*>(control)) {
+      widget->setToolTip(Q(text));
+      widget->setStatusTip(Q(text));
+    } else if (auto* item = qobject_cast<QAction*>(control)) {
+      item->setToolTip(Q(text));
+      item->setStatusTip(Q(text));
+    }
+  });
+  if (table) pass.Apply(messages, *table);
+  const std::string warning = pass.WarningOnce();
+  if (!warning.empty()) qWarning("ostrevia: %s", warning.c_str());
+}
 
 // --- Construction ------------------------------------------------------------------------------------
 

@@ -2,6 +2,15 @@
 // TFormMain: the program's multiple-document frame. It holds the monitoring, history chart and
 // readings list windows as children, the menus and tool bar, the status line, the main timer and the
 // two background threads. Its state and the rules it follows live in app/main_state.h.
+//
+// What a child window (the widget inside its QMdiSubWindow) offers the frame:
+//   - its class name tells its kind (TFormGraph, TFormFile, ...; any namespace, any letter case);
+//   - an invokable FormActivate() runs when the frame makes it follow the command line;
+//   - an invokable bool FormCloseQuery() is asked before the program closes (false keeps it open);
+//   - monitoring windows (object name containing "FormGraph") carry the properties CloseConfirmed
+//     (bool, set by the frame's close question), Closing (set as the program closes) and, optionally,
+//     CloseQuestion (their own text of the close question).
+// The loaders of the command-line file are Hooks().loadMonitorFile and Hooks().openHistoryWindow.
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -9,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "app/main_state.h"
 #include "app/message_catalogue.h"
@@ -29,6 +39,17 @@ class uThreadMain;
 class uThreadHist;
 
 enum class LoadOutcome { Done, Failed, NotAvailable };
+
+// A window's Language from tables, for every window: captions (the text of a label, button, check
+// box, menu item; the title of a group box or menu; the window's own title when the target is the
+// window's name), hints (tool tip and status tip) and message-table entries, from the program's
+// translation when it was loaded. A line the file lacks keeps the built-in text; a short file is
+// reported once for the whole program (a log line). Targets the window does not have are skipped.
+void TranslateWindow(QWidget* window, std::span<const TranslationTarget> captions,
+                     std::span<const TranslationTarget> hints = {}, std::span<const MessageLine> messages = {},
+                     MessageTable* table = nullptr);
+// Sets the shown text of one control as TranslateWindow does; false when the kind has no text.
+bool SetControlText(QObject* control, const QString& text);
 
 // What the window does through the outside world; tests replace these.
 struct MainFormHooks {

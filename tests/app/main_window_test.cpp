@@ -2,7 +2,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -301,6 +305,38 @@ TEST_F(MainWindow, ShortTranslationKeepsTheBuiltInTexts) {
   EXPECT_EQ(form.Messages()[kTextFilePrefix], "Arquivo ");
 }
 
+TEST_F(MainWindow, LaterWindowsTranslateThemselvesFromTables) {
+  std::string file;
+  for (int n = 0; n < 307; ++n) file += "L" + std::to_string(n) + "\r\n";
+  Form(file);  // loads the program's translation
+  QDialog window;
+  window.setObjectName("FormProbe");
+  auto* label = new QLabel("Timeout (mseg):", &window);
+  label->setObjectName("Label1");
+  auto* ok = new QPushButton("&OK", &window);
+  ok->setObjectName("ButtonOK");
+  auto* cancel = new QPushButton("&Cancelar", &window);
+  cancel->setObjectName("ButtonCancel");
+  auto* group = new QGroupBox("Paridade", &window);
+  group->setObjectName("RadioGroupParity");
+  const TranslationTarget captions[] = {
+      {"FormProbe", 235}, {"Label1", 102, ":"}, {"ButtonOK", 104}, {"RadioGroupParity", 303},
+      {"NoSuchControl", 5}, {"ButtonCancel", 400},  // the file has no line 400
+  };
+  const TranslationTarget hints[] = {{"ButtonOK", 41}};
+  const MessageLine messages[] = {{1, 90}, {2, 500}};
+  MessageTable table(std::vector<std::string>{"", "Nenhum", "built in"});
+  TranslateWindow(&window, captions, hints, messages, &table);
+  EXPECT_EQ(window.windowTitle(), "L235");
+  EXPECT_EQ(label->text(), "L102:");
+  EXPECT_EQ(ok->text(), "L104");
+  EXPECT_EQ(ok->toolTip(), "L41");
+  EXPECT_EQ(group->title(), "L303");
+  EXPECT_EQ(cancel->text(), "&Cancelar");
+  EXPECT_EQ(table[1], "L90");
+  EXPECT_EQ(table[2], "built in");
+}
+
 TEST_F(MainWindow, FirstActivationShowsTheSplashOnce) {
   TFormMain& form = Form();
   form.FormActivate();
@@ -311,6 +347,13 @@ TEST_F(MainWindow, FirstActivationShowsTheSplashOnce) {
   EXPECT_EQ(splashes[0]->size(), QSize(469, 369));
   EXPECT_TRUE(splashes[0]->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(form.State().FirstActivation);
+
+  std::string file;
+  for (int n = 0; n < 181; ++n) file += "L" + std::to_string(n) + "\n";
+  TFormMain& translated = Form(file);
+  translated.FormActivate();
+  ASSERT_EQ(translated.findChildren<TSplashForm*>().size(), 1);
+  EXPECT_EQ(translated.findChild<TSplashForm*>()->windowTitle(), "L180");
 }
 
 TEST_F(MainWindow, WindowCommandsActOnEveryChild) {
