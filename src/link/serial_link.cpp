@@ -1,0 +1,316 @@
+#include "link/serial_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "link/port_map.h"
+
+namespace ostrevia {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool SpeedFor(uint32_t baud, speed_t* speed) {
+  switch (baud) {
+    case 1200: *speed = B1200; return true;
+    case 2400: *speed = B2400; return true;
+    case 4800: *speed = B4800; return true;
+    case 9600: *speed = B9600; return true;
+    case 19200: *speed = B19200; return true;
+    case 38400: *speed = B38400; return true;
+    case 57600: *speed = B57600; return true;
+    case 115200: *speed = B115200; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int32_t StopBitsForParity(int32_t parity) { return parity == 0 ? 2 : 1; }
+
+uint32_t EffectiveBaud(uint16_t baud) {
+  switch (baud) {
+    case 1200: case 2400: case 4800: case 9600: case 19200: case 38400: case 57600: return baud;
+    default: return 115200;
+  }
+}
+
+ReadTimeouts TimeoutsFor(uint32_t effectiveBaud, int32_t timeoutSetting) {
+  ReadTimeouts t;
+  int32_t base = 0;
+  switch (effectiveBaud) {
+    case 1200: t = {640, 32, 0, 8}; base = 48; break;
+    case 2400: t = {320, 16, 0, 3}; base = 24; break;
+    case 4800: t = {160, 8, 0, 2}; base = 12; break;
+    case 9600: t = {80, 4, 0, 1}; base = 6; break;
+    case 19200: t = {40, 3, 0, 1}; base = 3; break;
+    default: t = {20, 2, 0, 1}; base = 2; break;
+  }
+  t.constantMs = base + std::clamp<int32_t>(timeoutSetting, 0, 32767 - base);
+  return t;
+}
+
+int64_t ReadBudgetMs(const ReadTimeouts& timeouts, size_t expected) {
+  return 50 + static_cast<int64_t>(expected) * timeouts.perByteMs + timeouts.constantMs;
+}
+
+std::chrono::microseconds InterFrameSilence(uint32_t effectiveBaud) {
+  if (effectiveBaud > 19200 || effectiveBaud == 0) return std::chrono::microseconds(1750);
+  // 3.5 characters of 11 bits, rounded up to the next microsecond.
+  return std::chrono::microseconds((38'500'000 + effectiveBaud - 1) / effectiveBaud);
+}
+
+bool BuildLineTermios(const termios& current, uint32_t effectiveBaud, const LineSettings& line, termios* out) {
+  speed_t speed;
+  if (!SpeedFor(effectiveBaud, &speed)) return false;
+  if (line.Parity < 0 || line.Parity > 2 || (line.StopBits != 1 && line.StopBits != 2)) return false;
+  termios t = current;
+  cfmakeraw(&t);
+  t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IXON | IXOFF | IXANY | IGNPAR | PARMRK | ISTRIP);
+  t.c_iflag |= IGNBRK;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
+  t.c_cflag |= CS8 | CREAD | CLOCAL;
+  if (line.Parity == 1) t.c_cflag |= PARENB | PARODD;
+  if (line.Parity == 2) t.c_cflag |= PARENB;
+  if (line.StopBits == 2) t.c_cflag |= CSTOPB;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return false;
+  *out = t;
+  return true;
+}
+
+SerialLink::SerialLink() : resolver_(DefaultPortResolver) {}
+
+SerialLink::~SerialLink() { ClosePort(); }
+
+void SerialLink::SetPortResolver(PortResolver resolver) { resolver_ = std::move(resolver); }
+
+void SerialLink::Fail(const std::string& path, const char* what, int error) {
+  openError_ = path + ": " + what;
+  if (error != 0) openError_ += std::string(" (") + std::strerror(error) + ")";
+}
+
+int SerialLink::OpenPort(const DRVPAR& params) {
+  ClosePort();
+  params_ = params;
+  std::optional<std::string> path;
+  if (resolver_) path = resolver_(params.port);
+  if (!path || path->empty()) {
+    openError_ = "COM" + std::to_string(params.port) + " is not tied to a device (see ostrevia-cli ports)";
+    return 1;
+  }
+  return OpenDevice(*path, EffectiveBaud(params.baud));
+}
+
+int SerialLink::OpenPath(const std::string& path, uint16_t baud) {
+  ClosePort();
+  params_ = DRVPAR{0, baud};
+  return OpenDevice(path, EffectiveBaud(baud));
+}
+
+int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
+  openError_.clear();
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    Fail(path, error == EBUSY ? "the port is in use by another program" : "cannot open the port", error);
+    return 1;
+  }
+  auto give_up = [&](const char* what, int error) {
+    Fail(path, what, error);
+    ::close(fd);
+    return 1;
+  };
+  // Two programs of ours exclude each other by the lock; TIOCEXCL keeps out everybody else.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up("the port is in use by another program", 0);
+  if (!::isatty(fd)) return give_up("not a serial port", 0);
+  if (::ioctl(fd, TIOCEXCL) != 0) return give_up("cannot take the port for exclusive use", errno);
+  termios current{}, wanted{}, applied{};
+  if (::tcgetattr(fd, &current) != 0) return give_up("cannot read the port's configuration", errno);
+  if (!BuildLineTermios(current, baud, line, &wanted)) return give_up("unsupported line settings", 0);
+  if (::tcsetattr(fd, TCSANOW, &wanted) != 0) return give_up("the port refuses the line settings", errno);
+  // tcsetattr succeeds when any part of the request was taken: check that all of it was.
+  constexpr tcflag_t kFrameBits = CSIZE | PARENB | PARODD | CSTOPB;
+  if (::tcgetattr(fd, &applied) != 0 || (applied.c_cflag & kFrameBits) != (wanted.c_cflag & kFrameBits) ||
+      cfgetispeed(&applied) != cfgetispeed(&wanted) || cfgetospeed(&applied) != cfgetospeed(&wanted)) {
+    return give_up("the port does not take the line settings (parity, stop bits or baud)", EINVAL);
+  }
+
+  int dtr = TIOCM_DTR;
+  (void)::ioctl(fd, TIOCMBIS, &dtr);  // a device without modem lines has no DTR to raise
+
+  direction_ = DirectionControl::None;
+  restoreRs485_ = false;
+  serial_rs485 rs485{};
+  if (::ioctl(fd, TIOCGRS485, &savedRs485_) == 0) {
+    rs485 = savedRs485_;
+    rs485.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    rs485.flags &= ~static_cast<uint32_t>(SER_RS485_RTS_AFTER_SEND);
+    if (::ioctl(fd, TIOCSRS485, &rs485) == 0 && ::ioctl(fd, TIOCGRS485, &rs485) == 0 &&
+        (rs485.flags & SER_RS485_ENABLED) != 0) {
+      direction_ = DirectionControl::KernelRs485;
+      restoreRs485_ = true;
+    } else {
+      (void)::ioctl(fd, TIOCSRS485, &savedRs485_);
+    }
+  }
+  if (direction_ == DirectionControl::None) {
+    int rts = TIOCM_RTS;
+    if (::ioctl(fd, TIOCMBIC, &rts) == 0) direction_ = DirectionControl::ManualRts;
+  }
+  (void)::tcflush(fd, TCIOFLUSH);
+
+  fd_ = fd;
+  path_ = path;
+  baud_ = baud;
+  openedLine_ = line;
+  timeouts_ = TimeoutsFor(baud, line.Timeout);
+  lastReceived_ = {};
+  return 0;
+}
+
+void SerialLink::ClosePort() {
+  if (fd_ < 0) return;
+  if (direction_ == DirectionControl::ManualRts) SetRts(false);
+  (void)::tcflush(fd_, TCIOFLUSH);
+  if (restoreRs485_) (void)::ioctl(fd_, TIOCSRS485, &savedRs485_);
+  (void)::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);  // releases the lock too
+  fd_ = -1;
+  restoreRs485_ = false;
+  direction_ = DirectionControl::None;
+}
+
+bool SerialLink::OpenDriver(uint8_t port, uint16_t baud) {
+  open_ = OpenPort(DRVPAR{port, baud}) == 0;
+  return open_;
+}
+
+bool SerialLink::OpenDriverPath(const std::string& path, uint16_t baud) {
+  open_ = OpenPath(path, baud) == 0;
+  return open_;
+}
+
+void SerialLink::CloseDriver() {
+  if (open_) ClosePort();
+  open_ = false;
+}
+
+void SerialLink::SetRts(bool on) {
+  int rts = TIOCM_RTS;
+  (void)::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &rts);
+}
+
+void SerialLink::Purge() {
+  if (fd_ < 0) return;
+  // Bytes still waiting came in after the last read: the line was not silent until now.
+  int pending = 0;
+  if (::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) lastReceived_ = Clock::now();
+  (void)::tcflush(fd_, TCIOFLUSH);
+}
+
+void SerialLink::WaitSilence() {
+  if (lastReceived_ == Clock::time_point{}) return;
+  const auto until = lastReceived_ + InterFrameSilence(baud_);
+  if (Clock::now() < until) std::this_thread::sleep_until(until);
+}
+
+bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
+  if (fd_ < 0) return false;
+  WaitSilence();
+  if (direction_ == DirectionControl::ManualRts) SetRts(true);
+  size_t written = 0;
+  bool ok = true;
+  // Writes have no time-out of their own; a port that takes nothing for this long is gone.
+  const auto giveUp = Clock::now() + std::chrono::seconds(2);
+  while (written < length) {
+    const ssize_t n = ::write(fd_, frame + written, length - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN && Clock::now() < giveUp) {
+      pollfd p{fd_, POLLOUT, 0};
+      (void)::poll(&p, 1, 10);
+    } else {
+      ok = false;
+      break;
+    }
+  }
+  while (::tcdrain(fd_) != 0 && errno == EINTR) {
+  }
+  if (direction_ == DirectionControl::ManualRts) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeouts_.guardMs));
+    SetRts(false);
+  }
+  return ok;
+}
+
+size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
+                                size_t capacity) {
+  if (fd_ < 0) return 0;
+  const size_t awaitedWithEcho = std::min(requestLength + replyLength, capacity);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ReadBudgetMs(timeouts_, requestLength + replyLength));
+  const auto gap = std::chrono::milliseconds(timeouts_.gapMs);
+  size_t expected = awaitedWithEcho;
+  bool echoDecided = false;
+  size_t got = 0;
+  Clock::time_point lastByte{};
+  while (got < expected) {
+    const auto now = Clock::now();
+    const auto waitUntil = got > 0 ? std::min(deadline, lastByte + gap) : deadline;
+    if (now >= waitUntil) break;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(waitUntil - now).count();
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (ready == 0) continue;
+    if ((p.revents & POLLIN) == 0) break;  // hung up or failed: the port is gone
+    const ssize_t n = ::read(fd_, dest + got, expected - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    lastByte = Clock::now();
+    if (!echoDecided) {
+      const size_t compared = std::min(got, requestLength);
+      if (std::memcmp(dest, request, compared) != 0) {
+        // Not the echo of the request: this adapter does not echo, only the reply is coming.
+        echoDecided = true;
+        expected = std::min(replyLength, capacity);
+      } else if (compared == requestLength) {
+        echoDecided = true;
+      }
+    }
+  }
+  if (got > 0) lastReceived_ = lastByte;
+  return got;
+}
+
+SerialLink& Link() {
+  static SerialLink link;
+  return link;
+}
+
+int OpenPort(const DRVPAR& params) { return Link().OpenPort(params); }
+void ClosePort() { Link().ClosePort(); }
+bool DDM_OpenDriver(uint8_t port, uint16_t baud) { return Link().OpenDriver(port, baud); }
+void DDM_CloseDriver() { Link().CloseDriver(); }
+bool DDM_IfDriverExist() { return Link().IsOpen(); }
+
+}  // namespace ostrevia

@@ -1,0 +1,151 @@
+#pragma once
+// The one serial line of the program: which port is used, its line settings, direction control around
+// every transmitted frame, the read time-outs that depend on the baud rate, and the open/close life cycle
+// with its link-open flag. It knows nothing of Modbus; modbus_rtu builds the frames.
+//
+// The link is not re-entrant: one transaction at a time. Callers that share it between threads hold
+// NetworkLock() (src/app/network_lock.h) for the whole transaction.
+#include <linux/serial.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ostrevia {
+
+// The link parameter record passed to OpenPort.
+struct DRVPAR {
+  uint8_t port = 0;   // serial port number n, 1..255, resolved to a device path through the port map
+  uint16_t baud = 0;  // the chosen rate; 115200 does not fit and arrives truncated (49664)
+};
+
+// The settings that live outside DRVPAR. They are read when the link opens: a change takes effect at
+// the next opening.
+struct LineSettings {
+  int32_t Parity = 0;     // 0 none, 1 odd, 2 even
+  int32_t StopBits = 1;   // 1 or 2
+  int32_t Timeout = 150;  // ms, the variable part of the constant read time-out
+};
+
+// The stop bits that choosing a parity in the advanced dialog implies: none gives 2, odd or even give 1.
+int32_t StopBitsForParity(int32_t parity);
+
+// The rate an opening uses: 1200 ... 57600 map to themselves, every other value to 115200.
+uint32_t EffectiveBaud(uint16_t baud);
+
+// Read time-outs and the guard time of one opening.
+struct ReadTimeouts {
+  int32_t gapMs = 0;       // longest silence between two received bytes, once the first has come
+  int32_t perByteMs = 0;   // per expected byte
+  int32_t constantMs = 0;  // table constant + Timeout
+  int32_t guardMs = 0;     // after the transmitter ran empty, before the line is turned around
+};
+// The Timeout setting is kept within 0 .. 32767 - the table's constant, so that the constant part stays
+// a positive 16-bit value.
+ReadTimeouts TimeoutsFor(uint32_t effectiveBaud, int32_t timeoutSetting);
+// The longest a read of `expected` bytes may take: the 50 ms the reply is given to arrive, plus the
+// per-byte part, plus the constant part.
+int64_t ReadBudgetMs(const ReadTimeouts& timeouts, size_t expected);
+// The silence kept before a request: 3.5 character times of 11 bits, 1.75 ms above 19200 baud.
+std::chrono::microseconds InterFrameSilence(uint32_t effectiveBaud);
+
+// The terminal configuration for the line settings: raw, 8 data bits, parity generated but not checked,
+// receiver on, modem lines ignored, no flow control of either kind. `current` is the port's present
+// configuration; false when the baud or the settings cannot be expressed.
+bool BuildLineTermios(const termios& current, uint32_t effectiveBaud, const LineSettings& line, termios* out);
+
+// How the line is turned around for transmitting.
+enum class DirectionControl {
+  None,      // the device has no modem lines (a pseudo-terminal)
+  KernelRs485,  // the port's driver raises RTS while sending
+  ManualRts,    // RTS raised before a frame, dropped after the transmitter ran empty and the guard time
+};
+
+// Maps a port number to a device path; nullopt when the number is not mapped.
+using PortResolver = std::function<std::optional<std::string>(unsigned port)>;
+
+class SerialLink {
+ public:
+  SerialLink();
+  ~SerialLink();
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  LineSettings line;  // changed by the dialogs and the settings store; read at each opening
+
+  // Port numbers are resolved by the resolver; the default one reads the port map of the settings store
+  // (port_map.h).
+  void SetPortResolver(PortResolver resolver);
+
+  // Opens and configures port n of `params` at its baud with the current line settings: 0 when the link is
+  // usable, 1 when it is not (missing, busy, not a serial port, settings refused). A failure leaves
+  // nothing open. An open port is closed first.
+  int OpenPort(const DRVPAR& params);
+  // The same for a device path instead of a port number (the command line, tests, a simulator's link).
+  int OpenPath(const std::string& path, uint16_t baud);
+  // Releases the port; nothing happens when none is open.
+  void ClosePort();
+
+  // The entries every caller uses: DDM_OpenDriver stores port and baud, opens, and sets the link-open
+  // flag exactly when the opening succeeded; DDM_CloseDriver closes when the flag is set and clears it.
+  bool OpenDriver(uint8_t port, uint16_t baud);
+  bool OpenDriverPath(const std::string& path, uint16_t baud);
+  void CloseDriver();
+  bool IsOpen() const { return open_; }
+
+  // Why the last opening failed, for messages; empty after a success.
+  const std::string& OpenError() const { return openError_; }
+  const DRVPAR& Params() const { return params_; }
+  const std::string& DevicePath() const { return path_; }
+  uint32_t Baud() const { return baud_; }
+  const ReadTimeouts& Timeouts() const { return timeouts_; }
+  const LineSettings& OpenedLine() const { return openedLine_; }
+  DirectionControl Direction() const { return direction_; }
+
+  // Discards what is queued for transmission and every byte already received.
+  void Purge();
+  // Transmits one frame with direction control, never earlier than the inter-frame silence after the
+  // last byte received. false when the port is not open or the write failed.
+  bool SendFrame(const uint8_t* frame, size_t length);
+  // Reads the reply to `request` (the frame just sent): expects the echo of the request followed by
+  // `replyLength` bytes, or only `replyLength` bytes once the first bytes received differ from the request
+  // (an adapter that does not echo). Ends when the expected bytes are in, when the gap between two
+  // received bytes exceeds the gap time-out, or when the read budget of echo + reply bytes has passed.
+  // Returns the number of bytes stored into dest (at most `capacity`).
+  size_t ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
+                      size_t capacity);
+
+ private:
+  int OpenDevice(const std::string& path, uint32_t baud);
+  void SetRts(bool on);
+  void WaitSilence();
+  void Fail(const std::string& path, const char* what, int error);
+
+  PortResolver resolver_;
+  int fd_ = -1;
+  bool open_ = false;
+  DRVPAR params_;
+  std::string path_;
+  uint32_t baud_ = 0;
+  LineSettings openedLine_;
+  ReadTimeouts timeouts_;
+  DirectionControl direction_ = DirectionControl::None;
+  bool restoreRs485_ = false;
+  serial_rs485 savedRs485_{};  // the port's RS-485 configuration before the opening
+  std::string openError_;
+  std::chrono::steady_clock::time_point lastReceived_{};
+};
+
+// The one link of the program, and its entries.
+SerialLink& Link();
+int OpenPort(const DRVPAR& params);
+void ClosePort();
+bool DDM_OpenDriver(uint8_t port, uint16_t baud);
+void DDM_CloseDriver();
+bool DDM_IfDriverExist();
+
+}  // namespace ostrevia
