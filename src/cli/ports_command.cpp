@@ -1,0 +1,81 @@
+// ostrevia-cli ports: the port map and the machine's serial ports; --map ties a port number to a path.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/settings_store.h"
+#include "cli/command.h"
+#include "link/port_map.h"
+
+namespace ostrevia::cli {
+namespace {
+
+constexpr const char* kUsage = "ports [--map COM<n>=PATH]";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "ostrevia-cli ports: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
+  return 2;
+}
+
+int Map(SettingsStore& store, const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos) return Usage("--map takes COM<n>=PATH, not \"" + assignment + "\"");
+  const auto number = ParsePortName(assignment.substr(0, eq));
+  if (!number) return Usage("\"" + assignment.substr(0, eq) + "\" is not a port name COM1 ... COM255");
+  std::string path = assignment.substr(eq + 1);
+  if (path.empty()) return Usage("--map needs a device path after \"=\"");
+  // The map is read from any working directory later.
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute.lexically_normal().string();
+  PortMap map(store);
+  if (!map.Tie(*number, path)) {
+    std::fprintf(stderr, "ostrevia-cli ports: cannot write the settings store %s\n", store.FilePath().c_str());
+    return 2;
+  }
+  std::printf("COM%u\t%s\n", *number, path.c_str());
+  if (!std::filesystem::exists(path, ec))
+    std::fprintf(stderr, "ostrevia-cli ports: note: %s does not exist now\n", path.c_str());
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string assignment;
+  bool mapping = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--map" && i + 1 < args.size()) {
+      assignment = args[++i];
+      mapping = true;
+    } else if (args[i].rfind("--map=", 0) == 0) {
+      assignment = args[i].substr(6);
+      mapping = true;
+    } else {
+      return Usage("unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  SettingsStore store(SettingsStore::DefaultPath());
+  if (!store.LoadError().empty())
+    std::fprintf(stderr, "ostrevia-cli ports: %s\n", store.LoadError().c_str());
+  if (mapping) return Map(store, assignment);
+
+  PortMap map(store);
+  const std::vector<MachinePort> machine = ListMachinePorts();
+  if (!map.AddNewPorts(machine))
+    std::fprintf(stderr, "ostrevia-cli ports: cannot record the new ports in %s\n", store.FilePath().c_str());
+  for (const auto& [number, path] : map.Entries()) {
+    std::string name;
+    for (const auto& port : machine)
+      if (map.NumberOf(port.path) == number) name = port.name;
+    std::error_code ec;
+    if (name.empty()) name = std::filesystem::exists(path, ec) ? "(present)" : "(not present)";
+    std::printf("COM%u\t%s\t%s\n", number, path.c_str(), name.c_str());
+  }
+  return 0;
+}
+
+const CliCommand kPorts{"ports", kUsage, Run};
+const RegisterCommand kRegister(kPorts);
+
+}  // namespace
+}  // namespace ostrevia::cli

@@ -1,0 +1,136 @@
+// ostrevia-cli modbus and ports, run as programs against a scripted device on a pseudo-terminal.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/pty_peer.h"
+
+namespace ostrevia {
+namespace {
+
+using test::Bytes;
+using test::PtyPeer;
+using test::WithCrc;
+
+struct Result {
+  int exitStatus = -1;
+  std::string out, err;
+};
+
+// The programs are built beside the tests.
+std::string BinDir() {
+  if (const char* dir = std::getenv("OSTREVIA_BIN_DIR")) return dir;
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+Result RunCli(const std::string& arguments, const std::string& environment = {}) {
+  const std::string errFile = ::testing::TempDir() + "/cli-stderr.txt";
+  const std::string command = environment + " " + BinDir() + "/ostrevia-cli " + arguments + " 2>" + errFile;
+  Result result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  std::stringstream text;
+  text << err.rdbuf();
+  result.err = text.str();
+  return result;
+}
+
+class ModbusCommand : public ::testing::Test {
+ protected:
+  std::string Port() const { return " --port " + peer_.SlavePath() + " --baud 115200 --timeout 20"; }
+  PtyPeer peer_;
+};
+
+TEST_F(ModbusCommand, ReadsRegisters) {
+  peer_.SetEcho(true);
+  peer_.AnswerAlways(WithCrc({0x07, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x14, 0xFF, 0xFF}));
+  const Result r = RunCli("modbus" + Port() + " --address 7 --function 3 --start 0x10 --count 3");
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "status 0\n10 20 65535\n");
+  ASSERT_EQ(peer_.Requests().size(), 1u);
+  EXPECT_EQ(peer_.Requests()[0], WithCrc({0x07, 0x03, 0x00, 0x10, 0x00, 0x03}));
+}
+
+TEST_F(ModbusCommand, RepeatsAndTimesTheTransactions) {
+  peer_.AnswerAlways(WithCrc({0x01, 0x70, 0x01, 0x02}));
+  const Result r = RunCli("modbus" + Port() + " --address 1 --function 112 --start 5 --repeat 3");
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("(status 0\n258\n){3}time ms: min [0-9.]+ median [0-9.]+ max [0-9.]+\n")))
+      << r.out;
+  EXPECT_EQ(peer_.Requests().size(), 3u);
+}
+
+TEST_F(ModbusCommand, AFailedTransactionExitsWithOne) {
+  peer_.AnswerAlways(WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x00}));
+  Result r = RunCli("modbus" + Port() + " --address 1 --function 6 --start 153 --value 15");
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "status 4\n");
+  peer_.SetResponder(nullptr);
+  r = RunCli("modbus" + Port() + " --parity none --address 1 --function 5 --start 3 --value 0xFF00");
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "status 8\n");
+}
+
+TEST_F(ModbusCommand, WrongArgumentsAndMissingPortsExitWithTwo) {
+  const std::string ok = " --address 1 --function 3 --start 0";
+  const struct {
+    const char* name;
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"no port", "modbus --baud 9600" + ok, "--port"},
+      {"missing device", "modbus --port /dev/ostrevia-no-such-port --baud 9600" + ok, "cannot open"},
+      {"unmapped number", "modbus --port COM255 --baud 9600" + ok, "COM255"},
+      {"baud not in the list", "modbus" + Port() + " --baud 14400" + ok, "--baud"},
+      {"parity", "modbus" + Port() + " --parity mark" + ok, "--parity"},
+      {"function", "modbus" + Port() + " --address 1 --function 4 --start 0", "--function"},
+      {"count above a register read", "modbus" + Port() + ok + " --count 126", "--count"},
+      {"write without value", "modbus" + Port() + " --address 1 --function 6 --start 0", "--value"},
+      {"address", "modbus" + Port() + " --address 256 --function 3 --start 0", "--address"},
+      {"not a number", "modbus" + Port() + ok + " --repeat many", "--repeat"},
+      {"unknown option", "modbus" + Port() + ok + " --speed 9", "--speed"},
+      {"ports: bad map", "ports --map COM0=/dev/null", "COM0"},
+  };
+  const std::string config = "OSTREVIA_CONFIG_DIR=" + ::testing::TempDir() + "/cli-config-args";
+  for (const auto& c : cases) {
+    const Result r = RunCli(c.arguments, config);
+    EXPECT_EQ(r.exitStatus, 2) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+  EXPECT_TRUE(peer_.Requests().empty());
+}
+
+TEST_F(ModbusCommand, PortNumbersMappedByThePortsCommand) {
+  const std::string dir = ::testing::TempDir() + "/cli-config-map";
+  std::filesystem::remove_all(dir);
+  const std::string config = "OSTREVIA_CONFIG_DIR=" + dir;
+  Result r = RunCli("ports --map COM9=" + peer_.SlavePath(), config);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "COM9\t" + peer_.SlavePath() + "\n");
+
+  r = RunCli("ports", config);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("COM9\t" + peer_.SlavePath() + "\t(present)\n"), std::string::npos) << r.out;
+
+  peer_.AnswerAlways(WithCrc({0x02, 0x03, 0x02, 0x00, 0x2A}));
+  r = RunCli("modbus --port COM9 --baud 9600 --address 2 --function 3 --start 1", config);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "status 0\n42\n");
+}
+
+}  // namespace
+}  // namespace ostrevia
