@@ -282,7 +282,11 @@ size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, si
     }
     if (ready == 0) continue;
     if ((p.revents & POLLIN) == 0) break;  // hung up or failed: the port is gone
-    const ssize_t n = ::read(fd_, dest + got, expected - got);
+    // Until the echo question is settled, take no more than an echo or a reply could be: bytes that
+    // follow a reply without echo stay unread.
+    size_t want = expected - got;
+    if (!echoDecided) want = std::min(want, std::max(requestLength, replyLength) - got);
+    const ssize_t n = ::read(fd_, dest + got, want);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);

@@ -93,6 +93,9 @@ TEST_F(ModbusTransaction, RepliesThatGoWrong) {
       {"empty read reply", false, {{WithCrc({0x01, 0x03, 0x00, 0, 0, 0, 0})}}, 2},
       // The byte-gap rule: a pause longer than 20 ms (115200 baud) ends the read.
       {"reply stalling mid-way", false, {{Bytes(good.begin(), good.begin() + 4)}, {Bytes(good.begin() + 4, good.end()), 150ms}}, 8},
+      // The read ends at the reply's last byte: what follows is not part of it.
+      {"reply and then stray bytes", false, {{good}, {{0x55, 0x55, 0x55}, 5ms}}, 0},
+      {"echo, reply and then stray bytes", true, {{good}, {{0x55, 0x55, 0x55}, 5ms}}, 0},
       {"reply with short pauses", true, {{Bytes(good.begin(), good.begin() + 4), 5ms}, {Bytes(good.begin() + 4, good.end()), 5ms}}, 0},
   };
   for (const auto& c : cases) {
@@ -169,6 +172,23 @@ TEST_F(ModbusTransaction, ALongerReplyNeverWritesPastCount) {
 TEST_F(ModbusTransaction, AClosedLinkGivesNoReply) {
   link_.CloseDriver();
   EXPECT_EQ(Run(1, 3, 0, 1), 8);
+}
+
+TEST(ModbusVanishedPort, GivesNoReplyAndNoHang) {
+  auto peer = std::make_unique<PtyPeer>();
+  SerialLink link;
+  ASSERT_TRUE(link.OpenDriverPath(peer->SlavePath(), 9600));
+  peer.reset();  // the adapter is pulled out
+  auto frame = std::make_unique<FrameBuffer>();
+  uint16_t word = 0;
+  CMDPAR params;
+  params.Address = 1;
+  params.Function = 3;
+  params.Count = 1;
+  params.Dest = &word;
+  EXPECT_EQ(RunTransaction(link, params, TransactionKind::Read, *frame), 8);
+  EXPECT_TRUE(link.IsOpen());  // the caller decides when to close
+  link.CloseDriver();
 }
 
 TEST_F(ModbusTransaction, TheProgramEntriesUseTheOneLinkAndParameterBlock) {
