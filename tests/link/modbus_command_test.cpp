@@ -1,5 +1,6 @@
 // ostrevia-cli modbus and ports, run as programs against a scripted device on a pseudo-terminal.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,10 @@ std::string BinDir() {
 }
 
 Result RunCli(const std::string& arguments, const std::string& environment = {}) {
-  const std::string errFile = ::testing::TempDir() + "/cli-stderr.txt";
+  // Tests of this program may run side by side: each run has its own file.
+  std::string errFile = ::testing::TempDir() + "/cli-stderr-XXXXXX";
+  const int fd = ::mkstemp(errFile.data());
+  if (fd >= 0) ::close(fd);
   const std::string command = environment + " " + BinDir() + "/ostrevia-cli " + arguments + " 2>" + errFile;
   Result result;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -45,6 +49,7 @@ Result RunCli(const std::string& arguments, const std::string& environment = {})
   std::stringstream text;
   text << err.rdbuf();
   result.err = text.str();
+  std::filesystem::remove(errFile);
   return result;
 }
 
@@ -104,7 +109,8 @@ TEST_F(ModbusCommand, WrongArgumentsAndMissingPortsExitWithTwo) {
       {"unknown option", "modbus" + Port() + ok + " --speed 9", "--speed"},
       {"ports: bad map", "ports --map COM0=/dev/null", "COM0"},
   };
-  const std::string config = "OSTREVIA_CONFIG_DIR=" + ::testing::TempDir() + "/cli-config-args";
+  const std::string dir = ::testing::TempDir() + "/cli-config-args-" + std::to_string(::getpid());
+  const std::string config = "OSTREVIA_CONFIG_DIR=" + dir;
   for (const auto& c : cases) {
     const Result r = RunCli(c.arguments, config);
     EXPECT_EQ(r.exitStatus, 2) << c.name;
@@ -112,10 +118,11 @@ TEST_F(ModbusCommand, WrongArgumentsAndMissingPortsExitWithTwo) {
     EXPECT_EQ(r.out, "") << c.name;
   }
   EXPECT_TRUE(peer_.Requests().empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ModbusCommand, PortNumbersMappedByThePortsCommand) {
-  const std::string dir = ::testing::TempDir() + "/cli-config-map";
+  const std::string dir = ::testing::TempDir() + "/cli-config-map-" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   const std::string config = "OSTREVIA_CONFIG_DIR=" + dir;
   Result r = RunCli("ports --map COM9=" + peer_.SlavePath(), config);
@@ -130,6 +137,7 @@ TEST_F(ModbusCommand, PortNumbersMappedByThePortsCommand) {
   r = RunCli("modbus --port COM9 --baud 9600 --address 2 --function 3 --start 1", config);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.out, "status 0\n42\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
