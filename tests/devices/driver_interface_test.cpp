@@ -1,4 +1,5 @@
 #include "devices/driver_interface.h"
+#include "devices/fake_drivers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,36 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFakeDrivers = OSTREVIA_TEST_DRIVER_DIR;
-
-// A fresh folder per test, removed afterwards; driver folders go back to the defaults.
-class DriverFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrevia-drivers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    UseDefaultDriverFolders();
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-
-  // Copies a test library into a folder under root_, under the given type name.
-  fs::path Install(const std::string& library, const std::string& type, const std::string& folder = "a") {
-    fs::create_directories(root_ / folder);
-    const fs::path target = root_ / folder / (type + ".so");
-    fs::copy_file(kFakeDrivers / (library + ".so"), target, fs::copy_options::overwrite_existing);
-    return target;
-  }
-  void Use(std::vector<std::string> folders) {
-    for (auto& folder : folders) folder = (root_ / folder).string();
-    SetDriverFolders(folders);
-  }
-
-  fs::path root_;
-};
+using ostrevia::testing::DriverFolder;
 
 TEST_F(DriverFolder, ListsOnlyLibrariesThatDeclareThemselvesDrivers) {
   Install("FakeGood", "Acme_Mod740");
