@@ -1,0 +1,179 @@
+// ostrevia-sim: a simulated device network on a pseudo-terminal, reached through a symbolic link.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator.h"
+
+namespace {
+
+using namespace ostrevia::sim;
+
+constexpr int kExitFailure = 1, kExitUsage = 2;
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: ostrevia-sim --link PATH --device ADDRESS:TYPE [--device ...] [--echo]\n"
+               "                    [--baud B] [--pace] [--faults RATE] [--seed S] [--delay MS] [--late MS]\n"
+               "  --link PATH      symbolic link to create to the simulated port (removed on exit)\n"
+               "  --device A:TYPE  a device at slave address A (1..247)\n"
+               "  --echo           return every request byte first, like a two-wire RS-485 adapter\n"
+               "  --baud B         line speed (default 9600): frame silence, pacing, late replies\n"
+               "  --pace           send each byte after its line time at the baud rate\n"
+               "  --faults RATE    spoil that share (0..1) of replies, each one way picked at random\n"
+               "  --seed S         seed of the fault injector (default 1)\n"
+               "  --delay MS       wait before every reply\n"
+               "  --late MS        how late a late reply is (default: past the master's time-out)\n"
+               "device types:\n");
+  for (const auto& model : DeviceModels())
+    std::fprintf(to, "  %-14.*s %.*s\n", static_cast<int>(model.type.size()), model.type.data(),
+                 static_cast<int>(model.description.size()), model.description.data());
+}
+
+template <class T>
+bool ParseNumber(std::string_view text, T& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+struct Arguments {
+  std::string link;
+  std::vector<DeviceSpec> devices;
+  SimOptions options;
+};
+
+// Returns an error text, or empty when `args` is complete.
+std::string Parse(int argc, char** argv, Arguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (flag == "--echo") {
+      args.options.echo = true;
+    } else if (flag == "--pace") {
+      args.options.pace = true;
+    } else if (flag == "--link") {
+      if (!value(v) || v.empty()) return "--link needs a path";
+      args.link = v;
+    } else if (flag == "--device") {
+      if (!value(v)) return "--device needs ADDRESS:TYPE";
+      std::string error;
+      auto spec = ParseDeviceSpec(v, &error);
+      if (!spec) return error;
+      for (const auto& d : args.devices)
+        if (d.address == spec->address) return "address " + std::to_string(d.address) + " is given twice";
+      args.devices.push_back(*spec);
+    } else if (flag == "--baud") {
+      if (!value(v) || !ParseNumber(v, args.options.baud) || args.options.baud < 50 || args.options.baud > 4'000'000)
+        return "--baud needs a rate of 50..4000000";
+    } else if (flag == "--faults") {
+      // from_chars for double is not in every standard library yet; strtod with a full-match check.
+      if (!value(v)) return "--faults needs a rate 0..1";
+      std::string text(v);
+      char* end = nullptr;
+      errno = 0;
+      const double rate = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || errno != 0 || !(rate >= 0 && rate <= 1)) return "--faults needs a rate 0..1";
+      args.options.fault_rate = rate;
+    } else if (flag == "--seed") {
+      if (!value(v) || !ParseNumber(v, args.options.seed)) return "--seed needs a whole number";
+    } else if (flag == "--delay") {
+      unsigned ms = 0;
+      if (!value(v) || !ParseNumber(v, ms)) return "--delay needs milliseconds";
+      args.options.reply_delay = std::chrono::milliseconds(ms);
+    } else if (flag == "--late") {
+      unsigned ms = 0;
+      if (!value(v) || !ParseNumber(v, ms)) return "--late needs milliseconds";
+      args.options.late_reply = std::chrono::milliseconds(ms);
+    } else {
+      return "unknown argument \"" + std::string(flag) + "\"";
+    }
+  }
+  if (args.link.empty()) return "--link PATH is required";
+  if (args.devices.empty()) return "at least one --device is required";
+  return {};
+}
+
+// Points `link` at `target`. An existing symbolic link (left by an earlier run) is replaced in one step;
+// anything else at that path is left alone.
+std::string MakeLink(const std::string& link, const std::string& target) {
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+    return link + " exists and is not a symbolic link; not replacing it";
+  const std::string temporary = link + ".tmp-" + std::to_string(getpid());
+  unlink(temporary.c_str());
+  if (symlink(target.c_str(), temporary.c_str()) != 0) return "cannot create " + temporary + ": " + std::strerror(errno);
+  if (rename(temporary.c_str(), link.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    unlink(temporary.c_str());
+    return "cannot create " + link + ": " + why;
+  }
+  return {};
+}
+
+// Removes the link only while it still points at our terminal (another run may have taken the path over).
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buffer[4096];
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+  if (n < 0) return;
+  if (std::string_view(buffer, static_cast<size_t>(n)) == target) unlink(link.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      PrintUsage(stdout);
+      return 0;
+    }
+  }
+  Arguments args;
+  if (std::string error = Parse(argc, argv, args); !error.empty()) {
+    std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+
+  // The signals are taken by sigwait below; blocked before the serving thread starts, so it inherits that.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::string error;
+  auto sim = Simulator::Start(args.devices, args.options, &error);
+  if (!sim) {
+    std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  if (error = MakeLink(args.link, sim->SlavePath()); !error.empty()) {
+    std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  std::printf("ostrevia-sim: %s -> %s, %zu device(s)%s%s\n", args.link.c_str(), sim->SlavePath().c_str(),
+              args.devices.size(), args.options.echo ? ", echo" : "", args.options.pace ? ", paced" : "");
+  for (const auto& d : args.devices) std::printf("  address %u: %s\n", d.address, d.type.c_str());
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  sim->Stop();
+  RemoveLink(args.link, sim->SlavePath());
+  const auto stats = sim->Stats();
+  std::printf("ostrevia-sim: %s; %llu request(s) answered\n", strsignal(received),
+              static_cast<unsigned long long>(stats.requests));
+  return 0;
+}
