@@ -121,12 +121,18 @@ LoggerSetup LoggerDevice::DefaultSetup(const LoggerTime& end) {
   return s;
 }
 
-LoggerDevice::LoggerDevice(uint8_t address) : SimDevice(address) {
+LoggerDevice::LoggerDevice(uint8_t address) : LoggerDevice(address, DefaultSetup(LocalNow())) {}
+
+LoggerDevice::LoggerDevice(uint8_t address, const LoggerSetup& setup) : SimDevice(address) {
   for (uint16_t i = 0; i < kCalibrationWords; ++i) {
     // Per channel 16 words: an offset and a gain for each of eight input ranges.
     calibration_[i] = i % 2 == 0 ? static_cast<uint16_t>((i * 37) % 200) : static_cast<uint16_t>(0x7F00 + (i * 13) % 0x100);
   }
-  Load(DefaultSetup(LocalNow()));
+  if (!Load(setup).empty()) {
+    LoggerSetup empty;
+    empty.runs.clear();
+    Load(empty);
+  }
 }
 
 std::string LoggerDevice::Load(const LoggerSetup& setup) {

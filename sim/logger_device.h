@@ -72,6 +72,8 @@ class LoggerDevice : public SimDevice {
 
   // Starts with DefaultSetup() ending at the current local time.
   explicit LoggerDevice(uint8_t address);
+  // Starts with `setup`, or with an empty memory when it is refused.
+  LoggerDevice(uint8_t address, const LoggerSetup& setup);
 
   // A logger worth looking at: four channels of mixed input types and multipliers, one mode-1 run of
   // 3000 intervals of 10 s ending at `end`.
