@@ -44,14 +44,14 @@ LoggerTime FromTenths(int64_t tenths) {
 
 uint16_t Word(int high, int low) { return static_cast<uint16_t>(((high & 0xFF) << 8) | (low & 0xFF)); }
 
-// Start-of-acquisition layout (registers 174..176 and 192..194): seconds resolution.
+// Start-of-acquisition layout (registers 174..176, 189..191 and 192..194): seconds resolution.
 void PutStartLayout(std::array<uint16_t, LoggerDevice::kRegisters>& regs, int first, const LoggerTime& t) {
   regs[first] = Word(t.second, t.minute);
   regs[first + 1] = Word(t.hour, t.day);
   regs[first + 2] = Word(t.month, t.year - 1998);
 }
 
-// Run-header layout (memory words after 0x8888, and registers 189..191): no year.
+// Run-header layout (the memory words after 0x8888): no year.
 std::array<uint16_t, 3> HeaderLayout(const LoggerTime& t) {
   return {Word(t.tenths, t.second), Word(t.minute, t.hour), Word(t.day, t.month)};
 }
@@ -125,7 +125,7 @@ LoggerDevice::LoggerDevice(uint8_t address) : LoggerDevice(address, DefaultSetup
 
 LoggerDevice::LoggerDevice(uint8_t address, const LoggerSetup& setup) : SimDevice(address) {
   for (uint16_t i = 0; i < kCalibrationWords; ++i) {
-    // Per channel 16 words: an offset and a gain for each of eight input ranges.
+    // Offset and gain pairs of the input ranges.
     calibration_[i] = i % 2 == 0 ? static_cast<uint16_t>((i * 37) % 200) : static_cast<uint16_t>(0x7F00 + (i * 13) % 0x100);
   }
   if (!Load(setup).empty()) {
@@ -280,8 +280,7 @@ void LoggerDevice::WritePointerRegisters() {
       PutStartLayout(registers_, 192, AddTenths(last.start, static_cast<int64_t>(last.intervals * IntervalTenths(s))));
     }
   } else if (wrapped_) {
-    auto header = HeaderLayout(oldest_time_);
-    std::copy(header.begin(), header.end(), registers_.begin() + 189);
+    PutStartLayout(registers_, 189, oldest_time_);
     registers_[192] = static_cast<uint16_t>(oldest_position_ >> 16);
     registers_[193] = static_cast<uint16_t>(oldest_position_ & 0xFFFF);
   }

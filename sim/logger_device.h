@@ -63,7 +63,7 @@ class LoggerDevice : public SimDevice {
  public:
   static constexpr uint16_t kRegisters = 256;
   static constexpr uint16_t kLiveRegisters = 8;  // registers 0..7: each channel's current value
-  static constexpr uint16_t kCalibrationWords = 128;
+  static constexpr uint16_t kCalibrationWords = 76;  // addresses 0..75
   static constexpr uint32_t kMaxBlockWords = 2048;
   static constexpr uint16_t kRunMarker = 0x8888;
   static constexpr uint16_t kErasedWord = 0xFFFF;

@@ -138,7 +138,7 @@ TEST(SimLoggerModel, WrappedMemoryPointsAtTheOldestWholeAcquisition) {
   EXPECT_EQ(logger.OldestPosition(), 1u);
   EXPECT_EQ(logger.OldestTime(), (LoggerTime{2024, 2, 29, 0, 0, 0, 0}));
   const std::pair<uint16_t, uint16_t> expected[] = {
-      {182, 0}, {195, 15}, {189, 0}, {190, 0}, {191, 0x1D02}, {192, 0}, {193, 1},
+      {182, 0}, {195, 15}, {189, 0}, {190, 0x001D}, {191, 0x021A}, {192, 0}, {193, 1},
   };
   for (auto [reg, value] : expected) EXPECT_EQ(logger.Register(reg), value) << "register " << reg;
 }
