@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "modbus --port PORT --baud B [--parity none|odd|even] [--timeout MS] --address A --function F --start S "
-    "[--count N] [--value V] [--repeat K]";
+    "[--count N] [--value V] [--repeat K]   one Modbus RTU transaction on PORT (a path or COM<n>); K timed ones";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "ostrevia-cli modbus: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);

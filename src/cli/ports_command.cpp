@@ -11,7 +11,8 @@
 namespace ostrevia::cli {
 namespace {
 
-constexpr const char* kUsage = "ports [--map COM<n>=PATH]";
+constexpr const char* kUsage =
+    "ports [--map COM<n>=PATH]   list the port numbers and the machine's serial ports; tie a number to a path";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "ostrevia-cli ports: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
