@@ -357,6 +357,7 @@ uint8_t LoggerDevice::WriteCalibration(uint16_t address, uint16_t value) {
 uint8_t LoggerDevice::ReadMemory(uint32_t start, uint32_t count, uint16_t* out) {
   if (count == 0 || count > kMaxBlockWords) return kIllegalDataValue;
   if (static_cast<uint64_t>(start) + count > memory_.size()) return kIllegalDataAddress;
+  if (failing_word_ && *failing_word_ >= start && *failing_word_ - start < count) return kDeviceFailure;
   std::copy_n(memory_.begin() + start, count, out);
   return kNoException;
 }

@@ -3,6 +3,7 @@
 // acquisition memory are laid out as the program's memory download reads them; sim/README.md has the map.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,10 @@ class LoggerDevice : public SimDevice {
   };
   const EraseLog& Erase() const { return erase_; }
 
+  // Code-114 reads that include memory word `word` fail with exception 4 (device failure), as from a
+  // damaged memory block; nullopt ends that.
+  void FailMemoryReadsAt(std::optional<uint32_t> word) { failing_word_ = word; }
+
   // The current value of live register `channel` (0..7) at `seconds`.
   int16_t LiveValue(int channel, double seconds) const;
 
@@ -140,6 +145,7 @@ class LoggerDevice : public SimDevice {
   LoggerTime oldest_time_{};
   EraseLog erase_;
   bool erase_pending_ = false;
+  std::optional<uint32_t> failing_word_;
 };
 
 }  // namespace ostrevia::sim

@@ -241,6 +241,13 @@ TEST_F(LoggerLine, ReadsMemoryInBlocksOfUpTo2048Words) {
   reply = Exchange(MemoryRequest(5, 0, 3), 14);
   EXPECT_EQ(WordsOf(reply, 6, 3), std::vector<uint16_t>(memory.begin(), memory.begin() + 3));
 
+  // A damaged block fails while the others still read.
+  sim_->With<LoggerDevice>(5, [](LoggerDevice& d) { d.FailMemoryReadsAt(2048 + 5); });
+  EXPECT_EQ(Exchange(MemoryRequest(5, 2048, 2048), 5), WithCrc({5, 0xF2, 4}));
+  EXPECT_EQ(Exchange(MemoryRequest(5, 0, 2048), 4104).size(), 4104u);
+  EXPECT_EQ(Exchange(MemoryRequest(5, 4096, 16), 40).size(), 40u);
+  sim_->With<LoggerDevice>(5, [](LoggerDevice& d) { d.FailMemoryReadsAt(std::nullopt); });
+
   EXPECT_EQ(Exchange(MemoryRequest(5, 0, 2049), 5), WithCrc({5, 0xF2, 3}));
   EXPECT_EQ(Exchange(MemoryRequest(5, static_cast<uint32_t>(memory.size()) - 10, 11), 5), WithCrc({5, 0xF2, 2}));
 }
