@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(EchoOffAndOn, GenericLine, ::testing::Bool(),
 
 TEST(SimFrames, CutsRequestsByLengthAndSilence) {
   SimOptions options;
-  options.baud = 1200;  // a silence of 32 ms, well apart from the pauses below
+  options.baud = 600;  // a silence of 64 ms, well apart from the pauses below
   auto sim = Simulator::Start({{1, "generic"}}, options);
   ASSERT_TRUE(sim);
   TestPort port(sim->SlavePath());
@@ -152,7 +152,7 @@ TEST(SimFrames, CutsRequestsByLengthAndSilence) {
 
   // A fragment, then silence: the fragment is dropped and the next request still served.
   port.Write(Bytes(request.begin(), request.begin() + 5));
-  std::this_thread::sleep_for(150ms);
+  std::this_thread::sleep_for(300ms);
   port.Write(request);
   EXPECT_EQ(port.ReadUntilQuiet(), WithCrc({1, 3, 4, 0, 20, 0, 21}));
 
