@@ -191,13 +191,14 @@ bool WriteHistoryReport(const Device& record, const std::string& fileNameLine, c
                         const ReportSink& sink) {
   const bool selection = options.Selection();
   std::string out = DescriptionBlock(record, fileNameLine, options.sixteenPens, selection);
-  out.reserve(kFlushAt + 512);
 
   const int driving = DrivingSlot(record);
   size_t samples = record.SampleCount[driving];
   if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
   else samples = std::min(samples, record.Times[driving].size());
   const int columns = selection ? 20 : 16;
+  const size_t lineSize = 27 + 9 * static_cast<size_t>(columns) + 2;  // grows only for very wide values
+  out.reserve(std::min(kFlushAt + 2 * lineSize, out.size() + samples * lineSize));
   const bool comma = options.decimalComma && !selection;
   const double start = options.spanStart.value_or(0);
   const double end = options.spanEnd.value_or(0);
