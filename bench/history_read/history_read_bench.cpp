@@ -1,0 +1,181 @@
+// Reading a current-format history file of 1,000,000 samples with 8 pens, side by side with numpy
+// decoding the same file into the same per-slot arrays; the peak memory of our reader against the
+// bytes of those arrays; and the text export of the record.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ole_datetime.h"
+#include "history/history_format.h"
+#include "history/history_reader.h"
+#include "history/history_report.h"
+
+namespace {
+
+using namespace ostrevia;
+using namespace ostrevia::history;
+
+constexpr uint32_t kSamples = 1'000'000;
+constexpr int kPens = 8;
+
+std::string BenchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp ? tmp : "/tmp");
+}
+
+const std::string& HistoryPath() {
+  static const std::string path = [] {
+    const std::string name = BenchFolder() + "/ostrevia-bench-" + std::to_string(::getpid()) + ".hst";
+    std::vector<uint8_t> bytes(kCurrentBlockSize + static_cast<size_t>(kSamples) * kCurrentSampleSize);
+    HeaderFields header;
+    header.TypeText = "Murlentrack";
+    header.Title = "Bancada";
+    header.Seconds = 5;
+    EncodeCurrentHeader(bytes.data(), header);
+    for (int k = 0; k < 20; ++k) {
+      PenRecord pen;
+      if (k < kPens) {
+        pen.Used = 1;
+        pen.TypeText = "Murlentrack";
+        pen.DeviceLabel = "Forno";
+        pen.ParameterName = "Canal " + std::to_string(k + 1);
+        pen.Tag = "Pena " + std::to_string(k + 1);
+        pen.Unit = "C";
+        pen.Decimals = static_cast<uint8_t>(k % 4);
+      }
+      EncodePenRecord(bytes.data() + kCurrentHeaderSize + k * kPenRecordSize, pen);
+    }
+    const double start = *EncodeDate(2024, 1, 1);
+    uint32_t noise = 12345;
+    for (uint32_t i = 0; i < kSamples; ++i) {
+      uint8_t* s = bytes.data() + kCurrentBlockSize + static_cast<size_t>(i) * kCurrentSampleSize;
+      PutF64(s, start + i * 5.0 / 86400.0);
+      for (int k = 0; k < 20; ++k) {
+        noise = noise * 1103515245u + 12345u;
+        int16_t raw = k < kPens ? static_cast<int16_t>((noise >> 8) % 20000 - 10000) : kNoValueRaw;
+        if (k < kPens && noise % 97 == 0) raw = kNoValueRaw;
+        PutI16(s + 8 + 4 * k, raw);
+        PutI16(s + 10 + 4 * k, k < kPens ? static_cast<int16_t>(static_cast<int>(noise % 3) - 1) : kNoValueRaw);
+      }
+    }
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    std::atexit([] { std::remove(HistoryPath().c_str()); });
+    return name;
+  }();
+  return path;
+}
+
+double ArrayBytes() { return static_cast<double>(kSamples) * kPens * (4 + 4 + 8); }
+
+void BM_ReadCurrentHistory(benchmark::State& state) {
+  const std::string& path = HistoryPath();
+  for (auto _ : state) {
+    auto record = ReadHistoryFile(path, HistoryKind::Current);
+    if (record->SampleCount[0] != kSamples) state.SkipWithError("wrong sample count");
+    benchmark::DoNotOptimize(record);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kCurrentBlockSize + kSamples * kCurrentSampleSize));
+}
+BENCHMARK(BM_ReadCurrentHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same decoding by numpy, timed by the peer itself from opening the file to its last array.
+void BM_ReadCurrentHistoryNumpy(benchmark::State& state) {
+  const std::string command = std::string(PEER_PYTHON) + " " + NUMPY_PEER + " " + HistoryPath();
+  for (auto _ : state) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double seconds = 0, bytes = 0;
+    const bool read = pipe && std::fscanf(pipe, "%lf %lf", &seconds, &bytes) == 2;
+    if (pipe) ::pclose(pipe);
+    if (!read) {
+      state.SkipWithError("the numpy peer did not run (python3-numpy installed?)");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["array_bytes"] = bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kCurrentBlockSize + kSamples * kCurrentSampleSize));
+}
+BENCHMARK(BM_ReadCurrentHistoryNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Peak memory of one read in a fresh child process, beyond what the process held before it, as a
+// multiple of the bytes of the arrays the reader fills.
+void BM_ReadPeakMemory(benchmark::State& state) {
+  const std::string& path = HistoryPath();
+  for (auto _ : state) {
+    int channel[2];
+    if (::pipe(channel) != 0) break;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto rss = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+          if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) * 1024;
+        }
+        return 0.0;
+      };
+      const double before = rss("VmRSS");
+      auto record = ReadHistoryFile(path, HistoryKind::Current);
+      const double peak = rss("VmHWM");
+      const double ratio = (peak - before) / ArrayBytes();
+      if (::write(channel[1], &ratio, sizeof ratio) != sizeof ratio) _exit(1);
+      _exit(record->SampleCount[0] == kSamples ? 0 : 1);
+    }
+    double ratio = 0;
+    if (::read(channel[0], &ratio, sizeof ratio) != sizeof ratio) state.SkipWithError("no figure from the child");
+    ::close(channel[0]);
+    ::close(channel[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    state.counters["peak_over_arrays"] = ratio;
+  }
+}
+BENCHMARK(BM_ReadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const Device& Record() {
+  static const auto record = ReadHistoryFile(HistoryPath(), HistoryKind::Current);
+  return *record;
+}
+
+// Formatting the whole report, without the disk.
+void BM_ReportFormatting(benchmark::State& state) {
+  const Device& record = Record();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    WriteHistoryReport(record, "bancada.txt", ReportOptions{}, [&](std::string_view piece) {
+      bytes += piece.size();
+      return true;
+    });
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReportFormatting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export as the command does it: a new file written, flushed to the disk and put in place.
+void BM_ExportToFile(benchmark::State& state) {
+  const Device& record = Record();
+  const std::string name = BenchFolder() + "/ostrevia-bench-" + std::to_string(::getpid()) + ".txt";
+  for (auto _ : state) {
+    std::string error;
+    if (!ExportHistoryReport(record, name, ReportOptions{}, &error)) state.SkipWithError(error.c_str());
+  }
+  std::ifstream written(name, std::ios::binary | std::ios::ate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written.tellg()));
+  std::remove(name.c_str());
+}
+BENCHMARK(BM_ExportToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
