@@ -56,8 +56,16 @@ void AppendFloat(std::string& out, float v) {
   out.append(text, r.ptr);
 }
 
+// Long sample lists go out in pieces rather than as one text.
+void FlushIfLarge(std::string& out, FILE* to) {
+  if (out.size() < (1u << 20)) return;
+  std::fwrite(out.data(), 1, out.size(), to);
+  out.clear();
+}
+
 template <typename T, typename Append>
-void AppendArray(std::string& out, const std::vector<std::vector<T>>& arrays, int k, uint32_t count, Append append) {
+void AppendArray(std::string& out, FILE* to, const std::vector<std::vector<T>>& arrays, int k, uint32_t count,
+                 Append append) {
   if (static_cast<size_t>(k) >= arrays.size() || arrays[k].empty()) {
     out += "null";
     return;
@@ -67,13 +75,14 @@ void AppendArray(std::string& out, const std::vector<std::vector<T>>& arrays, in
   for (size_t i = 0; i < n; ++i) {
     if (i) out += ',';
     append(out, arrays[k][i]);
+    FlushIfLarge(out, to);
   }
   out += ']';
 }
 
 template <typename FileObject>
-std::string Describe(bool legacy, const Device& record, const FileObject& file, const HistoryReadResult& result,
-                     bool samples) {
+void Describe(bool legacy, const Device& record, const FileObject& file, const HistoryReadResult& result,
+              bool samples, FILE* to) {
   std::string out = "{";
   auto key = [&](const char* name) {
     if (out.size() > 1) out += ',';
@@ -133,16 +142,16 @@ std::string Describe(bool legacy, const Device& record, const FileObject& file, 
     if (samples) {
       const uint32_t n = record.SampleCount[k];
       out += ",\"Times\":";
-      AppendArray(out, record.Times, k, n, AppendDouble);
+      AppendArray(out, to, record.Times, k, n, AppendDouble);
       out += ",\"Values\":";
-      AppendArray(out, record.Values, k, n, AppendFloat);
+      AppendArray(out, to, record.Values, k, n, AppendFloat);
       out += ",\"Alarms\":";
-      AppendArray(out, record.Alarms, k, n, AppendFloat);
+      AppendArray(out, to, record.Alarms, k, n, AppendFloat);
     }
     out += '}';
   }
   out += "]}\n";
-  return out;
+  std::fwrite(out.data(), 1, out.size(), to);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -166,27 +175,25 @@ int Run(const std::vector<std::string>& args) {
   const bool legacy = IsLegacyHistoryFile(fileName);
   Device record;
   HistoryReadResult result;
-  std::string json;
   if (legacy) {
     LegacyHistoryFileSource source;
     source.FileName = fileName;
     auto file = LegacyHistoryFile::Create(source, kOpenRead, nullptr);
     result = ReadLegacyHistory(*file, record);
-    if (result.outcome != HistoryReadResult::kRejected) json = Describe(true, record, *file, result, samples);
+    if (result.outcome != HistoryReadResult::kRejected) Describe(true, record, *file, result, samples, stdout);
   } else {
     HistoryFileSource source;
     source.FileName = fileName;
     auto file = HistoryFile::Create(source, kOpenRead, nullptr, nullptr);
     result = ReadCurrentHistory(*file, record);
-    if (result.outcome != HistoryReadResult::kRejected) json = Describe(false, record, *file, result, samples);
+    if (result.outcome != HistoryReadResult::kRejected) Describe(false, record, *file, result, samples, stdout);
   }
   if (result.outcome == HistoryReadResult::kRejected) {
     std::fprintf(stderr, "%s\n", result.message.c_str());
     return 1;
   }
   if (result.outcome == HistoryReadResult::kDamaged) std::fprintf(stderr, "%s\n", result.message.c_str());
-  std::fwrite(json.data(), 1, json.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 const CliCommand kInfo{"info", "info FILE [--samples]   describe a history file as JSON (with --samples: every sample)",
