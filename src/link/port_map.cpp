@@ -160,11 +160,17 @@ bool PortMap::AddNewPorts(const std::vector<MachinePort>& ports) {
   return store_.CommitBatch();
 }
 
+std::function<std::optional<std::string>(unsigned port)> PortResolverFor(SettingsStore& store) {
+  return [&store](unsigned port) {
+    PortMap map(store);
+    (void)map.AddNewPorts(ListMachinePorts());
+    return map.PathOf(port);
+  };
+}
+
 std::optional<std::string> DefaultPortResolver(unsigned port) {
   SettingsStore store(SettingsStore::DefaultPath());
-  PortMap map(store);
-  (void)map.AddNewPorts(ListMachinePorts());
-  return map.PathOf(port);
+  return PortResolverFor(store)(port);
 }
 
 }  // namespace ostrevia

@@ -3,6 +3,7 @@
 // map in the settings store ties "COM" n to a device path ("COM1"="/dev/ttyS0") and gives every newly
 // seen port of the machine the next free number, so that numbers stay stable as adapters come and go.
 // The map may name any path, a simulator's pseudo-terminal included.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,8 +47,13 @@ class PortMap {
   SettingsStore& store_;
 };
 
+// A resolver over the map in `store` (which must outlive it), adding the machine's new ports first. A
+// program that keeps a store open gives its link this one: Link().SetPortResolver(PortResolverFor(store)),
+// so that the map is written through the same store as every other setting.
+std::function<std::optional<std::string>(unsigned port)> PortResolverFor(SettingsStore& store);
+
 // The resolver a link uses unless told otherwise: the map of the settings store at its default path,
-// after adding the machine's new ports to it.
+// opened for the lookup. Fit for a short-lived program such as ostrevia-cli.
 std::optional<std::string> DefaultPortResolver(unsigned port);
 
 }  // namespace ostrevia

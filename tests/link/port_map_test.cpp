@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_store.h"
+#include "link/serial_link.h"
+#include "support/pty_peer.h"
 
 namespace ostrevia {
 namespace {
@@ -120,6 +122,20 @@ TEST_F(PortMapTest, NoNumberLeft) {
   ASSERT_TRUE(store_->CommitBatch());
   EXPECT_FALSE(map.AddNewPorts({{"/dev/ttyUSB0", "adapter"}}));
   EXPECT_EQ(map.NumberOf("/dev/ttyUSB0"), std::nullopt);
+}
+
+TEST_F(PortMapTest, ALinkOpensPortNumbersThroughTheStoresMap) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(PortMap(*store_).Tie(3, peer.SlavePath()));
+  SerialLink link;
+  link.SetPortResolver(PortResolverFor(*store_));
+  EXPECT_TRUE(link.OpenDriver(3, 9600)) << link.OpenError();
+  EXPECT_EQ(link.DevicePath(), peer.SlavePath());
+  link.CloseDriver();
+  EXPECT_FALSE(link.OpenDriver(255, 9600));
+  // The store, reopened from its file, keeps the map.
+  SettingsStore reopened(store_->FilePath());
+  EXPECT_EQ(PortMap(reopened).PathOf(3), peer.SlavePath());
 }
 
 TEST(PortName, Parsing) {
