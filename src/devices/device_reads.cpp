@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "app/ole_datetime.h"
@@ -56,15 +55,6 @@ void SetReading(Device& device, int k, float value, double time) {
 
 bool IsQcWord(int m) { return m >= 0 && m <= 3; }
 bool IsQcCounter(int m) { return m == 10 || m == 12 || m == 14 || m == 16; }
-
-std::mutex& StatusTextMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::string& StatusText() {
-  static std::string text;
-  return text;
-}
 
 }  // namespace
 
@@ -227,16 +217,6 @@ int ReadChannelTagUnit(const Device& device, int b, std::string& tag, std::strin
   unit = TextFromWords(&words[32 + 4 * b], 8);
   decimals = (words[68] >> (2 * b)) & 3;
   return 0;
-}
-
-std::string CommStatusText() {
-  std::lock_guard lock(StatusTextMutex());
-  return StatusText();
-}
-
-void SetCommStatusText(std::string text) {
-  std::lock_guard lock(StatusTextMutex());
-  StatusText() = std::move(text);
 }
 
 std::string CommErrorText(int status) { return "Erro de comunicação Código " + std::to_string(status); }

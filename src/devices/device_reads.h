@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/comm_status.h"
 #include "devices/device.h"
 
 namespace ostrevia {
@@ -58,10 +59,7 @@ std::string TextFromWords(const uint16_t* words, int characters);
 // The current local time truncated to whole seconds, as a date-time.
 double TimeOfReading();
 
-// The status-bar line of the communication state, shared by the poll thread and the main window.
-std::string CommStatusText();
-void SetCommStatusText(std::string text);
-// "Erro de comunicação Código " followed by the status number.
+// The status-bar line (CommStatusText, app/comm_status.h) after a failed read: "Erro de comunicação Código " followed by the status number.
 std::string CommErrorText(int status);
 
 }  // namespace ostrevia
