@@ -30,6 +30,9 @@
 #include "app/comm_status.h"
 #include "app/poll_threads.h"
 #include "app/preferences.h"
+#include "app/network_lock.h"
+#include "link/port_map.h"
+#include "link/serial_link.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
@@ -712,6 +715,8 @@ void TFormMain::FormCreate() {
   SetCommandEnabled("DumpOpc", state_.Preferences.DebugEnabled);
   SetCommandVisible("SButtonPlayComm", !state_.Preferences.AutoComm);
   SetCommandVisible("SButtonStopComm", !state_.Preferences.AutoComm);
+  // Port numbers resolve through the port map of this program's own store.
+  Link().SetPortResolver(PortResolverFor(*settingsStore_));
   // 4.
   timerMain_->start();
   // 5. DeviceList, RecorderList and the link-open flag belong to the device network (not built yet).
@@ -1013,7 +1018,11 @@ void TFormMain::FormClose() {
   for (QMdiSubWindow* child : ChildWindows()) {
     if (QWidget* w = child->widget(); w && w->objectName().contains("FormGraph")) w->setProperty("Closing", true);
   }
-  // 3. Closing the serial link comes with the link (not built yet).
+  // 3.
+  {
+    std::lock_guard<std::mutex> lock(NetworkLock());
+    if (DDM_IfDriverExist()) DDM_CloseDriver();
+  }
   // 4. No poll step runs from here on.
   pollThread_->Suspend();
   // 5-6. Destroying the network's devices and the two lists comes with the device network (not built yet).
