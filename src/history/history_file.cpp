@@ -1,5 +1,7 @@
 #include "history/history_file.h"
 
+#include "devices/device_list.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -134,7 +136,8 @@ bool HistoryFile::OpenFile(HistoryStream& stream, const std::string& name, int m
 }
 
 std::unique_ptr<HistoryFile> HistoryFile::Create(const HistoryFileSource& source, int mode,
-                                                 TConstantLines* constantLines, std::string* error) {
+                                                 TConstantLines* constantLines, std::string* error,
+                                                 RecorderList* recorders) {
   std::unique_ptr<HistoryFile> file(new HistoryFile);
   file->DeviceLabels = source.DeviceLabels;
   file->ParameterNames = source.ParameterNames;
@@ -149,7 +152,15 @@ std::unique_ptr<HistoryFile> HistoryFile::Create(const HistoryFileSource& source
     file->HeaderWritten = true;
   }
   if (constantLines) file->ConstantLines = constantLines;
+  if (recorders) {
+    recorders->Add(file.get());
+    file->recorders_ = recorders;
+  }
   return file;
+}
+
+HistoryFile::~HistoryFile() {
+  if (recorders_) recorders_->Remove(this);
 }
 
 bool HistoryFile::Differs(const HistoryFileSource& source) const {

@@ -13,6 +13,7 @@ namespace ostrevia {
 
 struct TPenSettings;    // a monitoring window's pen settings (eight per window)
 class TConstantLines;   // the one constant-lines record
+class RecorderList;
 
 enum HistoryOpenMode : int {
   kOpenRead = 0,    // reading, shared with any other reader or writer
@@ -66,9 +67,15 @@ bool ReplaceFile(const std::string& target,
 class HistoryFile {
  public:
   // Mode 2 creates the file empty at once; mode 1 means the file already holds its header. Returns
-  // nullptr with a message when mode 2 cannot create the file.
+  // nullptr with a message when mode 2 cannot create the file. A recorder is given the recorder list:
+  // it is in it from here until it is destroyed (the caller holds the network lock around both).
+  // Readers and exports pass none.
   static std::unique_ptr<HistoryFile> Create(const HistoryFileSource& source, int mode,
-                                             TConstantLines* constantLines, std::string* error);
+                                             TConstantLines* constantLines, std::string* error,
+                                             RecorderList* recorders = nullptr);
+  ~HistoryFile();
+  HistoryFile(const HistoryFile&) = delete;
+  HistoryFile& operator=(const HistoryFile&) = delete;
 
   std::array<std::string, 20> DeviceLabels, ParameterNames, Tags, Units;
   std::string FileName;
@@ -101,6 +108,7 @@ class HistoryFile {
 
  private:
   HistoryFile() = default;
+  RecorderList* recorders_ = nullptr;
 };
 
 class LegacyHistoryFile {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/device_list.h"
 #include "support/history_fixture.h"
 
 namespace ostrevia {
@@ -60,6 +61,23 @@ TEST(HistoryFileObject, ModesCreateAppendAndRead) {
   EXPECT_FALSE(missing->Open(kOpenAppend, &error));  // a file to be continued must exist
   EXPECT_FALSE(HistoryFile::Create(SourceFor(folder.File("no/such/folder.hst")), kOpenNew, nullptr, &error));
   EXPECT_NE(error.find("no/such/folder.hst"), std::string::npos);
+}
+
+TEST(HistoryFileObject, ARecorderIsInTheRecorderListForItsWholeLife) {
+  fixture::ScratchFolder folder;
+  RecorderList recorders;
+  auto first = HistoryFile::Create(SourceFor(folder.File("a.hst")), kOpenNew, nullptr, nullptr, &recorders);
+  auto second = HistoryFile::Create(SourceFor(folder.File("b.hst")), kOpenNew, nullptr, nullptr, &recorders);
+  auto reader = HistoryFile::Create(SourceFor(folder.File("a.hst")), kOpenRead, nullptr, nullptr);
+  ASSERT_EQ(recorders.Count(), 2u);
+  first.reset();
+  ASSERT_EQ(recorders.Count(), 1u);  // the gap is closed
+  EXPECT_EQ(recorders.At(0), second.get());
+  // A failed creation leaves nothing in the list.
+  EXPECT_FALSE(HistoryFile::Create(SourceFor(folder.File("no/c.hst")), kOpenNew, nullptr, nullptr, &recorders));
+  EXPECT_EQ(recorders.Count(), 1u);
+  second.reset();
+  EXPECT_EQ(recorders.Count(), 0u);
 }
 
 TEST(HistoryFileObject, DiffersOnDevicesParametersAndFileNameOnly) {
