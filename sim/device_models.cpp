@@ -2,6 +2,7 @@
 
 #include "generic_device.h"
 #include "logger_device.h"
+#include "models_devices.h"
 
 namespace ostrevia::sim {
 
@@ -22,6 +23,11 @@ std::unique_ptr<SimDevice> Make(uint8_t address) {
 const std::array kModels = {
     DeviceModel{"generic", "1000 holding registers (0..9 move), 1000 coils", &Make<GenericDevice>},
     DeviceModel{"Murlentrack", "8-channel data logger with acquisition memory", &Make<LoggerDevice>},
+    DeviceModel{"Vextrano", "remote I/O module: 8 analog inputs, digital inputs and outputs", &MakeVextrano},
+    DeviceModel{"Vextrano_QC", "remote I/O module: 4 analog inputs, 4 32-bit pulse counters", &MakeVextranoQc},
+    DeviceModel{"K740", "temperature controller, one register per read", &MakeK740},
+    DeviceModel{"K740_HUM", "temperature and humidity controller", &MakeK740Hum},
+    DeviceModel{"K74x_LOP", "two-loop controller", &MakeK74xLop},
 };
 
 }  // namespace

@@ -1,0 +1,217 @@
+// Every device type read over a pseudo-terminal from the in-process simulator, which serves the
+// register maps of drivers/README.md: by the program's own reads and by ostrevia-cli.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "app/network_lock.h"
+#include "devices/device_list.h"
+#include "devices/device_reads.h"
+#include "devices/driver_interface.h"
+#include "link/modbus_rtu.h"
+#include "link/serial_link.h"
+#include "models_devices.h"
+#include "simulator.h"
+
+namespace ostrevia {
+namespace {
+
+using sim::RegisterMapDevice;
+
+struct TypeCase {
+  const char* type;
+  uint8_t address;
+  std::map<uint16_t, uint16_t> words;  // registers placed before the read
+  std::vector<float> expected;          // channels 1..n
+};
+
+const std::vector<TypeCase>& Cases() {
+  static const std::vector<TypeCase> cases = {
+      {"Vextrano", 2,
+       {{100, 0}, {101, 10000}, {102, 5000}, {103, 1}, {104, 2}, {105, 3}, {106, 4}, {107, 5}, {108, 0x00F0},
+        {109, 0x8000}},
+       {0, 10000, 5000, 1, 2, 3, 4, 5, 0xF0, -32768}},
+      {"Vextrano_QC", 3,
+       {{200, 1500}, {201, 0xFFFF}, {202, 0xFFFE}, {203, 7}, {210, 0x0001}, {211, 0x86A0}, {212, 0xFFFF},
+        {213, 0xFFFF}, {214, 0}, {215, 0}, {216, 0x0010}, {217, 0x0000}},
+       {1500, -1, -2, 7, 100000, 4294967295.0f, 0, 1048576}},
+      {"K740", 4, {{1, 253}, {2, 250}, {5, 0xFFF6}}, {253, 250, -10}},
+      {"K740_HUM", 5, {{1, 231}, {2, 587}, {3, 240}, {4, 550}, {5, 1}, {6, 0}}, {231, 587, 240, 550}},
+      {"K74x_LOP", 6, {{512, 1480}, {513, 790}, {514, 1500}, {515, 800}, {516, 612}, {517, 388}},
+       {1480, 1500, 612, 790, 800, 388}},
+  };
+  return cases;
+}
+
+class SimulatedNetwork : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<sim::DeviceSpec> specs = {{1, "Murlentrack"}};
+    for (const auto& c : Cases()) specs.push_back({c.address, c.type});
+    sim::SimOptions options;
+    options.echo = true;  // a two-wire adapter: the link discards the echo
+    std::string error;
+    simulator_ = sim::Simulator::Start(specs, options, &error).release();
+    ASSERT_NE(simulator_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete simulator_;
+    simulator_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(simulator_, nullptr);
+    UseDefaultDriverFolders();
+    Link().line.Timeout = 30;
+  }
+  void TearDown() override { DDM_CloseDriver(); }
+
+  void OpenLink() { ASSERT_TRUE(Link().OpenDriverPath(simulator_->SlavePath(), 19200)) << Link().OpenError(); }
+
+  static void Place(uint8_t address, const std::map<uint16_t, uint16_t>& words) {
+    for (const auto& [reg, value] : words) ASSERT_TRUE(simulator_->SetRegister(address, reg, value));
+  }
+  static void SetFailing(uint8_t address, uint16_t reg, bool failing) {
+    ASSERT_TRUE(simulator_->With<RegisterMapDevice>(address, [&](RegisterMapDevice& d) { d.SetFailing(reg, failing); }));
+  }
+
+  Device& Make(const std::string& type, uint8_t address) {
+    return devices_.CreateFromEntry({type + std::to_string(address), type, type, address, 1, 19200});
+  }
+  static int Read(Device& device) {
+    std::lock_guard lock(NetworkLock());
+    return ReadDeviceValues(device);
+  }
+
+  static inline sim::Simulator* simulator_ = nullptr;
+  DeviceList devices_;
+};
+
+TEST_F(SimulatedNetwork, EveryTypeReadsItsChannelsFromTheRegisterMap) {
+  OpenLink();
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.type);
+    Place(c.address, c.words);
+    Device& device = Make(c.type, c.address);
+    ASSERT_EQ(static_cast<size_t>(device.ChannelCount), c.expected.size());
+    ASSERT_EQ(Read(device), 0) << "status " << CommStatus;
+    for (size_t k = 0; k < c.expected.size(); ++k) {
+      EXPECT_EQ(device.Values[k][0], c.expected[k]) << device.ChannelNames[k];
+      EXPECT_GT(device.Times[k][0], 0);
+    }
+  }
+
+  // The logger's live registers move on their own; the read takes all eight.
+  Device& logger = Make("Murlentrack", 1);
+  ASSERT_EQ(Read(logger), 0);
+  for (int k = 0; k < 8; ++k) EXPECT_NE(logger.Values[k][0], kNoValue) << k;
+}
+
+TEST(SimulatedValues, Move) {
+  UseDefaultDriverFolders();
+  std::string error;
+  auto simulator = sim::Simulator::Start({{9, "Vextrano_QC"}}, {}, &error);
+  ASSERT_NE(simulator, nullptr) << error;
+  ASSERT_TRUE(Link().OpenDriverPath(simulator->SlavePath(), 19200)) << Link().OpenError();
+  DeviceList devices;
+  Device& qc = devices.CreateFromEntry({"QC", "Vextrano_QC", "Vextrano_QC", 9, 1, 19200});
+  std::lock_guard lock(NetworkLock());
+  ASSERT_EQ(ReadDeviceValues(qc), 0);
+  const float first = qc.Values[7][0];  // "Contador 4" counts 100 a second
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_EQ(ReadDeviceValues(qc), 0);
+  EXPECT_GT(qc.Values[7][0], first);
+  DDM_CloseDriver();
+}
+
+TEST_F(SimulatedNetwork, K740WithAFailingSecondChannel) {
+  OpenLink();
+  Place(4, {{1, 253}, {2, 250}, {5, 100}});
+  Device& k740 = Make("K740", 4);
+  ASSERT_EQ(Read(k740), 0);
+  const double before = k740.Times[1][0];
+
+  Place(4, {{1, 260}});
+  SetFailing(4, 2, true);
+  EXPECT_EQ(Read(k740), 1);
+  EXPECT_NE(CommStatus, 0);
+  EXPECT_EQ(k740.Values[0][0], 260);
+  EXPECT_EQ(k740.Values[1][0], kNoValue);
+  EXPECT_EQ(k740.Values[2][0], kNoValue);
+  EXPECT_EQ(k740.Times[1][0], before);
+  EXPECT_EQ(k740.Times[2][0], before);
+  SetFailing(4, 2, false);
+  EXPECT_EQ(Read(k740), 0);
+  EXPECT_EQ(k740.Values[2][0], 100);
+}
+
+TEST_F(SimulatedNetwork, AnAddressNobodyAnswersFailsWithNoReply) {
+  OpenLink();
+  Device& nobody = Make("K74x_LOP", 99);
+  EXPECT_EQ(Read(nobody), 1);
+  EXPECT_EQ(CommStatus, 8);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(nobody.Values[k][0], kNoValue);
+}
+
+// ostrevia-cli against the same simulator.
+struct CliRun {
+  int status = -1;
+  std::string out;
+};
+
+CliRun RunCli(const std::string& arguments) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
+  const std::string command =
+      (std::filesystem::path(self).parent_path() / "ostrevia-cli").string() + " " + arguments + " 2>/dev/null";
+  CliRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST_F(SimulatedNetwork, CliReadPrintsEachChannelAndTheStatus) {
+  const std::string port = " --port " + simulator_->SlavePath() + " --baud 19200 --timeout 30";
+  Place(3, {{210, 0x0001}, {211, 0x86A0}, {202, 0xFFFE}});
+  CliRun run = RunCli("read" + port + " --address 3 --type Vextrano_QC");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Contador 1=100000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Entrada Analógica 3=-2\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("status 0\n")) << run.out;
+
+  run = RunCli("read" + port + " --address 99 --type K740_HUM");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Temperatura=-9999\nUmidade=-9999\nSetpoint Temperatura=-9999\nSetpoint Umidade=-9999\nstatus 8\n");
+
+  run = RunCli("read" + port + " --address 3 --type Fantasma");  // no driver: nothing sent
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "status -1\n");
+
+  EXPECT_EQ(RunCli("read" + port + " --address 3").status, 2);
+  EXPECT_EQ(RunCli("read" + port + " --address 0 --type K740").status, 2);
+  EXPECT_EQ(RunCli("read --port /dev/nonexistent-port --baud 9600 --address 3 --type K740").status, 2);
+}
+
+TEST_F(SimulatedNetwork, CliLoggerInfo) {
+  const CliRun run = RunCli("logger-info --port " + simulator_->SlavePath() + " --baud 19200 --address 1");
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const char* line : {"firmware 205\n", "tag \"Camara Fria 02\"\n", "enabled 1 1 1 1 0 0 0 0\n",
+                           "channel 3: input 8 \"Pt100\", tag \"UMIDADE\", unit \"%UR\", decimals 0\n",
+                           "channel 4: input 18 \"Linear 4-20 mA\", tag \"PRESSAO\", unit \"bar\", decimals 2\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "in:\n" << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace ostrevia
