@@ -1,0 +1,167 @@
+#include "devices/network_config.h"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+
+#include "app/network_lock.h"
+#include "app/poll_threads.h"
+#include "app/settings_store.h"
+#include "link/serial_link.h"
+
+namespace ostrevia {
+
+std::vector<PortEntry> FallbackPortList() {
+  std::vector<PortEntry> ports;
+  ports.reserve(kFallbackPorts);
+  for (int n = 1; n <= kFallbackPorts; ++n) ports.push_back({n, "(COM" + std::to_string(n) + ")"});
+  return ports;
+}
+
+PortEntry MachinePortEntry(int number, std::string_view name) {
+  std::string text(name);
+  if (!text.empty()) text += ' ';
+  return {number, text + "(COM" + std::to_string(number) + ")"};
+}
+
+int PortNumberOfText(std::string_view text) {
+  const auto at = text.find("(COM");
+  if (at == std::string_view::npos || text.size() < at + 5) return 1;
+  const std::string_view digits = text.substr(at + 4, text.size() - (at + 4) - 1);
+  int number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 1;
+  return number;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+NetworkConfig::NetworkConfig() : ports_(FallbackPortList()) {}
+
+void NetworkConfig::SetPorts(std::vector<PortEntry> machinePorts) {
+  std::erase_if(machinePorts, [](const PortEntry& entry) { return entry.number < 1 || entry.number > 255; });
+  ports_ = machinePorts.empty() ? FallbackPortList() : std::move(machinePorts);
+}
+
+int NetworkConfig::PortNumber() const {
+  if (PortIndex < 0 || static_cast<size_t>(PortIndex) >= ports_.size()) return 1;
+  return PortNumberOfText(ports_[PortIndex].text);
+}
+
+int NetworkConfig::PortEntryOfNumber(int number) const {
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    if (PortNumberOfText(ports_[i].text) == number) return static_cast<int>(i);
+  }
+  // Not in the list: the second entry, as the stored files expect; a one-entry list has only the first.
+  return ports_.size() > 1 ? 1 : 0;
+}
+
+int NetworkConfig::BaudRate() const {
+  const auto value = ParseTableInteger(Baud);
+  return value ? static_cast<int>(*value) : 0;
+}
+
+uint16_t NetworkConfig::BaudField() const { return static_cast<uint16_t>(BaudRate()); }
+
+const std::string& NetworkConfig::Cell(int column, int row) const {
+  static const std::string kEmpty;
+  if (row < 1 || row > kNetworkRows) return kEmpty;
+  const NetworkRow& r = Table[row - 1];
+  switch (column) {
+    case kColumnAddress: return r.Address;
+    case kColumnDevice: return r.Device;
+    case kColumnLabel: return r.Label;
+    default: return kEmpty;
+  }
+}
+
+void NetworkConfig::SetCell(int column, int row, std::string text) {
+  if (row < 1 || row > kNetworkRows) return;
+  NetworkRow& r = Table[row - 1];
+  switch (column) {
+    case kColumnAddress: r.Address = std::move(text); break;
+    case kColumnDevice: r.Device = std::move(text); break;
+    case kColumnLabel: r.Label = std::move(text); break;
+    default: break;
+  }
+}
+
+std::string NetworkConfig::LeaveCell(int column, int row) {
+  if (column != kColumnAddress && column != kColumnLabel) return {};
+  if (row < 1 || row > kNetworkRows) return {};
+  const std::string text = TrimBlanks(Cell(column, row));
+  SetCell(column, row, text);
+  if (text.empty()) return {};
+  for (int other = 1; other <= kNetworkRows; ++other) {
+    if (other != row && Cell(column, other) == text) {
+      SetCell(column, row, {});
+      return column == kColumnLabel ? LabelDeclared : AddressDeclared;
+    }
+  }
+  return {};
+}
+
+bool NetworkConfig::ParityWarningVisible() const {
+  if (Parity == 0) return false;
+  return std::any_of(Table.begin(), Table.end(),
+                     [](const NetworkRow& row) { return row.Device != "Vextrano" && row.Device != "Vextrano_QC"; });
+}
+
+void NetworkConfig::Load(const CommunicationSettings& settings) {
+  PortIndex = settings.PortIndex;
+  Baud = settings.Baud;
+  Timeout = settings.Timeout;
+  Parity = settings.Parity;
+  Table = settings.Rows;
+}
+
+CommunicationSettings NetworkConfig::Settings() const {
+  CommunicationSettings settings;
+  settings.PortIndex = PortIndex;
+  settings.Baud = Baud;
+  settings.Timeout = Timeout;
+  settings.Parity = Parity;
+  settings.Rows = Table;
+  return settings;
+}
+
+ApplyResult DeviceNetwork::Apply(uThreadMain* poll) {
+  // Polling pauses while the list changes; the lock waits for a poll step that is running.
+  const bool polling = poll != nullptr && poll->GetPollEnabled();
+  if (poll != nullptr) poll->SetPollEnabled(false);
+  const ApplyResult result =
+      ApplyNetworkTable(Config.Table, Config.Applied, Devices, static_cast<uint8_t>(Config.PortNumber()), Config.BaudField());
+  if (poll != nullptr) poll->SetPollEnabled(polling);
+  for (const auto& listener : AfterApply) {
+    if (listener) listener();
+  }
+  return result;
+}
+
+ApplyResult DeviceNetwork::Load(const CommunicationSettings& settings, uThreadMain* poll) {
+  Config.Load(settings);
+  PushLineSettings(false);
+  return Apply(poll);
+}
+
+ApplyResult DeviceNetwork::LoadStored(const SettingsStore& store, uThreadMain* poll) {
+  return Load(LoadCommunicationSettings(store), poll);
+}
+
+bool DeviceNetwork::Save(SettingsStore& store) const { return SaveCommunicationSettings(store, Config.Settings()); }
+
+void DeviceNetwork::PushLineSettings(bool withStopBits) const {
+  std::lock_guard lock(NetworkLock());
+  LineSettings& line = Link().line;
+  line.Timeout = Config.Timeout;
+  line.Parity = Config.Parity;
+  if (withStopBits) line.StopBits = StopBitsForParity(Config.Parity);
+}
+
+void DeviceNetwork::RemoveAppliedDevices() { ostrevia::RemoveAppliedDevices(Config.Applied, Devices); }
+
+}  // namespace ostrevia

@@ -1,0 +1,118 @@
+#pragma once
+// NetworkConfig: what the network configuration dialogs show and edit, kept as a model of its own: the
+// port list and choice, the baud text, parity, read time-out and poll period, and the 64-row network
+// table with the labels last applied. DeviceNetwork bundles it with the two global lists that the main
+// window owns.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/preferences.h"
+#include "devices/device_list.h"
+#include "devices/network_table.h"
+
+namespace ostrevia {
+
+class SettingsStore;
+class uThreadMain;
+
+// One entry of the port list: its text ends in "(COM" n ")".
+struct PortEntry {
+  int number = 0;
+  std::string text;
+};
+
+inline constexpr int kFallbackPorts = 255;
+// The list shown when the machine reports no serial port: "(COM1)" .. "(COM255)".
+std::vector<PortEntry> FallbackPortList();
+// A port as the list shows it: its name followed by "(COM" n ")".
+PortEntry MachinePortEntry(int number, std::string_view name);
+// The port number a list text names: the digits after "(COM" up to the last character, which is
+// dropped; 1 when the text holds no "(COM" (or no number there).
+int PortNumberOfText(std::string_view text);
+
+inline constexpr const char* kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+
+// Leading and trailing blanks removed.
+std::string TrimBlanks(std::string_view text);
+
+// The grid's columns, as the dialog numbers them.
+enum NetworkColumn { kColumnNumber = 0, kColumnAddress = 1, kColumnDevice = 2, kColumnLabel = 3 };
+
+class NetworkConfig {
+ public:
+  NetworkConfig();
+
+  // The port list: the machine's ports, or the fallback list when there is none. The choice (an
+  // index into the list) is kept.
+  void SetPorts(std::vector<PortEntry> machinePorts);
+  const std::vector<PortEntry>& Ports() const { return ports_; }
+  // The port number of the current choice: read from its text; 1 without a choice.
+  int PortNumber() const;
+  // The index of the first entry with that number; 1 when none has it (0 for a one-entry list).
+  int PortEntryOfNumber(int number) const;
+
+  // The baud text converted to a number (0 when it is not one), and as DRVPAR's 16-bit field.
+  int BaudRate() const;
+  uint16_t BaudField() const;
+
+  // The table's cells by grid column (1 address, 2 device type, 3 label) and row (1..64).
+  const std::string& Cell(int column, int row) const;
+  void SetCell(int column, int row, std::string text);
+
+  // Leaving the cell last edited: an address or label is trimmed and written back; when another row
+  // holds the same non-empty text (exactly, letter case included) the cell is emptied and the text
+  // of the message to show is returned ("Label já declarado", "Endereço já declarado"); else empty.
+  std::string LeaveCell(int column, int row);
+
+  // The parity warning: with a parity, shown unless every row names "Vextrano" or "Vextrano_QC".
+  bool ParityWarningVisible() const;
+
+  // Loading the stored settings and back.
+  void Load(const CommunicationSettings& settings);
+  CommunicationSettings Settings() const;
+
+  int32_t PortIndex = 0;  // the port choice: an index into Ports()
+  std::string Baud = "9600";
+  int32_t Timeout = 150;     // ms
+  int32_t Parity = 0;        // 0 none, 1 odd, 2 even
+  int32_t PollPeriod = 1000;  // ms
+  NetworkTable Table;
+  AppliedLabels Applied;
+  // The dialog's messages (translated at start-up).
+  std::string LabelDeclared = "Label já declarado";
+  std::string AddressDeclared = "Endereço já declarado";
+  std::string NoneText = "Nenhum";
+
+ private:
+  std::vector<PortEntry> ports_;
+};
+
+// The device network as the main window owns it: the configuration, DeviceList and RecorderList.
+class DeviceNetwork {
+ public:
+  NetworkConfig Config;
+  DeviceList Devices;
+  RecorderList Recorders;
+
+  // Applies the table with the current port number and baud: polling is stopped for it (and restored),
+  // the network lock held; then every AfterApply listener runs (the pen choosers refill, the parity
+  // warning follows).
+  ApplyResult Apply(uThreadMain* poll = nullptr);
+  // The stored communication settings and table loaded into the configuration, the serial time-out and
+  // parity taken over by the link, and the table applied.
+  ApplyResult LoadStored(const SettingsStore& store, uThreadMain* poll = nullptr);
+  ApplyResult Load(const CommunicationSettings& settings, uThreadMain* poll = nullptr);
+  // Writes "Port", "Baud", "Timeout", "Parity" and the 64 rows; false when the store cannot be written.
+  bool Save(SettingsStore& store) const;
+  // The time-out, parity and stop bits of the link (read at its next opening), under the network lock.
+  void PushLineSettings(bool withStopBits) const;
+  // Destroys the devices of the applied labels (program end, a monitoring file replacing the network).
+  void RemoveAppliedDevices();
+
+  std::vector<std::function<void()>> AfterApply;
+};
+
+}  // namespace ostrevia
