@@ -1,0 +1,157 @@
+#include "devices/network_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/poll_threads.h"
+#include "app/settings_store.h"
+#include "devices/fake_drivers.h"
+#include "link/serial_link.h"
+
+namespace ostrevia {
+namespace {
+
+TEST(PortList, FallsBackTo255EntriesWhenTheMachineReportsNone) {
+  NetworkConfig config;
+  config.SetPorts({});
+  ASSERT_EQ(config.Ports().size(), 255u);
+  EXPECT_EQ(config.Ports().front().text, "(COM1)");
+  EXPECT_EQ(config.Ports().back().text, "(COM255)");
+  config.PortIndex = 11;  // the twelfth entry
+  EXPECT_EQ(config.PortNumber(), 12);
+  EXPECT_EQ(config.PortEntryOfNumber(200), 199);
+}
+
+TEST(PortList, MachinePortsAreListedAsGivenWithTheirNumbers) {
+  NetworkConfig config;
+  config.SetPorts({MachinePortEntry(3, "FT232R USB UART ttyUSB0"), MachinePortEntry(1, "ttyS0")});
+  ASSERT_EQ(config.Ports().size(), 2u);
+  EXPECT_EQ(config.Ports()[0].text, "FT232R USB UART ttyUSB0 (COM3)");
+  config.PortIndex = 0;
+  EXPECT_EQ(config.PortNumber(), 3);
+  EXPECT_EQ(config.PortEntryOfNumber(1), 1);
+  EXPECT_EQ(config.PortEntryOfNumber(3), 0);
+  EXPECT_EQ(config.PortEntryOfNumber(9), 1);  // not listed: the second entry
+  config.PortIndex = 7;                       // a stored choice beyond the list
+  EXPECT_EQ(config.PortNumber(), 1);
+
+  config.SetPorts({MachinePortEntry(4, "ttyS3")});
+  EXPECT_EQ(config.PortEntryOfNumber(9), 0);  // a one-entry list has no second entry
+}
+
+TEST(PortList, NumberOfAListText) {
+  struct Case {
+    const char* text;
+    int number;
+  };
+  const Case cases[] = {
+      {"(COM3)", 3},         {"Porta de comunicação (COM12)", 12}, {"ttyUSB0 (COM255)", 255},
+      {"ttyS0", 1},          {"(COM)", 1},                         {"(COMx)", 1},
+      {"", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortNumberOfText(c.text), c.number) << c.text;
+}
+
+TEST(GridCells, LabelsAreTrimmedAndDuplicatesRefused) {
+  NetworkConfig config;
+  config.SetCell(kColumnLabel, 1, "  Forno 1  ");
+  EXPECT_EQ(config.LeaveCell(kColumnLabel, 1), "");
+  EXPECT_EQ(config.Cell(kColumnLabel, 1), "Forno 1");
+
+  config.SetCell(kColumnLabel, 2, " Forno 1");
+  EXPECT_EQ(config.LeaveCell(kColumnLabel, 2), "Label já declarado");
+  EXPECT_EQ(config.Cell(kColumnLabel, 2), "");
+
+  config.SetCell(kColumnLabel, 3, "forno 1");  // letter case makes it another label
+  EXPECT_EQ(config.LeaveCell(kColumnLabel, 3), "");
+
+  // Empty labels are no duplicates of each other.
+  config.SetCell(kColumnLabel, 5, "   ");
+  EXPECT_EQ(config.LeaveCell(kColumnLabel, 5), "");
+  EXPECT_EQ(config.LeaveCell(kColumnLabel, 6), "");
+
+  config.SetCell(kColumnAddress, 1, "7");
+  config.SetCell(kColumnAddress, 64, " 7 ");
+  config.AddressDeclared = "Endereço repetido";  // the translated text is the one shown
+  EXPECT_EQ(config.LeaveCell(kColumnAddress, 64), "Endereço repetido");
+  EXPECT_EQ(config.Cell(kColumnAddress, 64), "");
+
+  // Device types are not checked.
+  config.SetCell(kColumnDevice, 1, "K740");
+  config.SetCell(kColumnDevice, 2, "K740");
+  EXPECT_EQ(config.LeaveCell(kColumnDevice, 2), "");
+}
+
+TEST(ParityWarning, ShownWithAParityUnlessEveryRowIsAModuleWithParity) {
+  NetworkConfig config;
+  config.Table[0] = {"1", "K740", "Forno"};
+  config.Parity = 2;
+  EXPECT_TRUE(config.ParityWarningVisible());
+  config.Parity = 0;
+  EXPECT_FALSE(config.ParityWarningVisible());
+
+  config.Parity = 1;
+  for (auto& row : config.Table) row.Device = "Vextrano";
+  config.Table[40].Device = "Vextrano_QC";
+  EXPECT_FALSE(config.ParityWarningVisible());
+  config.Table[63].Device = "";  // an empty type counts as another type
+  EXPECT_TRUE(config.ParityWarningVisible());
+}
+
+class StoredNetwork : public testing::DriverFolder {
+ protected:
+  void SetUp() override {
+    DriverFolder::SetUp();
+    Install("FakeGood", "Tres");
+    Use({"a"});
+  }
+  std::string StorePath() const { return (root_ / "ostrevia.reg").string(); }
+};
+
+TEST_F(StoredNetwork, SaveWritesEveryRowAndLoadAppliesThem) {
+  DeviceNetwork network;
+  network.Config.PortIndex = 4;
+  network.Config.Baud = "115200";
+  network.Config.Timeout = 300;
+  network.Config.Parity = 2;
+  network.Config.Table[1] = {"5", "Tres", "Estufa"};
+  {
+    SettingsStore store(StorePath());
+    ASSERT_TRUE(network.Save(store));
+    const auto names = store.ValueNames("Software\\Kova\\Ostrevia\\Settings\\Communication");
+    EXPECT_EQ(names.size(), 4u + 3u * 64u);  // empty rows too
+  }
+
+  DeviceNetwork loaded;
+  int applied = 0;
+  loaded.AfterApply.push_back([&] { ++applied; });
+  uThreadMain poll;
+  poll.SetPollEnabled(true);
+  SettingsStore store(StorePath());
+  ASSERT_TRUE(loaded.LoadStored(store, &poll).ok);
+  EXPECT_TRUE(poll.GetPollEnabled());  // restored after the apply
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(loaded.Config.PortIndex, 4);
+  EXPECT_EQ(loaded.Config.BaudField(), 49664);  // 115200 in 16 bits, as the link expects it
+  EXPECT_EQ(Link().line.Timeout, 300);
+  EXPECT_EQ(Link().line.Parity, 2);
+  EXPECT_EQ(loaded.Config.Applied[1], "Estufa");
+  ASSERT_EQ(loaded.Devices.Count(), 1u);
+  EXPECT_EQ(loaded.Devices.At(0).PortNumber, 5);  // entry 4 of the fallback list is COM5
+  EXPECT_EQ(loaded.Devices.At(0).ChannelCount, 3);
+
+  loaded.RemoveAppliedDevices();
+  EXPECT_EQ(loaded.Devices.Count(), 0u);
+}
+
+TEST_F(StoredNetwork, SaveFailsWhenTheStoreCannotBeWritten) {
+  std::ofstream(root_ / "not-a-folder") << "x";  // the store's folder is a file
+  SettingsStore store((root_ / "not-a-folder" / "ostrevia.reg").string());
+  DeviceNetwork network;
+  EXPECT_FALSE(network.Save(store));
+}
+
+}  // namespace
+}  // namespace ostrevia
