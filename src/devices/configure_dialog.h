@@ -1,0 +1,95 @@
+#pragma once
+// TFormConfigure ("Configurar Dispositivo"): the serial port, the baud rate and the 64-row network
+// table, over the NetworkConfig of the device network. OK applies the table to the devices and stores
+// the settings; Cancel loads the stored settings again and applies them. "&Avançado" opens
+// TFormAdvance; a click in the "Dispositivo" column opens TFormSelectDevice.
+#include <QComboBox>
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+#include "devices/network_config.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace ostrevia {
+
+class SettingsStore;
+class TFormAdvance;
+class TFormSelectDevice;
+class uThreadMain;
+
+// The port list refills itself whenever it drops down.
+class PortComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> beforePopup;
+  void showPopup() override;
+};
+
+class TFormConfigure : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormConfigure(DeviceNetwork& network, QWidget* parent = nullptr);
+
+  // The machine's serial ports (number and shown text); an empty list gives the 255 fallback entries.
+  // By default: the ports Qt reports, numbered through the port map of the settings store.
+  std::function<std::vector<PortEntry>()> listPorts;
+  // Message boxes: the text, the caption (empty: the program's name), and whether it warns.
+  std::function<void(const QString& text, const QString& caption, bool warning)> showMessage;
+  std::function<void()> showHelp;
+
+  void SetStore(SettingsStore* store) { store_ = store; }
+  void SetPollThread(uThreadMain* poll) { poll_ = poll; }
+  DeviceNetwork& Network() { return network_; }
+  TFormAdvance* FormAdvance() const { return formAdvance_; }
+  TFormSelectDevice* FormSelectDevice() const { return formSelectDevice_; }
+
+  // Fills the port list again (keeping the choice).
+  void FillPortList();
+  // The controls show the configuration again (after it was loaded or applied elsewhere).
+  void ShowConfig();
+  void UpdateParityWarning();
+
+ public slots:
+  void ButtonOKClick();
+  void ButtonCancelClick();
+  void ConfigurarClick();
+  void StringGridDeviceClick(int row, int column);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void reject() override;  // Esc and the window's close button cancel as "&Cancelar" does
+
+ private:
+  void Language();
+  void BuildGrid();
+  void ShowCell(int row, int column);
+  void CellEdited(int row, int column);
+  // Leaving a cell: the rules of the cell last edited; false when they refused it.
+  bool CheckLastEdited();
+  void Message(const std::string& text, const QString& caption = {}, bool warning = false);
+
+  DeviceNetwork& network_;
+  SettingsStore* store_ = nullptr;
+  uThreadMain* poll_ = nullptr;
+  PortComboBox* comboPort_ = nullptr;
+  QComboBox* comboBaud_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QLabel* labelWarning_ = nullptr;
+  TFormAdvance* formAdvance_ = nullptr;
+  TFormSelectDevice* formSelectDevice_ = nullptr;
+  QString headings_[4] = {QString::fromUtf8("N°"), QString::fromUtf8("Endereço"), "Dispositivo",
+                          QString::fromUtf8("Rótulo")};
+  QString saveError_ = QString::fromUtf8("Erro ao salvar configurações !");
+  QString attention_ = QString::fromUtf8("Atenção");
+  int lastColumn_ = 0, lastRow_ = 0;  // the cell last edited
+  bool showing_ = false;              // the grid is being filled from the model
+  bool checking_ = false;
+};
+
+}  // namespace ostrevia
