@@ -31,6 +31,9 @@
 #include "app/poll_threads.h"
 #include "app/preferences.h"
 #include "app/network_lock.h"
+#include "devices/advance_dialog.h"
+#include "devices/configure_dialog.h"
+#include "devices/network_config.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
 #include "app/settings_store.h"
@@ -719,12 +722,35 @@ void TFormMain::FormCreate() {
   Link().SetPortResolver(PortResolverFor(*settingsStore_));
   // 4.
   timerMain_->start();
-  // 5. DeviceList, RecorderList and the link-open flag belong to the device network (not built yet).
+  // 5. DeviceList and RecorderList, with the network configuration dialogs.
+  network_ = std::make_unique<DeviceNetwork>();
+  formConfigure_ = new TFormConfigure(*network_, this);
+  formConfigure_->SetStore(settingsStore_.get());
+  formConfigure_->showHelp = [this] { ItemContentsClick(); };
+  formConfigure_->FormAdvance()->pollPeriod = [this] { return pollThread_ ? pollThread_->GetPollPeriod() : 1000; };
+  formConfigure_->FormAdvance()->setPollPeriod = [this](int ms, const QString& text) {
+    state_.AcquisitionIntervalText = text.toStdString();
+    if (pollThread_) pollThread_->SetPollPeriod(ms);
+  };
+  for (const char* name : {"ItemDeviceConfigure", "SpeedButtonDeviceConfigure"}) {
+    QObject* command = commands_.value(name);
+    if (auto* item = qobject_cast<QAction*>(command)) {
+      connect(item, &QAction::triggered, this, &TFormMain::ItemDeviceConfigureClick);
+    } else if (auto* button = qobject_cast<QToolButton*>(command)) {
+      connect(button, &QToolButton::clicked, this, &TFormMain::ItemDeviceConfigureClick);
+    }
+  }
   // 6. Both threads run from now on; their steps are attached by the poll and the recorder.
   pollThread_ = std::make_unique<uThreadMain>();
   recorderThread_ = std::make_unique<uThreadHist>();
   pollThread_->Start();
   recorderThread_->Start();
+  formConfigure_->SetPollThread(pollThread_.get());
+}
+
+void TFormMain::ItemDeviceConfigureClick() {
+  formConfigure_->exec();
+  state_.Communication = network_->Config.Settings();
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -756,8 +782,11 @@ void TFormMain::FormShow() {
       }
     }
   } else {
-    // The stored network; building its devices from the table comes with the device network.
+    // The stored network, and its devices.
     state_.Communication = LoadCommunicationSettings(*settingsStore_);
+    const ApplyResult applied = network_->Load(state_.Communication, pollThread_.get());
+    formConfigure_->ShowConfig();
+    if (!applied.ok) ShowMessage(QString::fromStdString(applied.error));
   }
   pollThread_->SetPollPeriod(PollPeriodFromText(state_.AcquisitionIntervalText));
   state_.StartFolder = QDir::currentPath().toStdString();
@@ -1025,7 +1054,13 @@ void TFormMain::FormClose() {
   }
   // 4. No poll step runs from here on.
   pollThread_->Suspend();
-  // 5-6. Destroying the network's devices and the two lists comes with the device network (not built yet).
+  // 5-6. The devices of the applied labels, then the two lists.
+  network_->RemoveAppliedDevices();
+  {
+    std::lock_guard<std::mutex> lock(NetworkLock());
+    network_->Devices.Clear();
+    network_->Recorders.Clear();
+  }
   // 7.
   ProgramTranslation().Clear();
   // 8. The debug flag goes back only once settings were ever saved.

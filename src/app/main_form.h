@@ -37,6 +37,8 @@ namespace ostrevia {
 class SettingsStore;
 class uThreadMain;
 class uThreadHist;
+class DeviceNetwork;
+class TFormConfigure;
 
 enum class LoadOutcome { Done, Failed, NotAvailable };
 
@@ -78,6 +80,9 @@ class TFormMain : public QMainWindow {
   MainFormHooks& Hooks() { return hooks_; }
   uThreadMain* PollThread() const { return pollThread_.get(); }
   uThreadHist* RecorderThread() const { return recorderThread_.get(); }
+  // The device network (DeviceList, RecorderList, the network configuration) and its dialog.
+  DeviceNetwork* Network() const { return network_.get(); }
+  TFormConfigure* FormConfigure() const { return formConfigure_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -121,6 +126,7 @@ class TFormMain : public QMainWindow {
   void ItemAboutClick();
   void SButtonPlayCommClick();
   void SButtonStopCommClick();
+  void ItemDeviceConfigureClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -161,6 +167,8 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<SettingsStore> settingsStore_;
   std::unique_ptr<uThreadMain> pollThread_;
   std::unique_ptr<uThreadHist> recorderThread_;
+  std::unique_ptr<DeviceNetwork> network_;
+  TFormConfigure* formConfigure_ = nullptr;
 };
 
 }  // namespace ostrevia

@@ -1,0 +1,408 @@
+// The network configuration dialogs, driven offscreen through their controls found by name.
+#include "devices/configure_dialog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/main_form.h"
+#include "app/settings_store.h"
+#include "app/translation.h"
+#include "devices/advance_dialog.h"
+#include "devices/driver_interface.h"
+#include "devices/network_config.h"
+#include "devices/select_device_dialog.h"
+#include "link/serial_link.h"
+
+namespace ostrevia {
+namespace {
+
+template <class T = QWidget>
+T* Find(QObject* parent, const char* name) {
+  T* found = parent->findChild<T*>(name);
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+void Click(QObject* parent, const char* name) {
+  if (auto* button = Find<QAbstractButton>(parent, name)) button->click();
+}
+
+// Runs `act` once the event loop of the next modal dialog runs.
+void WhenShown(std::function<void()> act) { QTimer::singleShot(0, std::move(act)); }
+
+class ConfigureDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/ostrevia-config-XXXXXX";
+    folder_ = mkdtemp(name);
+    setenv("OSTREVIA_CONFIG_DIR", folder_.c_str(), 1);
+    UseDefaultDriverFolders();
+    store_ = std::make_unique<SettingsStore>(SettingsStore::DefaultPath());
+    dialog_ = std::make_unique<TFormConfigure>(network_);
+    dialog_->SetStore(store_.get());
+    dialog_->listPorts = [this] { return ports_; };
+    dialog_->showMessage = [this](const QString& text, const QString& caption, bool) {
+      messages_ << (caption.isEmpty() ? text : caption + ": " + text);
+    };
+    dialog_->FormAdvance()->showMessage = [this](const QString& text) { messages_ << text; };
+    grid_ = Find<QTableWidget>(dialog_.get(), "StringGridDevice");
+  }
+  void TearDown() override {
+    dialog_.reset();
+    store_.reset();
+    unsetenv("OSTREVIA_CONFIG_DIR");
+    std::filesystem::remove_all(folder_);
+    ProgramTranslation().Clear();
+  }
+
+  // Shows the dialog without blocking; its controls then show the configuration.
+  void Show() {
+    dialog_->show();
+    QApplication::processEvents();
+  }
+  // Types into a cell as the editor commits it.
+  void Type(int row, int column, const QString& text) {
+    grid_->setCurrentCell(row - 1, column);
+    grid_->item(row - 1, column)->setText(text);
+  }
+  QString GridText(int row, int column) const { return grid_->item(row - 1, column)->text(); }
+
+  void StoreTable(std::initializer_list<std::pair<int, NetworkRow>> rows) {
+    CommunicationSettings settings;
+    for (const auto& [row, content] : rows) settings.Rows[row - 1] = content;
+    ASSERT_TRUE(SaveCommunicationSettings(*store_, settings));
+    ASSERT_TRUE(network_.LoadStored(*store_).ok);
+  }
+
+  std::string folder_;
+  std::vector<PortEntry> ports_;
+  DeviceNetwork network_;
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<TFormConfigure> dialog_;
+  QTableWidget* grid_ = nullptr;
+  QStringList messages_;
+};
+
+TEST_F(ConfigureDialog, GridLayout) {
+  Show();
+  ASSERT_EQ(grid_->rowCount(), 64);
+  ASSERT_EQ(grid_->columnCount(), 4);
+  const char* headings[] = {"N°", "Endereço", "Dispositivo", "Rótulo"};
+  const int widths[] = {64, 92, 191, 260};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(grid_->horizontalHeaderItem(c)->text(), QString::fromUtf8(headings[c]));
+    EXPECT_EQ(grid_->columnWidth(c), widths[c]);
+  }
+  EXPECT_EQ(GridText(1, 0), "1");
+  EXPECT_EQ(GridText(64, 0), "64");
+  EXPECT_FALSE(grid_->item(0, kColumnNumber)->flags() & Qt::ItemIsEditable);
+  EXPECT_FALSE(grid_->item(0, kColumnDevice)->flags() & Qt::ItemIsEditable);  // chosen, not typed
+  EXPECT_TRUE(grid_->item(0, kColumnLabel)->flags() & Qt::ItemIsEditable);
+  EXPECT_FALSE(Find<QLabel>(dialog_.get(), "LabelWarning")->isVisible());
+}
+
+TEST_F(ConfigureDialog, PortListFallsBackTo255EntriesAndFollowsTheMachine) {
+  Show();
+  auto* combo = Find<QComboBox>(dialog_.get(), "ComboPort");
+  ASSERT_EQ(combo->count(), 255);
+  EXPECT_EQ(combo->itemText(0), "(COM1)");
+  combo->setCurrentIndex(11);
+  emit combo->activated(11);
+  EXPECT_EQ(network_.Config.PortNumber(), 12);
+
+  ports_ = {MachinePortEntry(3, "USB-RS485 ttyUSB0"), MachinePortEntry(1, "ttyS0")};
+  combo->showPopup();  // dropping the list down fills it again
+  combo->hidePopup();
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(0), "USB-RS485 ttyUSB0 (COM3)");
+  network_.Config.PortIndex = 0;
+  EXPECT_EQ(network_.Config.PortNumber(), 3);
+}
+
+TEST_F(ConfigureDialog, DuplicateLabelsAndAddressesAreRefused) {
+  Show();
+  // The editor shows the cell without its blanks.
+  grid_->item(0, kColumnLabel)->setText("  Forno  ");
+  grid_->setCurrentCell(0, kColumnLabel);
+  grid_->editItem(grid_->item(0, kColumnLabel));
+  auto* editor = grid_->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "Forno");
+  grid_->setCurrentCell(5, 1);
+
+  Type(1, kColumnLabel, "  Forno  ");
+  grid_->setCurrentCell(2, kColumnLabel);  // leaving the cell stores it trimmed
+  EXPECT_EQ(GridText(1, kColumnLabel), "Forno");
+  EXPECT_TRUE(messages_.isEmpty());
+
+  Type(2, kColumnLabel, "Forno ");
+  grid_->setCurrentCell(3, kColumnLabel);
+  EXPECT_EQ(messages_, QStringList{QString::fromUtf8("Label já declarado")});
+  EXPECT_EQ(GridText(2, kColumnLabel), "");
+  EXPECT_EQ(network_.Config.Cell(kColumnLabel, 2), "");
+  EXPECT_EQ(grid_->currentRow(), 1);  // back on the refused cell
+
+  messages_.clear();
+  Type(1, kColumnAddress, "5");
+  Type(9, kColumnAddress, "5");
+  grid_->setCurrentCell(0, kColumnLabel);
+  EXPECT_EQ(messages_, QStringList{QString::fromUtf8("Endereço já declarado")});
+  EXPECT_EQ(GridText(9, kColumnAddress), "");
+  EXPECT_EQ(GridText(1, kColumnAddress), "5");
+
+  // Two empty labels are no duplicates.
+  messages_.clear();
+  Type(4, kColumnLabel, " ");
+  grid_->setCurrentCell(5, kColumnLabel);
+  Type(6, kColumnLabel, "");
+  grid_->setCurrentCell(7, kColumnLabel);
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(ConfigureDialog, OkAppliesAndStoresEveryRow) {
+  Show();
+  Type(1, kColumnAddress, "3");
+  network_.Config.SetCell(kColumnDevice, 1, "K740");
+  Type(1, kColumnLabel, " Forno ");
+  Click(dialog_.get(), "ButtonOK");
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+
+  ASSERT_EQ(network_.Devices.Count(), 1u);
+  EXPECT_EQ(network_.Devices.At(0).Name, "Forno");
+  EXPECT_EQ(network_.Devices.At(0).ChannelCount, 3);
+  const std::string key = "Software\\Kova\\Ostrevia\\Settings\\Communication";
+  SettingsStore reread(SettingsStore::DefaultPath());
+  EXPECT_EQ(reread.ValueNames(key).size(), 4u + 3u * 64u);
+  EXPECT_EQ(reread.ReadString(key, "Label1"), "Forno");
+  EXPECT_EQ(reread.ReadString(key, "Device64"), "");
+}
+
+TEST_F(ConfigureDialog, OkWithABadAddressStopsAndKeepsTheDialogOpen) {
+  Show();
+  Type(1, kColumnAddress, "1");
+  network_.Config.SetCell(kColumnDevice, 1, "K740");
+  Type(1, kColumnLabel, "A");
+  Type(2, kColumnAddress, "x1");
+  network_.Config.SetCell(kColumnDevice, 2, "K740");
+  Type(2, kColumnLabel, "B");
+  Click(dialog_.get(), "ButtonOK");
+  EXPECT_TRUE(dialog_->isVisible());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].contains("x1"));
+  EXPECT_EQ(network_.Devices.Count(), 1u);  // the row before it is applied
+  EXPECT_FALSE(SettingsStore(SettingsStore::DefaultPath()).KeyExists("Software\\Kova\\Ostrevia\\Settings\\Communication"));
+}
+
+TEST_F(ConfigureDialog, CancelRestoresTheStoredTableAndReappliesIt) {
+  StoreTable({{1, {"1", "K740", "Forno"}}, {2, {"2", "Vextrano", "IO"}}});
+  Show();
+  EXPECT_EQ(GridText(1, kColumnLabel), "Forno");
+  Type(1, kColumnLabel, "Estufa");
+  Type(2, kColumnAddress, "");
+  grid_->setCurrentCell(10, 1);
+  Click(dialog_.get(), "ButtonCancel");
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+
+  EXPECT_EQ(GridText(1, kColumnLabel), "Forno");
+  EXPECT_EQ(GridText(2, kColumnAddress), "2");
+  EXPECT_EQ(network_.Config.Applied[0], "Forno");
+  EXPECT_EQ(network_.Devices.FindByName("Estufa"), nullptr);
+  EXPECT_NE(network_.Devices.FindByName("IO"), nullptr);
+}
+
+TEST_F(ConfigureDialog, TheDeviceColumnOpensTheSelection) {
+  StoreTable({{1, {"1", "", "Forno"}}});
+  Show();
+  WhenShown([this] {
+    auto* select = dialog_->FormSelectDevice();
+    ASSERT_TRUE(select->isVisible());
+    auto* panel = Find<QLabel>(select, "PanelSelectedDevice");
+    EXPECT_EQ(panel->text(), "Dispositivo");
+    auto* list = Find<QListWidget>(select, "ListBoxSelectedDevice");
+    const auto found = list->findItems("K74x_LOP", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    select->ListBoxSelectedDeviceMouseDown(found[0]);
+    EXPECT_EQ(panel->text(), "K74x_LOP");
+    Click(select, "ButtonOK");
+  });
+  dialog_->StringGridDeviceClick(0, kColumnDevice);
+  EXPECT_EQ(GridText(1, kColumnDevice), "K74x_LOP");
+  EXPECT_EQ(network_.Config.Cell(kColumnDevice, 1), "K74x_LOP");
+
+  WhenShown([this] { Click(dialog_->FormSelectDevice(), "ButtonCancel"); });
+  dialog_->StringGridDeviceClick(0, kColumnDevice);
+  EXPECT_EQ(GridText(1, kColumnDevice), "K74x_LOP");
+}
+
+TEST(SelectDevice, OkTakesTheSelectionOrTheFirstAndWaitsWithAnEmptyList) {
+  TFormSelectDevice select;
+  select.SetDeviceTypes({"K740", "Murlentrack", "Vextrano"});
+  auto* list = Find<QListWidget>(&select, "ListBoxSelectedDevice");
+
+  WhenShown([&] { Click(&select, "ButtonOK"); });
+  ASSERT_EQ(select.exec(), QDialog::Accepted);
+  EXPECT_EQ(select.SelectedDevice(), "K740");  // nothing chosen: the first
+
+  list->setCurrentRow(2);
+  WhenShown([&] { Click(&select, "ButtonOK"); });
+  ASSERT_EQ(select.exec(), QDialog::Accepted);
+  EXPECT_EQ(select.SelectedDevice(), "Vextrano");
+
+  select.SetDeviceTypes({});
+  bool stayedOpen = false;
+  WhenShown([&] {
+    Click(&select, "ButtonOK");
+    stayedOpen = select.isVisible();
+    Click(&select, "ButtonCancel");
+  });
+  EXPECT_EQ(select.exec(), QDialog::Rejected);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(select.SelectedDevice(), "Dispositivo");
+}
+
+TEST_F(ConfigureDialog, ParityFromTheAdvancedDialogShowsTheWarning) {
+  StoreTable({{1, {"1", "K740", "Forno"}}});
+  Show();
+  auto* warning = Find<QLabel>(dialog_.get(), "LabelWarning");
+  EXPECT_FALSE(warning->isVisible());
+  TFormAdvance* advance = dialog_->FormAdvance();
+
+  auto choose = [&](const char* parityItem) {
+    WhenShown([&, parityItem] {
+      Click(advance, parityItem);
+      Click(advance, "ButtonOK");
+    });
+    Click(dialog_.get(), "Configurar");
+  };
+  choose("RadioGroupParityItem2");  // "Par"
+  EXPECT_TRUE(warning->isVisible());
+  EXPECT_EQ(Link().line.Parity, 2);
+  EXPECT_EQ(Link().line.StopBits, 1);
+  EXPECT_TRUE(Find<QRadioButton>(advance, "RadioGroupStopItem0")->isChecked());
+  EXPECT_FALSE(Find<QGroupBox>(advance, "RadioGroupStop")->isEnabled());
+
+  choose("RadioGroupParityItem0");  // "Nenhuma"
+  EXPECT_FALSE(warning->isVisible());
+  EXPECT_EQ(Link().line.StopBits, 2);
+
+  // A parity chosen and then cancelled stays chosen.
+  WhenShown([&] {
+    Click(advance, "RadioGroupParityItem1");
+    Click(advance, "ButtonCancel");
+  });
+  Click(dialog_.get(), "Configurar");
+  EXPECT_EQ(network_.Config.Parity, 1);
+}
+
+TEST_F(ConfigureDialog, AdvancedOkNeedsIntegers) {
+  TFormAdvance* advance = dialog_->FormAdvance();
+  int period = 1000;
+  advance->pollPeriod = [&] { return period; };
+  advance->setPollPeriod = [&](int ms, const QString&) { period = ms; };
+  bool stayedOpen = false;
+  WhenShown([&] {
+    EXPECT_EQ(Find<QLineEdit>(advance, "EditTimeout")->text(), "150");
+    EXPECT_EQ(Find<QLineEdit>(advance, "EditIntervalo")->text(), "1000");
+    Find<QLineEdit>(advance, "EditTimeout")->setText("250");
+    Find<QLineEdit>(advance, "EditIntervalo")->setText("2 s");
+    Click(advance, "ButtonOK");
+    stayedOpen = advance->isVisible();
+    Find<QLineEdit>(advance, "EditIntervalo")->setText("2000");
+    Click(advance, "ButtonOK");
+  });
+  EXPECT_EQ(advance->exec(), QDialog::Accepted);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(messages_, QStringList{QString::fromUtf8("'2 s' não é um número inteiro válido")});
+  EXPECT_EQ(network_.Config.Timeout, 250);
+  EXPECT_EQ(Link().line.Timeout, 250);
+  EXPECT_EQ(period, 2000);
+}
+
+TEST_F(ConfigureDialog, TranslatedTexts) {
+  std::vector<std::string> lines(320, "x");
+  lines[101] = "Network";
+  lines[102] = "Serial port";
+  lines[111] = "No.";
+  lines[114] = "Tag";
+  lines[115] = "Tag already used";
+  lines[302] = "Mind the parity!";
+  lines[193] = "Device choice";
+  lines[113] = "Device";
+  lines[304] = "None";
+  std::ofstream file(folder_ + "/Language.trl", std::ios::binary);
+  for (const auto& line : lines) file << line << "\r\n";
+  file.close();
+  ASSERT_TRUE(ProgramTranslation().Load(folder_ + "/Language.trl"));
+
+  DeviceNetwork network;
+  TFormConfigure translated(network);
+  translated.showMessage = [this](const QString& text, const QString&, bool) { messages_ << text; };
+  translated.listPorts = [] { return std::vector<PortEntry>{}; };
+  translated.show();
+  EXPECT_EQ(translated.windowTitle(), "Network");
+  EXPECT_EQ(Find<QLabel>(&translated, "Label1")->text(), "Serial port:");
+  EXPECT_EQ(Find<QLabel>(&translated, "LabelWarning")->text(), "Mind the parity!");
+  auto* grid = Find<QTableWidget>(&translated, "StringGridDevice");
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "No.");
+  EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), "Tag");
+  EXPECT_EQ(translated.FormSelectDevice()->windowTitle(), "Device choice");
+  EXPECT_EQ(translated.FormSelectDevice()->Placeholder(), "Device");
+  EXPECT_EQ(Find<QRadioButton>(translated.FormAdvance(), "RadioGroupParityItem0")->text(), "None");
+
+  grid->setCurrentCell(0, kColumnLabel);
+  grid->item(0, kColumnLabel)->setText("A");
+  grid->setCurrentCell(1, kColumnLabel);
+  grid->item(1, kColumnLabel)->setText("A");
+  grid->setCurrentCell(2, kColumnLabel);
+  EXPECT_EQ(messages_, QStringList{"Tag already used"});
+}
+
+// The main window opens the dialog from its command and tool button, and builds the stored network
+// at start-up.
+TEST_F(ConfigureDialog, MainWindowOpensItAndAppliesTheStoredNetwork) {
+  StoreTable({{1, {"4", "K740_HUM", "Estufa"}}});
+  MainFormOptions options;
+  options.translationPath = QString::fromStdString(folder_ + "/none.trl");
+  options.commandLineFile = QString("");
+  TFormMain form(options);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_NE(form.Network(), nullptr);
+  ASSERT_EQ(form.Network()->Devices.Count(), 1u);
+  EXPECT_EQ(form.Network()->Devices.At(0).Name, "Estufa");
+  EXPECT_EQ(form.Network()->Devices.At(0).SlaveAddress, 4);
+
+  for (const char* command : {"ItemDeviceConfigure", "SpeedButtonDeviceConfigure"}) {
+    SCOPED_TRACE(command);
+    bool shown = false;
+    WhenShown([&] {
+      shown = form.FormConfigure()->isVisible();
+      Click(form.FormConfigure(), "ButtonCancel");
+    });
+    if (auto* item = form.findChild<QAction*>(command)) {
+      item->trigger();
+    } else {
+      Click(&form, command);
+    }
+    EXPECT_TRUE(shown);
+  }
+  form.close();
+}
+
+}  // namespace
+}  // namespace ostrevia
