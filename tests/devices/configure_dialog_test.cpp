@@ -136,8 +136,8 @@ TEST_F(ConfigureDialog, PortListFallsBackTo255EntriesAndFollowsTheMachine) {
 TEST_F(ConfigureDialog, DuplicateLabelsAndAddressesAreRefused) {
   Show();
   // The editor shows the cell without its blanks.
-  grid_->item(0, kColumnLabel)->setText("  Forno  ");
   grid_->setCurrentCell(0, kColumnLabel);
+  grid_->item(0, kColumnLabel)->setText("  Forno  ");
   grid_->editItem(grid_->item(0, kColumnLabel));
   auto* editor = grid_->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
