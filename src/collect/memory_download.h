@@ -1,0 +1,45 @@
+#pragma once
+// The memory download over the serial link: the logger's configuration block, its memory pointers and
+// its acquisition memory read with ReadWords (codes 3 and 114), the decode into a fresh history record,
+// and the optional erase of the logger's memory (register 153, code 6). Each transaction holds
+// NetworkLock() while it fills CMDPAR, runs and reads CommStatus; the caller must not hold it.
+// The link must be open (collect_session.h opens it on demand and pauses the poll).
+#include <cstdint>
+#include <functional>
+
+#include "collect/collect_texts.h"
+#include "collect/logger_config.h"
+#include "collect/progress.h"
+#include "devices/device.h"
+
+namespace ostrevia {
+
+inline constexpr int kCollectReadAttempts = 3;
+inline constexpr int kEraseAttempts = 5;
+
+struct DownloadOptions {
+  bool erase = false;  // start erasing before the memory is read, end it after a successful decode
+  Progress* progress = nullptr;           // none: nothing shown
+  const CollectTexts* texts = nullptr;    // none: the built-in texts
+  std::function<double()> clock;          // the current date-time (run headers carry no year); none: Now()
+  // With `erase`: called after a successful decode; the erase is ended only when it returns true. A
+  // caller that must store the record before the logger forgets it (a file on a full disk) says so here.
+  std::function<bool(const Device& record)> beforeEraseEnd;
+};
+
+struct EraseReport {
+  bool requested = false;
+  bool startWritten = false;  // the start was acknowledged (only sent from firmware 200 on)
+  bool endWritten = false;    // the end was acknowledged
+  bool done = false;          // every write the erase needs was acknowledged
+  int16_t status = 0;         // CommStatus of the last failed erase write; 0 when none failed
+};
+
+// Downloads the logger into `record`, which is reset to a fresh record with the logger's Name, TypeName
+// and SlaveAddress, and DriverName = its TypeName. Returns the result code (CollectResult); the record's
+// LastError holds CommStatus for results 1, 2, 3 and 5, 0 otherwise. On a failure the record keeps
+// what was filled so far. The progress window is shown while it runs and hidden when it ends.
+int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& options = {},
+                   EraseReport* erase = nullptr);
+
+}  // namespace ostrevia
