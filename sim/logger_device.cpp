@@ -332,7 +332,8 @@ uint8_t LoggerDevice::WriteRegister(uint16_t address, uint16_t value) {
       erase_pending_ = true;
     } else if (value == kEraseEnd) {
       ++erase_.ends;
-      if (erase_pending_) {
+      // A firmware below 200 has no erase start: the end alone clears its memory.
+      if (erase_pending_ || setup_.firmware < 200) {
         ++erase_.completed;
         erase_pending_ = false;
         ClearMemory();

@@ -284,5 +284,20 @@ TEST_F(LoggerLine, EraseStartKeepsTheMemoryAndEraseEndClearsIt) {
   EXPECT_EQ(log.completed, 1);
 }
 
+TEST_F(LoggerLine, OldFirmwareErasesOnTheEndAlone) {
+  LoggerSetup s;
+  s.firmware = 150;
+  s.channels[0] = Counting(0);
+  s.runs = {{{2010, 1, 1}, 20}};
+  sim_->With<LoggerDevice>(5, [&](LoggerDevice& d) { ASSERT_EQ(d.Load(s), ""); });
+  Bytes end = WriteRequest(5, 153, 0);
+  EXPECT_EQ(Exchange(end, 8), end);
+  sim_->With<LoggerDevice>(5, [&](LoggerDevice& d) {
+    EXPECT_EQ(d.Erase().completed, 1);
+    EXPECT_EQ(d.WordsWritten(), 0u);
+  });
+  EXPECT_EQ(sim_->Register(5, 184), 0);  // nothing left to decode
+}
+
 }  // namespace
 }  // namespace ostrevia::sim
