@@ -42,9 +42,9 @@ class TrimmedEditorDelegate : public QStyledItemDelegate {
   }
 };
 
-// The machine's serial ports as Qt reports them, numbered through the port map; then the ports the map
-// names that exist but Qt does not list (a simulator's terminal, say).
-std::vector<PortEntry> MachinePorts(SettingsStore* store) {
+}  // namespace
+
+std::vector<PortEntry> MachineSerialPorts(SettingsStore* store) {
   std::vector<MachinePort> found;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     const QString name = info.description().isEmpty() ? info.portName() : info.description() + " " + info.portName();
@@ -71,8 +71,6 @@ std::vector<PortEntry> MachinePorts(SettingsStore* store) {
   }
   return ports;
 }
-
-}  // namespace
 
 void PortComboBox::showPopup() {
   if (beforePopup) beforePopup();
@@ -144,7 +142,7 @@ TFormConfigure::TFormConfigure(DeviceNetwork& network, QWidget* parent) : QDialo
                     caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, QMessageBox::Ok, this);
     box.exec();
   };
-  listPorts = [this] { return MachinePorts(store_); };
+  listPorts = [this] { return MachineSerialPorts(store_); };
   comboPort_->beforePopup = [this] { FillPortList(); };
 
   connect(buttonOK, &QPushButton::clicked, this, &TFormConfigure::ButtonOKClick);

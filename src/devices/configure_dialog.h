@@ -21,6 +21,10 @@ class TFormAdvance;
 class TFormSelectDevice;
 class uThreadMain;
 
+// The machine's serial ports as Qt reports them, numbered through the port map of the store (when
+// given); then the ports the map names that exist but Qt does not list (a simulator's terminal, say).
+std::vector<PortEntry> MachineSerialPorts(SettingsStore* store);
+
 // The port list refills itself whenever it drops down.
 class PortComboBox : public QComboBox {
  public:
