@@ -14,13 +14,14 @@ inline constexpr size_t kRecordSlots = 16;
 // of channels that are not enabled are left unset.
 class Walker {
  public:
-  Walker(const LoggerConfig& config, std::span<const uint16_t> words, double start, double now)
+  Walker(const LoggerConfig& config, std::span<const uint16_t> words, double start, double now, size_t maxCells)
       : c_(config), words_(words), start_(start), now_(now) {
     for (int k = 0; k < kLoggerChannels; ++k) {
       if (!c_.channels[k].enabled) continue;
       enabled_.push_back(k);
       reload_[k] = std::max<uint16_t>(c_.channels[k].multiplier, 1);
     }
+    maxPoints_ = enabled_.empty() ? 0 : maxCells / enabled_.size();
   }
 
   const std::vector<int>& Enabled() const { return enabled_; }
@@ -46,6 +47,10 @@ class Walker {
       if (runs && words_[pos] == kRunMarker) {
         if (pos + 4 > n) break;  // a header cut by the end of the words
         const double at = RunHeaderTime(words_[pos + 1], words_[pos + 2], words_[pos + 3], now_);
+        if (open && summary.points + 2 > maxPoints_) {
+          summary.truncated = true;
+          break;
+        }
         if (open) {
           // The chart drops to 0 between two runs.
           sink(time(), zeros);
@@ -72,6 +77,10 @@ class Walker {
           pos = static_cast<size_t>(marker - words_.begin());
           continue;
         }
+      }
+      if (summary.points + 1 > maxPoints_) {
+        summary.truncated = true;
+        break;
       }
       for (int k : enabled_) {
         if (--countdown[k] == 0) {
@@ -100,6 +109,7 @@ class Walker {
   double start_, now_;
   std::vector<int> enabled_;
   std::array<uint16_t, kLoggerChannels> reload_{};
+  size_t maxPoints_ = 0;
   std::optional<double> firstRun_, last_;
 };
 
@@ -113,6 +123,7 @@ std::vector<uint16_t> AcquisitionWords(const LoggerConfig& c, std::span<const ui
   // The ring keeps the newest memorySize words: from the oldest whole acquisition round to the word
   // the logger writes next.
   const uint64_t size = c.memorySize;
+  if (size == 0) return {};
   const uint64_t from = c.oldestPosition % size, to = c.wordsInUse % size;
   const uint64_t valid = from == to ? size : (to + size - from) % size;
   std::vector<uint16_t> words;
@@ -125,12 +136,13 @@ std::vector<uint16_t> AcquisitionWords(const LoggerConfig& c, std::span<const ui
   return words;
 }
 
-DecodeSummary DecodeAcquisitions(const LoggerConfig& c, std::span<const uint16_t> memory, double now, Device& record) {
+DecodeSummary DecodeAcquisitions(const LoggerConfig& c, std::span<const uint16_t> memory, double now, Device& record,
+                                 size_t maxCells) {
   const std::vector<uint16_t> words = AcquisitionWords(c, memory);
   double start = 0;
   if (c.Wrapped()) start = LoggerClockTime(c.oldest);
   else if (c.mode != 2 || c.Ring()) start = LoggerClockTime(c.start);
-  Walker walker(c, words, start, now);
+  Walker walker(c, words, start, now, maxCells);
 
   // First count the points, then fill storage of that size.
   const DecodeSummary summary = walker.Walk([](double, const auto&) {});

@@ -16,7 +16,12 @@ struct DecodeSummary {
   size_t points = 0;     // per enabled channel
   size_t intervals = 0;  // base intervals decoded
   size_t runs = 0;       // mode 2: run headers met
+  bool truncated = false;  // the points would have passed the limit: the decode stopped there
 };
+
+// Channels stored very seldom (a damaged multiplier of 65535) make a point per interval out of few
+// words; the decode stops at this many points of all channels together (about 800 MB of arrays).
+inline constexpr size_t kMaxDecodedCells = size_t{1} << 26;
 
 // Which words hold acquisitions, from the pointers of `config` (as read just before the memory):
 // a firmware below 200 gives its word count; a ring that has not wrapped its words in use; a wrapped
@@ -31,6 +36,6 @@ std::vector<uint16_t> AcquisitionWords(const LoggerConfig& config, std::span<con
 // run's start). `now` gives the year of the run headers. The record's description is filled before
 // (FillRecordFromConfig).
 DecodeSummary DecodeAcquisitions(const LoggerConfig& config, std::span<const uint16_t> memory, double now,
-                                 Device& record);
+                                 Device& record, size_t maxCells = kMaxDecodedCells);
 
 }  // namespace ostrevia

@@ -184,5 +184,25 @@ TEST(LoggerDecode, AWrappedRingIsDecodedFromItsOldestAcquisition) {
   EXPECT_EQ(AcquisitionWords(c, std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7}).size(), 8u);
 }
 
+TEST(LoggerDecode, StopsAtThePointLimit) {
+  // A channel stored every 65535 intervals: three words make 131071 points; a limit of 1000 points
+  // of two channels keeps 500 each.
+  const LoggerConfig c = Config({1, 65535}, 2000);
+  Device record;
+  const DecodeSummary whole = DecodeAcquisitions(Config({65535}, 3), std::vector<uint16_t>{1, 2, 3}, 0, record);
+  EXPECT_EQ(whole.points, 2u * 65535 + 1);
+  EXPECT_FALSE(whole.truncated);
+  const DecodeSummary cut = DecodeAcquisitions(c, std::vector<uint16_t>(2000, 7), 0, record, 1000);
+  EXPECT_TRUE(cut.truncated);
+  EXPECT_EQ(record.SampleCount[0], 500u);
+  EXPECT_EQ(record.Values[1].size(), 500u);
+}
+
+TEST(LoggerDecode, ARingOfNoSizeHoldsNothing) {
+  LoggerConfig c = Config({1}, 5);
+  c.memorySize = 0;
+  EXPECT_TRUE(AcquisitionWords(c, std::vector<uint16_t>{1, 2, 3}).empty());
+}
+
 }  // namespace
 }  // namespace ostrevia
