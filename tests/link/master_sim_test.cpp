@@ -227,15 +227,19 @@ TEST_P(MasterAgainstSimulator, SpoiltRepliesGiveTheStatusOfTheirFault) {
     if (fault == FaultKind::kLateReply) {
       // Collect the late reply before going on, so that it cannot land in the next exchange; it is a
       // whole, valid reply, only too late.
+      CMDPAR late = CmdPar;
+      std::vector<uint16_t> lateWords(late.Count);
+      late.Dest = lateWords.data();
       auto buffer = std::make_unique<FrameBuffer>();
-      const size_t length = BuildRequest(CmdPar, TransactionKind::Read, buffer->transmit);
-      const size_t replyLength = ShapeOf(CmdPar).replyLength;
+      const size_t length = BuildRequest(late, TransactionKind::Read, buffer->transmit);
+      const size_t replyLength = ShapeOf(late).replyLength;
       const auto giveUp = std::chrono::steady_clock::now() + 5s;
       size_t got = 0;
       while (got == 0 && std::chrono::steady_clock::now() < giveUp)
         got = Link().ReceiveReply(buffer->transmit, length, replyLength, buffer->receive, kReceiveArea);
       EXPECT_EQ(got, replyLength);
-      EXPECT_EQ(ValidateReply(CmdPar, buffer->receive, got, replyLength), 0);
+      EXPECT_EQ(ValidateReply(late, buffer->receive, got, replyLength), 0);
+      EXPECT_EQ(lateWords, expectedWords[which]);
     }
   }
   // The seed gives every kind at least once in this run; otherwise the run proves less than it says.
