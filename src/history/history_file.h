@@ -82,7 +82,7 @@ class HistoryFile {
   uint16_t RateSeconds = 0;
   const TPenSettings* AlarmSettings = nullptr;  // the first of 8, or none
   TConstantLines* ConstantLines = nullptr;
-  int32_t StartClock = 0;  // ms of the process clock; 0 = not started
+  int64_t StartClock = 0;  // ms of the process clock; 0 = not started (64 bits: no wrap in long runs)
   int32_t NextIndex = 1;
   uint16_t ActiveRateSeconds = 0;
   HistoryStream Stream;

@@ -21,6 +21,9 @@ struct TPenSettings {
   float LoLimit = 0;
   float HiLimit = 0;
   uint32_t Colour = 0;
+  // The pen's decimals as applied. The recorder scales a slot's readings by them: the devices' own
+  // per-position decimals are shared by every window that charts the device.
+  int8_t Decimals = 0;
 };
 
 // A pen's alarm label: " Lo ", " Hi " or empty, shown or hidden.

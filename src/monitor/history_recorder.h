@@ -1,0 +1,85 @@
+#pragma once
+// The monitoring history recorder: the recorder step over RecorderList and the record writer that
+// appends one sample (after the header and the 20 pen records of a new file) to a recorder's history
+// file. Each record opens the file, appends in one write, flushes it to the disk and closes it, so a
+// recording cut off by a crash or a power loss keeps every complete sample; a write that fails part
+// way is cut back, so the samples after it stay in step.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devices/device.h"
+#include "history/history_file.h"
+#include "history/history_format.h"
+#include "monitor/constant_lines.h"
+
+namespace ostrevia {
+
+class DeviceList;
+class RecorderList;
+struct TPenSettings;
+
+inline constexpr int kRecorderSlots = 20;
+// Type text and parameter name of the constant lines' slots 9 and 10.
+inline constexpr const char* kConstantSlotText = "Const.";
+
+// The devices of a recorder's slots, looked up by label afresh at every record.
+using SlotDevices = std::array<const Device*, kRecorderSlots>;
+SlotDevices FindSlotDevices(const HistoryFile& recorder, const DeviceList& devices);
+
+// What the first record writes before its sample.
+history::HeaderFields RecorderHeader(const HistoryFile& recorder, const SlotDevices& devices);
+// slot: 0-based (0..19); lines: the constant lines as they are now.
+history::PenRecord RecorderPenRecord(const HistoryFile& recorder, int slot, const Device* device,
+                                     const std::array<ConstantLine, 2>& lines);
+
+struct SlotSample {
+  int16_t Value = kNoValueRaw;
+  int16_t Alarm = kNoValueRaw;
+};
+SlotSample RecorderSlotSample(const HistoryFile& recorder, int slot, const Device* device,
+                              const std::array<ConstantLine, 2>& lines);
+
+// The alarm state recorded for a reading u in engineering units: -1 below an enabled Lo limit, 1 above
+// an enabled Hi limit, else 0 (no settings: 0).
+int16_t RecordedAlarmState(const TPenSettings* settings, float u);
+
+// The bytes one record appends: the header and pen records when the file has none yet, then the
+// 88-byte sample stamped with `now` cut to whole seconds.
+std::vector<uint8_t> RecordBytes(const HistoryFile& recorder, const DeviceList& devices, double now);
+
+struct RecordOutcome {
+  bool Written = false;
+  std::string Message;  // why it was not written, or that the file had to be made anew
+};
+// Appends one record. A file that no longer exists is made anew, header first; any other failure
+// (a read-only folder, a full disk, a file in use) leaves the file as it was and the record unwritten.
+RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, double now);
+
+// A file to be continued must be a history file of the current format; a record cut short at its end
+// (a crash while writing) is cut off so that new samples follow the last whole one. False with why
+// when the file cannot be read or is not such a file; it is then left as it was.
+bool PrepareContinuedFile(const std::string& name, std::string* error);
+
+// Tells each failure of a recorder's file once, until a record of that file is written again.
+class RecordingStatus {
+ public:
+  using Say = std::function<void(const std::string&)>;
+  explicit RecordingStatus(Say say) : say_(std::move(say)) {}
+  void Report(const std::string& fileName, const RecordOutcome& outcome);
+  bool Failing(const std::string& fileName) const { return failing_.count(fileName) != 0; }
+
+ private:
+  Say say_;
+  std::map<std::string, bool> failing_;
+};
+
+// One recorder step (uThreadHist): every recorder of the list whose record is due appends it. The
+// caller holds the network lock. clock: the process clock in ms; now: the current date-time.
+void RunRecorders(RecorderList& recorders, const DeviceList& devices, int64_t clock, double now,
+                  RecordingStatus& status);
+
+}  // namespace ostrevia

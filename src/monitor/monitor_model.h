@@ -1,0 +1,125 @@
+#pragma once
+// A monitoring window's state without its widgets (the window shows it; headless monitoring runs on
+// it alone): its pens with their devices, use counts, labels and alarm marks, the title, the history
+// recorder, the constant-line series; and the operations that are not about widgets: the chart update,
+// the close, and the set-up a window gives the .mon writer.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "history/history_file.h"
+#include "monitor/constant_lines.h"
+#include "monitor/monitoring_setup.h"
+#include "monitor/pen_rules.h"
+
+namespace ostrevia {
+
+class DeviceList;
+class RecorderList;
+class uThreadMain;
+struct Device;
+
+// Seconds a pen waits for its device's first data before it is charted with whatever the device holds.
+inline constexpr int kFirstDataWaitSeconds = 11;
+
+struct MonitorPen {
+  Device* PenDevice = nullptr;      // the pen's device, or none
+  Device* CountedDevice = nullptr;  // the device whose UseCount this pen raised
+  bool Counted = false;
+  std::string DeviceName{kNoDeviceText};
+  std::string ParameterName{kNoDeviceText};
+  std::string TagLabel, UnitLabel;  // the value panel's tag and unit
+  int8_t Decimals = 0;
+  bool SeriesVisible = false;
+  uint32_t SeriesColour = 0;
+  int32_t Style = kStyleSolid;
+  int32_t Width = 1;
+  bool Sound = false;
+  std::string ValueText = "----";
+  AlarmMark Mark;
+  double WaitingSince = 0;  // when the updates began waiting for the device's first data; 0: not waiting
+};
+
+// A constant line as one window draws it.
+struct ConstantSeries {
+  bool Visible = false;
+  uint32_t Colour = kConstantLineColour;
+  int32_t Style = kStyleDotted;
+  int32_t Width = 1;
+};
+
+// What the windows share: the lists and the link, the constant lines, the poll thread.
+struct MonitorEnvironment {
+  DeviceList& Devices;
+  RecorderList& Recorders;
+  TConstantLines& ConstantLines;
+  uThreadMain& Poll;
+  bool AutoComm = true;
+  uint8_t PortNumber = 0;   // the network configuration's port and baud field, for opening the link
+  uint16_t BaudField = 0;
+  std::function<bool()> LinkIsOpen;              // DDM_IfDriverExist unless set
+  std::function<bool(uint8_t, uint16_t)> OpenLink;  // DDM_OpenDriver unless set
+  double FirstSampleTime = 0;  // the first sample charted by any window since the program started
+};
+
+class MonitorWindow {
+ public:
+  // Creation: pens empty with their design colours; the shared lines take the series' colour.
+  MonitorWindow(MonitorEnvironment& env, std::string caption);
+  // Destruction takes the recorder out of the recorder list (under the network lock, taken here).
+  ~MonitorWindow();
+  MonitorWindow(const MonitorWindow&) = delete;
+  MonitorWindow& operator=(const MonitorWindow&) = delete;
+
+  MonitorEnvironment& Env;
+  std::string Caption;
+  std::string Title;
+  std::array<TPenSettings, kMonitorPens> Settings;
+  std::array<MonitorPen, kMonitorPens> Pens;
+  std::array<ConstantSeries, 2> Constants;
+  std::unique_ptr<HistoryFile> Recorder;
+  bool ChartTimerRunning = false;
+  bool RecognizeButton = false;  // "&Reconhecer Alarmes" shown and enabled
+  uint32_t AcquisitionCount = 0;
+  bool Closing = false;
+
+  // Takes the recorder out of the list and frees it (the caller holds the network lock).
+  void DropRecorder();
+};
+
+struct PenUpdate {
+  bool Charted = false;  // a point was added in this update
+  PenReading Reading;
+  bool Beep = false;
+};
+
+struct WindowUpdate {
+  bool Ran = false;      // the poll is enabled and the window not closing
+  bool HadData = false;  // at least one pen's device delivered: the counters moved
+  double Time = 0;
+  uint32_t Count = 0;    // the acquisition number shown (the first update shows 0)
+  std::array<PenUpdate, kMonitorPens> Pens;
+  std::array<ConstantRedraw, 2> Constants;
+};
+
+// One chart update (TimerGraficoTimer) at `now`: for every pen whose device is polled, its newest
+// reading, the alarm evaluation and the value text; the recorder's DataSeen; the constant lines' redraw.
+// A pen whose device has no data yet is left out of the update for up to 11 seconds. Takes the
+// network lock for the reads.
+WindowUpdate UpdateMonitorWindow(MonitorWindow& window, double now);
+
+// "&Reconhecer Alarmes".
+void RecognizeAlarms(MonitorWindow& window);
+
+// FormClose after the question: every pen's device use count goes down (messages say what went
+// wrong); the caller destroys the window afterwards.
+std::vector<std::string> ReleaseMonitorWindow(MonitorWindow& window);
+
+// The set-up the .mon writer stores for a window.
+MonitoringSetup SetupOfWindow(const MonitorWindow& window);
+
+}  // namespace ostrevia

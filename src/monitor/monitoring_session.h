@@ -1,0 +1,83 @@
+#pragma once
+// Headless monitoring: what the main window holds for monitoring (the device and recorder lists, the
+// network table, the constant lines, the two background threads) and its monitoring windows without
+// widgets, for ostrevia-cli monitor and the tests. A session loads a .mon file as the program does,
+// polls and records on its threads, and runs the windows' chart updates when asked.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/poll_threads.h"
+#include "devices/device_list.h"
+#include "devices/network_table.h"
+#include "monitor/constant_lines.h"
+#include "monitor/history_recorder.h"
+#include "monitor/mon_file.h"
+#include "monitor/monitor_model.h"
+#include "monitor/pen_setup_apply.h"
+#include "monitor/poll_walk.h"
+
+namespace ostrevia {
+
+class MonitoringSession {
+ public:
+  using Say = std::function<void(const std::string&)>;
+  // say: what the program would show (messages of the loading and the apply, the recorder's
+  // failures, "Pointer loosing "); called from any of the threads.
+  explicit MonitoringSession(Say say);
+  // Stops the threads (a step under way ends first), frees the windows and closes the link.
+  ~MonitoringSession();
+  MonitoringSession(const MonitoringSession&) = delete;
+  MonitoringSession& operator=(const MonitoringSession&) = delete;
+
+  struct LoadOutcome {
+    MonitoringLoadResult file;
+    size_t windows = 0;  // windows created
+  };
+  // LoadMonitoringFile: the communication settings, the network table (its devices), one window per
+  // "Graph N" section applied with ContinueHistory set; then the poll is enabled (automatic
+  // communication). The threads are started on the first load.
+  LoadOutcome Load(const std::string& path);
+
+  // One chart timer tick of every window, front (first loaded) to back.
+  std::vector<WindowUpdate> UpdateWindows(double now);
+  // Stops the poll, lets the step under way end, and stops both threads; no record is left half written.
+  void Stop();
+
+  int32_t PollPeriod() const { return poll_.GetPollPeriod(); }
+  void SetPollPeriod(int32_t ms) { poll_.SetPollPeriod(ms); }
+  bool PollEnabled() const { return poll_.GetPollEnabled(); }
+  void SetAutoComm(bool on) { env_.AutoComm = on; }
+
+  const std::vector<std::unique_ptr<MonitorWindow>>& Windows() const { return windows_; }
+  DeviceList& Devices() { return devices_; }
+  TConstantLines& ConstantLines() { return lines_; }
+  MonitoringFile Settings() const { return file_; }
+  // The .mon writer over this session's windows.
+  bool Save(const std::string& path, std::string* error) const;
+
+ private:
+  void StartThreads();
+
+  Say say_;
+  DeviceList devices_;
+  RecorderList recorders_;
+  TConstantLines lines_;
+  NetworkTable table_{};
+  AppliedLabels applied_{};
+  MonitoringFile file_;
+  PollCursor cursor_;
+  RecordingStatus status_;
+  uThreadMain poll_;
+  uThreadHist hist_;
+  MonitorEnvironment env_;
+  std::vector<std::unique_ptr<MonitorWindow>> windows_;
+  bool started_ = false;
+};
+
+// The baud field of a baud text as the settings keep it ("115200" truncated to 16 bits); 0 when the
+// text is not a rate.
+uint16_t BaudFieldOf(const std::string& baudText);
+
+}  // namespace ostrevia

@@ -1,0 +1,285 @@
+#include "monitor/pen_setup_apply.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/file_name.h"
+#include "app/network_lock.h"
+#include "app/poll_threads.h"
+#include "devices/device_list.h"
+#include "link/serial_link.h"
+#include "monitor/history_recorder.h"
+#include "monitor/poll_loop.h"
+
+namespace ostrevia {
+namespace {
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+HistoryFileSource Description(const MonitoringSetup& dialog) {
+  HistoryFileSource d;
+  for (int k = 0; k < kMonitorPens; ++k) {
+    d.DeviceLabels[k] = dialog.Pens[k].DeviceName;
+    d.ParameterNames[k] = dialog.Pens[k].ParameterName;
+    d.Tags[k] = dialog.Pens[k].Tag;
+    d.Units[k] = dialog.Pens[k].Unit;
+  }
+  for (int k = kMonitorPens; k < 16; ++k) d.DeviceLabels[k] = std::string(kNoDeviceText);
+  d.FileName = HistoryFileNameOf(dialog.HistoryFileName);
+  d.RateSeconds = static_cast<uint16_t>(std::clamp(dialog.RateSeconds, kMinRateSeconds, kMaxRateSeconds));
+  return d;
+}
+
+bool OpenLinkOf(const MonitorEnvironment& env) {
+  if (env.OpenLink) return env.OpenLink(env.PortNumber, env.BaudField);
+  return DDM_OpenDriver(env.PortNumber, env.BaudField);
+}
+
+bool LinkIsOpen(const MonitorEnvironment& env) { return env.LinkIsOpen ? env.LinkIsOpen() : DDM_IfDriverExist(); }
+
+}  // namespace
+
+std::string HistoryFileNameOf(const std::string& field) {
+  return field.find(".hst") == std::string::npos ? field + ".hst" : field;
+}
+
+PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& continueHistory,
+                          const ApplyQuestions& questions, const PenSetupTexts& texts) {
+  PenSetupResult result;
+  MonitorEnvironment& env = w.Env;
+  // 1. The poll pauses; it is restored whichever way the apply ends.
+  const PollPause pause(env.Poll, env.AutoComm);
+
+  // 2. Decimals.
+  for (const PenSetup& row : dialog.Pens) {
+    if (ParseDecimals(row.Decimals) < 0) {
+      result.Messages.push_back(texts.Decimals);
+      return result;
+    }
+  }
+
+  // 3. History file: a name, without characters a file name cannot hold, and what to do with a file
+  // that exists. The name checked is the one the recorder will write (".hst" added). Questions are
+  // asked here, before the network lock is taken; the description they compare is the one step 6
+  // makes, with the rows of pens whose device is not found emptied as step 4 empties them.
+  bool createAnew = true;  // the answer to "Criar novo arquivo histórico?" for a recorder that differs
+  if (dialog.History) {
+    MonitoringSetup preview = dialog;
+    {
+      std::lock_guard lock(NetworkLock());
+      for (PenSetup& row : preview.Pens)
+        if (!env.Devices.FindByName(row.DeviceName)) row.ParameterName.clear();
+    }
+    const HistoryFileSource description = Description(preview);
+    if (dialog.HistoryFileName.empty()) {
+      result.Messages.push_back(texts.EmptyFileName);
+      return result;
+    }
+    const std::string repaired = RepairFileName(dialog.HistoryFileName);
+    if (repaired != dialog.HistoryFileName) {
+      if (questions.ReplaceInvalidCharacters && questions.ReplaceInvalidCharacters(texts.InvalidCharacters)) {
+        dialog.HistoryFileName = repaired;
+        result.NameRepaired = true;
+      }
+      return result;
+    }
+    if (FileExists(description.FileName)) {
+      if (!continueHistory) {
+        const auto answer =
+            questions.ExistingFile ? questions.ExistingFile(texts.FileExists) : ApplyQuestions::Existing::Cancel;
+        if (answer == ApplyQuestions::Existing::Cancel) return result;
+        if (answer == ApplyQuestions::Existing::Continue) {
+          continueHistory = true;
+        } else if (w.Recorder) {
+          std::lock_guard lock(NetworkLock());
+          w.DropRecorder();
+        }
+      }
+    } else {
+      continueHistory = false;
+    }
+    if (w.Recorder && w.Recorder->Differs(description) && !continueHistory)
+      createAnew = questions.CreateNewHistory && questions.CreateNewHistory(texts.CreateNewHistory);
+    // A file to be continued by a new recorder must be one, and must end with a whole record.
+    if (!w.Recorder && continueHistory) {
+      std::string why;
+      if (!PrepareContinuedFile(description.FileName, &why)) {
+        result.Messages.push_back(why);
+        return result;
+      }
+    }
+  }
+
+  std::unique_lock lock(NetworkLock());
+  // 4. Pens.
+  bool found = false;
+  for (int k = 0; k < kMonitorPens; ++k) {
+    PenSetup& row = dialog.Pens[k];
+    MonitorPen& pen = w.Pens[k];
+    Device* d = env.Devices.FindByName(row.DeviceName);
+    pen.PenDevice = d;
+    if (!d) {
+      pen.ValueText = "----";
+      row.Tag.clear();
+      row.Unit.clear();
+      row.Decimals.clear();
+      row.ParameterName.clear();
+      pen.SeriesVisible = false;
+      w.Settings[k].Enabled = false;
+      if (row.DeviceName != kNoDeviceText) {
+        result.Messages.push_back(texts.DeviceNotFound);
+        result.PensNotFound.push_back(k);
+      } else {
+        row.DeviceName = std::string(kNoDeviceText);
+      }
+    } else {
+      d->Title = dialog.Title;
+      pen.SeriesVisible = true;
+      d->Polling = 1;
+      w.Settings[k].Enabled = true;
+      // The history writer takes title, decimals and units from the pen's device by pen position.
+      for (int j = 0; j < kMonitorPens; ++j) {
+        d->Decimals[j] = static_cast<uint8_t>(std::max(0, ParseDecimals(dialog.Pens[j].Decimals)));
+        d->Unit[j] = dialog.Pens[j].Unit;
+      }
+      found = true;
+    }
+    pen.ParameterName = row.ParameterName;
+    pen.DeviceName = row.DeviceName;
+    if (row.Tag.empty()) row.Tag = row.ParameterName;
+    pen.TagLabel = row.Tag;
+    pen.UnitLabel = row.Unit;
+    pen.Decimals = static_cast<int8_t>(std::max(0, ParseDecimals(row.Decimals)));
+    w.Settings[k].Decimals = pen.Decimals;
+  }
+
+  // 5. Title.
+  w.Title = dialog.Title;
+
+  // 6, 7. The recorder, from the description as the rows read now.
+  if (dialog.History) {
+    const HistoryFileSource now = Description(dialog);
+    const auto create = [&](int mode) {
+      std::string why;
+      w.Recorder = HistoryFile::Create(now, mode, &env.ConstantLines, &why, &env.Recorders);
+      if (!w.Recorder) {
+        result.Messages.push_back(why);
+        return;
+      }
+      w.Recorder->SetAlarmSettings(w.Settings.data());
+      w.Caption = dialog.HistoryFileName + texts.CaptionSuffix;
+    };
+    if (!w.Recorder) {
+      create(continueHistory ? kOpenAppend : kOpenNew);
+    } else if (w.Recorder->Differs(now)) {
+      if (!continueHistory) {
+        if (!createAnew) return result;
+        w.DropRecorder();
+        create(kOpenNew);
+      } else {
+        result.Messages.push_back(texts.PensChanged);
+        continueHistory = false;
+      }
+    }
+    if (w.Recorder) w.Recorder->SetRate(now.RateSeconds);
+  }
+
+  // 8. Constant lines.
+  std::array<TConstantLines::Fields, 2> fields;
+  for (int i = 0; i < 2; ++i) {
+    const ConstantLineSetup& c = dialog.ConstantLines[i];
+    fields[i] = {c.Name, c.Tag, c.Unit, c.Value};
+  }
+  const auto visible = env.ConstantLines.ApplyPenSetup(dialog.Constants, fields);
+  for (int i = 0; i < 2; ++i) w.Constants[i].Visible = visible[i];
+
+  // 9. The chart timer runs when a pen found its device.
+  w.ChartTimerRunning = found;
+
+  // 10. Use counts: the counts of the previous apply are given back, then those of this one taken.
+  for (MonitorPen& pen : w.Pens) {
+    if (pen.Counted && pen.CountedDevice) --pen.CountedDevice->UseCount;
+    if (pen.SeriesVisible && pen.PenDevice) {
+      ++pen.PenDevice->UseCount;
+      pen.Counted = true;
+    } else {
+      pen.Counted = false;
+    }
+    pen.CountedDevice = pen.PenDevice;
+  }
+
+  // 11. The link.
+  if (!LinkIsOpen(env) && !OpenLinkOf(env)) {
+    result.Messages.push_back(texts.PortBusy1 + std::to_string(env.PortNumber) + " " + texts.PortBusy2);
+    result.HideDialog = true;
+    return result;
+  }
+
+  // 12. The poll is restored as the pause ends; the dialog hides.
+  result.Completed = true;
+  result.HideDialog = true;
+  return result;
+}
+
+PenSetupResult ApplyLoadedSetup(MonitorWindow& w, const MonitoringSetup& setup, const PenSetupTexts& texts) {
+  MonitoringSetup dialog = setup;
+  {
+    std::lock_guard lock(NetworkLock());
+    // The pen rows: a device's parameter as its type lists it.
+    for (PenSetup& row : dialog.Pens) {
+      const Device* d = w.Env.Devices.FindByName(row.DeviceName);
+      if (!d) continue;
+      if (ChannelIndexByName(*d, row.ParameterName) < 0)
+        row.ParameterName = d->ChannelCount > 0 ? d->ChannelNames[0] : std::string();
+    }
+    // The constant lines read from the file: in the shared record and this window's series.
+    for (int i = 0; i < 2; ++i) {
+      const ConstantLineSetup& c = setup.ConstantLines[i];
+      if (!c.Enabled) continue;
+      TConstantLines& lines = w.Env.ConstantLines;
+      lines.SetEnabled(i, true);
+      lines.SetValue(i, c.Value);
+      lines.SetTag(i, c.Tag);
+      lines.SetUnit(i, c.Unit);
+      lines.SetName(i, c.Name);
+      lines.SetColour(i, c.Colour);
+      w.Constants[i] = {true, c.Colour, c.Style, c.Width};
+    }
+    // The pens' series and alarm settings.
+    for (int k = 0; k < kMonitorPens; ++k) {
+      const PenSetup& p = setup.Pens[k];
+      MonitorPen& pen = w.Pens[k];
+      TPenSettings& s = w.Settings[k];
+      pen.SeriesColour = p.Colour;
+      s.Colour = p.Colour;
+      pen.Style = p.Style;
+      pen.Width = p.Width;
+      pen.Sound = p.Sound;
+      s.LoEnabled = p.LoEnabled;
+      if (p.LoEnabled) s.LoLimit = p.LoLimit;
+      s.HiEnabled = p.HiEnabled;
+      if (p.HiEnabled) s.HiLimit = p.HiLimit;
+      s.Recognize = p.Recognize;
+      if (p.Recognize) w.RecognizeButton = true;
+    }
+  }
+  bool continueHistory = true;
+  ApplyQuestions questions;
+  questions.ReplaceInvalidCharacters = [](const std::string&) { return true; };
+  questions.ExistingFile = [](const std::string&) { return ApplyQuestions::Existing::Continue; };
+  questions.CreateNewHistory = [](const std::string&) { return true; };
+  PenSetupResult result = ApplyPenSetup(w, dialog, continueHistory, questions, texts);
+  if (result.NameRepaired) {
+    std::vector<std::string> before = std::move(result.Messages);
+    result = ApplyPenSetup(w, dialog, continueHistory, questions, texts);
+    result.Messages.insert(result.Messages.begin(), before.begin(), before.end());
+  }
+  return result;
+}
+
+}  // namespace ostrevia
