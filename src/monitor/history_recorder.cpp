@@ -211,27 +211,31 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
   return outcome;
 }
 
-bool PrepareContinuedFile(const std::string& name, std::string* error) {
+ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error) {
   int fd;
   do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (error) *error = SystemError("Não foi possível abrir o arquivo", name, errno);
-    return false;
+    return ContinuedFile::kRefused;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     if (error) *error = SystemError("Não foi possível ler o arquivo", name, errno);
     ::close(fd);
-    return false;
+    return ContinuedFile::kRefused;
   }
   const uint64_t length = static_cast<uint64_t>(st.st_size);
+  if (length == 0) {
+    ::close(fd);
+    return ContinuedFile::kEmpty;
+  }
   uint8_t mark[history::kVersionMark.size()];
   if (length < kCurrentBlockSize || ::pread(fd, mark, sizeof mark, 0) != static_cast<ssize_t>(sizeof mark) ||
       std::memcmp(mark, history::kVersionMark.data(), sizeof mark) != 0) {
     ::close(fd);
     if (error) *error = "O arquivo \"" + name + "\" não é um arquivo histórico que possa ser continuado";
-    return false;
+    return ContinuedFile::kRefused;
   }
   // Walk the records: samples, and embedded header blocks where a time stamp is not a date.
   uint64_t pos = kCurrentBlockSize;
@@ -257,13 +261,13 @@ bool PrepareContinuedFile(const std::string& name, std::string* error) {
   ::close(fd);
   if (readFailed) {
     if (error) *error = SystemError("Não foi possível ler o arquivo", name, EIO);
-    return false;
+    return ContinuedFile::kRefused;
   }
   if (pos < length && ::truncate(name.c_str(), static_cast<off_t>(pos)) != 0) {
     if (error) *error = SystemError("Não foi possível gravar o arquivo", name, errno);
-    return false;
+    return ContinuedFile::kRefused;
   }
-  return true;
+  return ContinuedFile::kReady;
 }
 
 void RecordingStatus::Report(const std::string& fileName, const RecordOutcome& outcome) {

@@ -60,9 +60,11 @@ struct RecordOutcome {
 RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, double now);
 
 // A file to be continued must be a history file of the current format; a record cut short at its end
-// (a crash while writing) is cut off so that new samples follow the last whole one. False with why
-// when the file cannot be read or is not such a file; it is then left as it was.
-bool PrepareContinuedFile(const std::string& name, std::string* error);
+// (a crash while writing) is cut off so that new samples follow the last whole one. An empty file
+// (a recording that never wrote its first record) is started anew instead. kRefused, with why, when
+// the file cannot be read or is not such a file; it is then left as it was.
+enum class ContinuedFile { kReady, kEmpty, kRefused };
+ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error);
 
 // Tells each failure of a recorder's file once, until a record of that file is written again.
 class RecordingStatus {

@@ -44,6 +44,12 @@ bool LinkIsOpen(const MonitorEnvironment& env) { return env.LinkIsOpen ? env.Lin
 
 }  // namespace
 
+std::string RepairHistoryFileName(const std::string& field) {
+  const size_t slash = field.rfind('/');
+  if (slash == std::string::npos) return RepairFileName(field);
+  return field.substr(0, slash + 1) + RepairFileName(field.substr(slash + 1));
+}
+
 std::string HistoryFileNameOf(const std::string& field) {
   return field.find(".hst") == std::string::npos ? field + ".hst" : field;
 }
@@ -80,7 +86,7 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
       result.Messages.push_back(texts.EmptyFileName);
       return result;
     }
-    const std::string repaired = RepairFileName(dialog.HistoryFileName);
+    const std::string repaired = RepairHistoryFileName(dialog.HistoryFileName);
     if (repaired != dialog.HistoryFileName) {
       if (questions.ReplaceInvalidCharacters && questions.ReplaceInvalidCharacters(texts.InvalidCharacters)) {
         dialog.HistoryFileName = repaired;
@@ -108,10 +114,12 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
     // A file to be continued by a new recorder must be one, and must end with a whole record.
     if (!w.Recorder && continueHistory) {
       std::string why;
-      if (!PrepareContinuedFile(description.FileName, &why)) {
+      const ContinuedFile prepared = PrepareContinuedFile(description.FileName, &why);
+      if (prepared == ContinuedFile::kRefused) {
         result.Messages.push_back(why);
         return result;
       }
+      if (prepared == ContinuedFile::kEmpty) continueHistory = false;  // nothing to continue: a new file
     }
   }
 

@@ -53,6 +53,10 @@ struct PenSetupResult {
 PenSetupResult ApplyPenSetup(MonitorWindow& window, MonitoringSetup& dialog, bool& continueHistory,
                           const ApplyQuestions& questions, const PenSetupTexts& texts = {});
 
+// The history file field with the characters a file name cannot hold ("|", "<", ">", "?", "*", and "/"
+// inside a name) replaced by "_". On this system "/" separates the folders of a path: those stay.
+std::string RepairHistoryFileName(const std::string& field);
+
 // The history file name a set-up records into: ".hst" added when the name does not contain it.
 std::string HistoryFileNameOf(const std::string& field);
 
