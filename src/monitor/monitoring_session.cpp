@@ -91,7 +91,21 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
   }
   if (out.file.outcome == MonitoringLoadResult::kStopped && say_) say_(out.file.message);
 
-  for (const MonitoringSetup& setup : file.Windows) {
+  // The one pen set-up dialog carries its constants group from section to section: a section without
+  // constant lines is applied with the group as the section before it left it.
+  bool constantsOn = false;
+  std::array<ConstantLineSetup, 2> constantFields{};
+  for (MonitoringSetup setup : file.Windows) {
+    if (setup.Constants) {
+      constantsOn = true;
+      constantFields = setup.ConstantLines;
+    } else if (constantsOn) {
+      setup.Constants = true;
+      for (int i = 0; i < 2; ++i) {
+        setup.ConstantLines[i] = constantFields[i];
+        setup.ConstantLines[i].Enabled = false;  // in the group's fields, not read from this section
+      }
+    }
     if (windows_.size() >= static_cast<size_t>(kMaxMonitorWindows)) {
       if (say_) say_("O número máximo de Gráficos de monitoração que podem ser abertos é 8(oito)!");
       break;

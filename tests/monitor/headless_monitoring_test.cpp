@@ -1,0 +1,186 @@
+// Headless monitoring from end to end: the simulated network on a pseudo-terminal, a .mon set-up with
+// two monitors that record, the poll and recorder threads running for a few seconds; the history files
+// read back agree with what the monitors charted.
+#include "monitor/monitoring_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "app/ole_datetime.h"
+#include "app/text_codec.h"
+#include "history/history_reader.h"
+#include "link/port_map.h"
+#include "link/serial_link.h"
+#include "simulator.h"
+#include "support/history_fixture.h"
+
+namespace ostrevia {
+namespace {
+
+constexpr int kPort = 7;
+
+std::string SetupText(const std::string& folder) {
+  return "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nReadTime=1000\r\n"
+         "Dev_1=2|Vextrano|Modulo|\r\nDev_2=4|K740|Forno|\r\nDev_3=9|K740|Mudo|\r\nDev_5=6|K74x_LOP|Laço|\r\n"
+         "\r\n[Graph 1]\r\n"
+         // 12.34 (then 23.45) below the Lo limit 30; 25.3 above the Hi limit 25.
+         "Pen1=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0|30| |0|\r\n"
+         "Pen2=Forno|Temperatura|T|°C|1|33023|0|2|0| |25|1|\r\n"
+         "Const0=1|25|Ref|°C|Vinte e cinco|65280|2|1|\r\nConst1=0|0|x|y|z|0|0|1|\r\n"
+         "TitleGraph=Linha 1\r\nHistoryFileName=" + folder + "/g1\r\nScanToSave=1\r\nMode=0\r\n"
+         "\r\n[Graph 2]\r\n"
+         "Pen1=Forno|Setpoint|SP| |0|255|\r\n"
+         "Pen3=Mudo|Temperatura|X| |0|255|\r\n"
+         "Pen4=Laço|Temperatura Laço 1|L1|°C|1|255|\r\n"
+         "TitleGraph=Linha 2\r\nHistoryFileName=" + folder + "/g2.hst\r\nScanToSave=1\r\nMode=0\r\n";
+}
+
+class HeadlessMonitoring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    simulator_ = sim::Simulator::Start({{2, "Vextrano"}, {4, "K740"}, {6, "K74x_LOP"}}, {}, &error);
+    ASSERT_TRUE(simulator_) << error;
+    for (auto [address, reg, value] : std::vector<std::tuple<uint8_t, uint16_t, uint16_t>>{
+             {2, 100, 1234}, {4, 1, 253}, {4, 2, 300}, {6, 512, 1480}})
+      ASSERT_TRUE(simulator_->SetRegister(address, reg, value));
+    const std::string path = simulator_->SlavePath();
+    Link().SetPortResolver([path](unsigned port) -> std::optional<std::string> {
+      if (port == kPort) return path;
+      return std::nullopt;
+    });
+  }
+  void TearDown() override {
+    DDM_CloseDriver();
+    Link().SetPortResolver(DefaultPortResolver);
+  }
+
+  std::unique_ptr<sim::Simulator> simulator_;
+  fixture::ScratchFolder folder_;
+};
+
+TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
+  // g2.hst exists already: it is continued, its header kept.
+  fixture::HistoryFixture old;
+  old.Type("Antigo").Title("Antes");
+  old.Pen(1, {1, "K740", "Forno", "Setpoint", "SP", ""});
+  old.Pen(3, {1, "K740", "Mudo", "Temperatura", "X", ""});
+  old.Pen(4, {1, "K74x_LOP", "Laço", "Temperatura Laço 1", "L1", "\xB0" "C", 1});
+  old.Sample(fixture::OleDate(2026, 1, 2, 3, 4, 5), {290, 0, -9999, 1400});
+  const std::string g2 = folder_.File("g2.hst");
+  old.WriteTo(g2);
+  const size_t oldSize = old.Bytes().size();
+
+  const std::string mon = folder_.File("set.mon");
+  std::ofstream(mon, std::ios::binary) << Utf8ToCp1252(SetupText(folder_.Path()));
+
+  std::vector<std::string> said;
+  std::mutex saidMutex;
+  MonitoringSession session([&](const std::string& text) {
+    std::lock_guard lock(saidMutex);
+    said.push_back(text);
+  });
+  session.SetPollPeriod(250);
+  const auto loaded = session.Load(mon);
+  ASSERT_EQ(loaded.file.outcome, MonitoringLoadResult::kRead) << loaded.file.message;
+  ASSERT_EQ(loaded.windows, 2u);
+  EXPECT_TRUE(session.PollEnabled());
+  EXPECT_EQ(session.Windows()[0]->Caption, folder_.Path() + "/g1 - Monitoração e Aquisição");
+
+  // What each monitor charted, per pen: the values of valid readings.
+  std::map<std::pair<int, int>, std::set<float>> charted;
+  const auto seen = [&](int w, int k) -> const std::set<float>& { return charted[std::make_pair(w, k)]; };
+  // The register changes once the first record is in; the run ends two records after the change.
+  const std::string g1Name = folder_.File("g1.hst");
+  const auto records = [&] {
+    const size_t size = fixture::ReadBytes(g1Name).size();
+    return size < 2044 ? size_t{0} : (size - 2044) / 88;
+  };
+  size_t changedAt = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    const size_t n = records();
+    if (changedAt == 0 && n >= 1) {
+      ASSERT_TRUE(simulator_->SetRegister(2, 100, 2345));
+      changedAt = n;
+    }
+    if (changedAt != 0 && n >= changedAt + 2) break;
+    const auto updates = session.UpdateWindows(Now());
+    for (size_t w = 0; w < updates.size(); ++w)
+      for (int k = 0; k < kMonitorPens; ++k)
+        if (updates[w].Pens[k].Charted && updates[w].Pens[k].Reading.Valid)
+          charted[std::make_pair(static_cast<int>(w), k)].insert(static_cast<float>(updates[w].Pens[k].Reading.Value));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ASSERT_NE(changedAt, 0u) << "no record was written";
+  const MonitorWindow& first = *session.Windows()[0];
+  EXPECT_EQ(first.Pens[0].Mark.Text, " Lo ");
+  EXPECT_EQ(first.Pens[1].Mark.Text, " Hi ");
+  EXPECT_EQ(session.Windows()[1]->Pens[2].ValueText, "----");  // the silent device is still awaited
+  session.Stop();
+
+  // g1: a new file, header first.
+  HistoryReadResult result;
+  auto g1 = ReadHistoryFile(folder_.File("g1.hst"), HistoryKind::Current, &result);
+  ASSERT_EQ(g1->LastError, 0) << result.message;
+  const uint32_t n1 = g1->SampleCount[0];
+  ASSERT_GE(n1, 3u);
+  EXPECT_EQ(fixture::ReadBytes(folder_.File("g1.hst")).size(), 2044u + 88u * n1);
+  EXPECT_EQ(g1->Title, "Linha 1");
+  EXPECT_EQ(g1->DriverName, "Vextrano");
+  ASSERT_EQ(result.used, (std::array<bool, 20>{true, true, false, false, false, false, false, false, true}));
+  for (uint32_t i = 0; i < n1; ++i) {
+    SCOPED_TRACE("g1 sample " + std::to_string(i));
+    EXPECT_EQ(seen(0, 0).count(g1->Values[0][i]), 1u) << g1->Values[0][i];
+    EXPECT_EQ(seen(0, 1).count(g1->Values[1][i]), 1u) << g1->Values[1][i];
+    EXPECT_EQ(g1->Alarms[0][i], -1.0f);  // below Lo
+    EXPECT_EQ(g1->Alarms[1][i], 1.0f);   // above Hi
+    EXPECT_EQ(g1->Values[8][i], 25.0f);  // the first constant line
+    EXPECT_EQ(g1->Alarms[8][i], -9999.0f);
+    if (i > 0) {
+      EXPECT_GT(g1->Times[0][i], g1->Times[0][i - 1]);
+    }
+  }
+  EXPECT_FLOAT_EQ(g1->Values[1][0], 25.3f);
+  EXPECT_FLOAT_EQ(g1->Values[0][0], 12.34f);
+  EXPECT_FLOAT_EQ(g1->Values[0][n1 - 1], 23.45f);  // the register changed half way
+  EXPECT_EQ(seen(0, 0), (std::set<float>{12.34f, 23.45f}));
+
+  // g2: continued, its own header kept; the silent device recorded as no value.
+  auto g2r = ReadHistoryFile(g2, HistoryKind::Current, &result);
+  ASSERT_EQ(g2r->LastError, 0) << result.message;
+  const uint32_t n2 = g2r->SampleCount[0];
+  ASSERT_GE(n2, 3u);
+  EXPECT_EQ(fixture::ReadBytes(g2).size(), oldSize + 88u * (n2 - 1));
+  EXPECT_EQ(g2r->DriverName, "Antigo");
+  EXPECT_EQ(g2r->Title, "Antes");
+  for (uint32_t i = 1; i < n2; ++i) {
+    SCOPED_TRACE("g2 sample " + std::to_string(i));
+    EXPECT_EQ(g2r->Values[0][i], 300.0f);
+    EXPECT_EQ(g2r->Values[2][i], -9999.0f);
+    EXPECT_FLOAT_EQ(g2r->Values[3][i], 148.0f);
+    EXPECT_EQ(g2r->Alarms[0][i], 0.0f);
+  }
+  EXPECT_TRUE(seen(1, 2).empty());
+  {
+    std::lock_guard lock(saidMutex);
+    EXPECT_TRUE(said.empty()) << said.front();
+  }
+}
+
+TEST_F(HeadlessMonitoring, AFileThatCannotBeOpenedLoadsNothing) {
+  MonitoringSession session(nullptr);
+  const auto loaded = session.Load(folder_.File("none.mon"));
+  EXPECT_EQ(loaded.file.outcome, MonitoringLoadResult::kNotOpened);
+  EXPECT_EQ(loaded.windows, 0u);
+  EXPECT_FALSE(session.PollEnabled());
+  EXPECT_EQ(session.Devices().Count(), 0u);
+}
+
+}  // namespace
+}  // namespace ostrevia
