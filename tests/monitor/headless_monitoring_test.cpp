@@ -143,7 +143,7 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
     EXPECT_EQ(g1->Values[8][i], 25.0f);  // the first constant line
     EXPECT_EQ(g1->Alarms[8][i], -9999.0f);
     if (i > 0) {
-      EXPECT_GT(g1->Times[0][i], g1->Times[0][i - 1]);
+      EXPECT_GE(g1->Times[0][i], g1->Times[0][i - 1]);  // a late record may share its second
     }
   }
   EXPECT_FLOAT_EQ(g1->Values[1][0], 25.3f);
