@@ -71,7 +71,7 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
 
   // Loading rebuilds the network: the devices of the table are replaced.
   {
-    const PollPause pause(poll_, false);
+    const MonitorPollPause pause(poll_, false);
     RemoveAppliedDevices(applied_, devices_);
     file_.PortNumber = file.PortNumber;
     file_.Comm.Baud = file.Comm.Baud;

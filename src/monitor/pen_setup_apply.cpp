@@ -59,7 +59,7 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
   PenSetupResult result;
   MonitorEnvironment& env = w.Env;
   // 1. The poll pauses; it is restored whichever way the apply ends.
-  const PollPause pause(env.Poll, env.AutoComm);
+  const MonitorPollPause pause(env.Poll, env.AutoComm);
 
   // 2. Decimals.
   for (const PenSetup& row : dialog.Pens) {

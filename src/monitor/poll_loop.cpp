@@ -79,11 +79,11 @@ void AfterLastMonitorWindowClosed(uThreadMain& poll, CommButtons& buttons) {
   poll.SetPollEnabled(false);
 }
 
-PollPause::PollPause(uThreadMain& poll, bool autoComm)
+MonitorPollPause::MonitorPollPause(uThreadMain& poll, bool autoComm)
     : poll_(poll), autoComm_(autoComm), wasEnabled_(poll.GetPollEnabled()) {
   poll_.SetPollEnabled(false);
 }
 
-PollPause::~PollPause() { poll_.SetPollEnabled(autoComm_ || wasEnabled_); }
+MonitorPollPause::~MonitorPollPause() { poll_.SetPollEnabled(autoComm_ || wasEnabled_); }
 
 }  // namespace ostrevia

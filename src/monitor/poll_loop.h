@@ -49,12 +49,12 @@ void AfterLastMonitorWindowClosed(uThreadMain& poll, CommButtons& buttons);
 // Clears PollEnabled for an operation of the user-interface thread that uses the link or changes the
 // device list, and restores it when it ends (however it ends): set with automatic communication,
 // otherwise as it was. Take the network lock after constructing it, which waits for a running step.
-class PollPause {
+class MonitorPollPause {
  public:
-  PollPause(uThreadMain& poll, bool autoComm);
-  ~PollPause();
-  PollPause(const PollPause&) = delete;
-  PollPause& operator=(const PollPause&) = delete;
+  MonitorPollPause(uThreadMain& poll, bool autoComm);
+  ~MonitorPollPause();
+  MonitorPollPause(const MonitorPollPause&) = delete;
+  MonitorPollPause& operator=(const MonitorPollPause&) = delete;
   bool WasEnabled() const { return wasEnabled_; }
 
  private:

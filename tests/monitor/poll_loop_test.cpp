@@ -127,7 +127,7 @@ TEST(PollEnabled, FollowsTheButtonsThePauseOfAnApplyAndTheLastWindow) {
       SCOPED_TRACE(std::string(autoComm ? "auto" : "manual") + (before ? ", running" : ", stopped"));
       poll.SetPollEnabled(before);
       {
-        const PollPause pause(poll, autoComm);
+        const MonitorPollPause pause(poll, autoComm);
         EXPECT_FALSE(poll.GetPollEnabled());
       }
       EXPECT_EQ(poll.GetPollEnabled(), autoComm || before);
