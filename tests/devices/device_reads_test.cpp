@@ -95,10 +95,10 @@ class LiveRead : public ::testing::Test {
   static float Value(const Device& device, int k) { return device.Values[k][0]; }
   static double Time(const Device& device, int k) { return device.Times[k][0]; }
 
-  PtyPeer peer_;
   std::mutex mutex_;
   std::map<uint16_t, uint16_t> registers_;
   std::set<uint16_t> silent_;
+  PtyPeer peer_;  // last: its thread reads the fields above until it is destroyed
   size_t seen_ = 0;
   DeviceList devices_;
 };
