@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "app/ole_datetime.h"
 #include "devices/device_list.h"
@@ -38,13 +37,14 @@ std::array<ConstantLine, 2> CurrentLines(const HistoryFile& recorder) {
   return recorder.ConstantLines->Lines();
 }
 
-// A float kept as a 16-bit raw count: truncated toward zero, then the low 16 bits.
+// A float kept as a 16-bit raw count: truncated toward zero, then the low 16 bits. A 32-bit counter
+// passes the signed 32-bit range, so the whole number is taken in 64 bits.
 int16_t Raw16(double x) {
   if (!std::isfinite(x)) return kNoValueRaw;
   double t = std::trunc(x);
-  t = std::fmax(t, static_cast<double>(std::numeric_limits<int32_t>::min()));
-  t = std::fmin(t, static_cast<double>(std::numeric_limits<int32_t>::max()));
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(t))));
+  t = std::fmax(t, -0x1p62);
+  t = std::fmin(t, 0x1p62);
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(t))));
 }
 
 double WholeSeconds(double now) {

@@ -146,6 +146,9 @@ TEST_F(Recorder, SampleValuesAndAlarmStatesFollowTheReadingsAndLimits) {
       {"a negative Hi limit with the Lo alarm off", {-3, 0}, "A", 0, hiNegative, -3, 1},
       {"the second channel, truncated toward zero", {0, -12.9f}, "B", 0, TPenSettings{}, -12, 0},
       {"a parameter the device does not have", {1, 2}, "C", 0, lowAt0, -9999, -9999},
+      // A 32-bit counter beyond the 32-bit signed range keeps its own low 16 bits: 3e9 = 45776 * 65536 + 24064.
+      {"a counter above 2^31 keeps its low 16 bits", {3e9f, 0}, "A", 0, TPenSettings{}, 24064, 0},
+      {"a counter below -2^31 keeps its low 16 bits", {-3e9f, 0}, "A", 0, TPenSettings{}, -24064, 0},
   };
   for (const SampleCase& c : cases) {
     SCOPED_TRACE(c.name);
