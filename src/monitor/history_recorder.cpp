@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -231,11 +232,17 @@ ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error) 
     return ContinuedFile::kEmpty;
   }
   uint8_t mark[history::kVersionMark.size()];
-  if (length < kCurrentBlockSize || ::pread(fd, mark, sizeof mark, 0) != static_cast<ssize_t>(sizeof mark) ||
-      std::memcmp(mark, history::kVersionMark.data(), sizeof mark) != 0) {
+  const size_t markBytes = static_cast<size_t>(std::min<uint64_t>(length, sizeof mark));
+  if (::pread(fd, mark, markBytes, 0) != static_cast<ssize_t>(markBytes) ||
+      std::memcmp(mark, history::kVersionMark.data(), markBytes) != 0) {
     ::close(fd);
     if (error) *error = "O arquivo \"" + name + "\" não é um arquivo histórico que possa ser continuado";
     return ContinuedFile::kRefused;
+  }
+  if (length < kCurrentBlockSize) {
+    // Cut off while its first record went in: it holds no whole sample, and starts anew.
+    ::close(fd);
+    return ContinuedFile::kEmpty;
   }
   // Walk the records: samples, and embedded header blocks where a time stamp is not a date.
   uint64_t pos = kCurrentBlockSize;

@@ -62,7 +62,8 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
 // A file to be continued must be a history file of the current format; a record cut short at its end
 // (a crash while writing) is cut off so that new samples follow the last whole one. An empty file
 // (a recording that never wrote its first record) is started anew instead. kRefused, with why, when
-// the file cannot be read or is not such a file; it is then left as it was.
+// the file cannot be read or is not such a file; it is then left as it was. A file cut off during
+// its first record (the start of a header, no whole sample) is started anew too.
 enum class ContinuedFile { kReady, kEmpty, kRefused };
 ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error);
 

@@ -242,6 +242,11 @@ TEST_F(Recorder, ARecordCutShortAtTheEndIsCutOffBeforeContinuing) {
   EXPECT_EQ(PrepareContinuedFile(folder.File("none.hst"), &error), ContinuedFile::kRefused);
   fixture::WriteBytes(folder.File("empty.hst"), {});
   EXPECT_EQ(PrepareContinuedFile(folder.File("empty.hst"), &error), ContinuedFile::kEmpty);
+  // Cut off while its first record went in: no whole sample to keep, so it starts anew.
+  std::vector<uint8_t> firstCut = fixture::HistoryFixture().Sample(kNoon, {1}).Bytes();
+  firstCut.resize(700);
+  fixture::WriteBytes(folder.File("first.hst"), firstCut);
+  EXPECT_EQ(PrepareContinuedFile(folder.File("first.hst"), &error), ContinuedFile::kEmpty) << error;
 }
 
 TEST_F(Recorder, ARecordThatCannotBeWrittenIsSkippedSaidOnceAndRetried) {
