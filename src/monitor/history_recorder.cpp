@@ -187,12 +187,17 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
       outcome.Message = "Arquivo histórico \"" + recorder.FileName + "\" não existia mais e foi criado de novo";
     recorder.HeaderWritten = false;
   }
-  const std::vector<uint8_t> bytes = RecordBytes(recorder, devices, now);
   if (!recorder.Open(kOpenAppend, &error)) {
     outcome.Message = error;
     return outcome;
   }
   const int64_t before = recorder.Stream.Length();
+  if (before == 0 && recorder.HeaderWritten) {
+    // Emptied in place by someone else: samples without a header would make it unreadable.
+    recorder.HeaderWritten = false;
+    outcome.Message = "Arquivo histórico \"" + recorder.FileName + "\" estava vazio e foi recomeçado";
+  }
+  const std::vector<uint8_t> bytes = RecordBytes(recorder, devices, now);
   if (!recorder.Stream.Write(bytes.data(), bytes.size(), &error)) {
     recorder.Close();
     // What went in of a record cut short is taken out again.

@@ -296,6 +296,13 @@ TEST_F(Recorder, AFileDeletedWhileRecordingIsMadeAnewHeaderFirst) {
   EXPECT_NE(o.Message.find("gone.hst"), std::string::npos);
   EXPECT_EQ(fixture::ReadBytes(s.FileName).size(), 2044u + 88u);
 
+  // Emptied in place (truncated by another program): the header comes first again, so the file stays
+  // readable.
+  ASSERT_EQ(::truncate(s.FileName.c_str(), 0), 0);
+  EXPECT_TRUE(WriteRecord(*r, devices, kNoon + 1 / 86400.0).Written);
+  EXPECT_EQ(fixture::ReadBytes(s.FileName).size(), 2044u + 88u);
+  EXPECT_EQ(ReadHistoryFile(s.FileName, HistoryKind::Current)->SampleCount[0], 1u);
+
   // A folder that cannot be written: the record is not written, nothing is created.
   if (::geteuid() != 0) {
     const std::string ro = folder.File("ro");
