@@ -75,7 +75,13 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
     RemoveAppliedDevices(applied_, devices_);
     file_.PortNumber = file.PortNumber;
     file_.Comm.Baud = file.Comm.Baud;
-    env_.PortNumber = static_cast<uint8_t>(file.PortNumber);
+    // A port number that does not fit 1..255 would, cut to 8 bits, reach another port: no port then.
+    const bool portInRange = file.PortNumber >= 1 && file.PortNumber <= 255;
+    if (!portInRange && say_) {
+      say_("port number " + std::to_string(file.PortNumber) + " in " + path +
+           " is outside 1 to 255: the link is not opened");
+    }
+    env_.PortNumber = portInRange ? static_cast<uint8_t>(file.PortNumber) : 0;
     env_.BaudField = BaudFieldOf(file.Comm.Baud);
     if (out.file.TimeoutRead) {
       file_.Comm.Timeout = file.Comm.Timeout;

@@ -173,6 +173,21 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
   }
 }
 
+TEST_F(HeadlessMonitoring, APortNumberOutsideTheRangeOpensNoPort) {
+  for (const char* port : {"0", "257", "-1"}) {
+    std::vector<std::string> said;
+    MonitoringSession session([&](const std::string& text) { said.push_back(text); });
+    const std::string mon = folder_.File(std::string("port") + port + ".mon");
+    std::ofstream(mon, std::ios::binary) << "[Comm Config]\r\nPort=" << port
+                                         << "\r\nBaud=19200\r\nDev_1=2|Vextrano|Modulo|\r\n";
+    session.Load(mon);
+    session.Stop();
+    ASSERT_FALSE(said.empty()) << port;
+    EXPECT_NE(said.front().find("outside 1 to 255"), std::string::npos) << said.front();
+    EXPECT_FALSE(DDM_IfDriverExist()) << port;
+  }
+}
+
 TEST_F(HeadlessMonitoring, AFileThatCannotBeOpenedLoadsNothing) {
   MonitoringSession session(nullptr);
   const auto loaded = session.Load(folder_.File("none.mon"));
