@@ -1,19 +1,17 @@
 // ostrevia-cli collect: a data logger's memory downloaded into a history file, as the collect command
 // shows it and the save command stores it.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/ole_datetime.h"
 #include "cli/command.h"
+#include "cli/device_cli.h"
 #include "collect/collect_session.h"
 #include "collect/collect_texts.h"
 #include "devices/driver_interface.h"
 #include "history/legacy_writer.h"
-#include "link/port_map.h"
 #include "link/serial_link.h"
 
 namespace ostrevia::cli {
@@ -24,51 +22,26 @@ constexpr const char* kUsage =
     "collect --port PORT --baud B --address A [--erase] OUT.hst   download the data logger at address A into a "
     "history file; --erase clears the logger's memory once the file is written";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "ostrevia-cli collect: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
-  return 2;
-}
-
-bool ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long* out) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-  *out = value;
-  return true;
-}
+int Usage(const std::string& problem) { return UsageError("collect", kUsage, problem); }
 
 int Run(const std::vector<std::string>& args) {
-  std::string port, baudText, addressText, out;
-  bool erase = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--erase") {
-      erase = true;
-    } else if (a == "--port" || a == "--baud" || a == "--address") {
-      if (i + 1 >= args.size()) return Usage(a + " needs a value");
-      (a == "--port" ? port : a == "--baud" ? baudText : addressText) = args[++i];
-    } else if (a.rfind("-", 0) == 0) {
-      return Usage("unknown option " + a);
-    } else if (out.empty()) {
-      out = a;
-    } else {
-      return Usage("one output file only, not also \"" + a + "\"");
-    }
-  }
-  if (port.empty()) return Usage("--port is required");
-  if (baudText.empty()) return Usage("--baud is required");
-  if (addressText.empty()) return Usage("--address is required");
-  if (out.empty()) return Usage("the output file is required");
-  unsigned long baud = 0, address = 0;
-  static const unsigned long kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-  bool known = false;
-  if (ParseNumber(baudText, 1, 115200, &baud))
-    for (unsigned long b : kBauds) known = known || b == baud;
-  if (!known) return Usage("--baud takes one of 1200 2400 4800 9600 19200 38400 57600 115200, not \"" + baudText + "\"");
-  if (!ParseNumber(addressText, 1, 247, &address))
-    return Usage("--address takes a number from 1 to 247, not \"" + addressText + "\"");
+  Options given;
+  std::string problem;
+  if (!given.Parse(args,
+                   {.valued = {"port", "baud", "address"},
+                    .flags = {"erase"},
+                    .required = {"port", "baud", "address"},
+                    .positionals = 1},
+                   problem))
+    return Usage(problem);
+  if (given.Positionals().empty()) return Usage("the output file is required");
+  uint16_t baudField = 0;
+  uint8_t address = 0;
+  if (!BaudOption(given, baudField, problem) || !given.Number("address", 1, 247, address, problem))
+    return Usage(problem);
+  const std::string port = given.Value("port");
+  const std::string out = given.Positionals()[0];
+  const bool erase = given.Has("erase");
   if (!DriverAvailable(kLoggerType)) {
     std::fprintf(stderr, "ostrevia-cli collect: the %s driver is not installed\n", kLoggerType);
     return 2;
@@ -77,14 +50,10 @@ int Run(const std::vector<std::string>& args) {
   Device logger;
   logger.Name = kLoggerType;
   logger.TypeName = kLoggerType;
-  logger.SlaveAddress = static_cast<uint8_t>(address);
+  logger.SlaveAddress = address;
   SerialLink& link = Link();
   link.line.StopBits = StopBitsForParity(link.line.Parity);
-  const uint16_t baudField = static_cast<uint16_t>(baud);  // 115200 travels truncated, as the settings keep it
-  auto openLink = [&] {
-    const auto number = ParsePortName(port);
-    return number ? DDM_OpenDriver(static_cast<uint8_t>(*number), baudField) : link.OpenDriverPath(port, baudField);
-  };
+  auto openLink = [&] { return OpenPort(port, baudField); };
 
   // The file is written before the erase ends, so that the logger forgets nothing the file lacks.
   bool saved = false;

@@ -1,9 +1,10 @@
 #pragma once
-// What the device commands (read, logger-info) share: their options and opening the link.
+// What the device commands (read, logger-info, modbus, collect) share: their options and opening the link.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "cli/options.h"
 
 namespace ostrevia::cli {
 
@@ -15,11 +16,20 @@ struct DeviceOptions {
   std::string type;
 };
 
-// Parses "--name value" or "--name=value" for the names allowed; false (and why) otherwise.
-bool ParseDeviceOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                        const std::vector<std::string>& required, DeviceOptions& options, std::string& problem);
+// Parses --port, --baud, --address (1 to 247), --type and --timeout, of which `required` must be
+// given; false (and why) otherwise.
+bool ParseDeviceOptions(const std::vector<std::string>& args, const std::vector<std::string>& required,
+                        DeviceOptions& options, std::string& problem);
 
-// Opens the link on options.port; false (and why) when it cannot be opened.
+// --baud, one of the line speeds, as the settings keep it (115200 truncated to 16 bits); baudField is
+// left as it is when --baud was not given.
+bool BaudOption(const Options& options, uint16_t& baudField, std::string& problem);
+
+// Opens the link on a port name of the port map ("COM n") or a device path; false when it cannot be
+// opened (the link says why).
+bool OpenPort(const std::string& port, uint16_t baudField);
+
+// Opens the link on options.port, no parity, with options.timeout; false (and why) when it cannot be opened.
 bool OpenDeviceLink(const DeviceOptions& options, std::string& problem);
 
 }  // namespace ostrevia::cli

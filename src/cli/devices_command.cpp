@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/options.h"
 #include "devices/driver_interface.h"
 
 namespace ostrevia::cli {
 namespace {
 
 int RunDevices(const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "ostrevia-cli devices: takes no arguments\n");
-    return 2;
-  }
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {}, problem)) return UsageError("devices", "devices", problem);
   const auto types = InstalledDeviceTypes();
   if (types.empty()) {
     std::fprintf(stderr, "ostrevia-cli devices: no device driver found in:\n");

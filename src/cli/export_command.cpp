@@ -6,32 +6,25 @@
 
 #include "app/ole_datetime.h"
 #include "cli/command.h"
+#include "cli/options.h"
 #include "history/history_reader.h"
 #include "history/history_report.h"
 
 namespace ostrevia::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: ostrevia-cli export FILE OUT [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]\n";
+constexpr const char* kUsage = "export FILE OUT [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
+
+int Usage(const std::string& problem) { return UsageError("export", kUsage, problem); }
 
 int Run(const std::vector<std::string>& args) {
-  std::vector<std::string> names;
-  std::string from, to;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "--from" || args[i] == "--to") && i + 1 < args.size()) {
-      (args[i] == "--from" ? from : to) = args[i + 1];
-      ++i;
-    } else if (!args[i].empty() && args[i][0] != '-') {
-      names.push_back(args[i]);
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  if (names.size() != 2 || from.empty() != to.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {.valued = {"from", "to"}, .positionals = 2}, problem)) return Usage(problem);
+  if (given.Positionals().size() != 2) return Usage("FILE and OUT are required");
+  const std::vector<std::string>& names = given.Positionals();
+  const std::string from = given.Value("from"), to = given.Value("to");
+  if (from.empty() != to.empty()) return Usage("--from and --to go together");
   ReportOptions options;
   if (!from.empty()) {
     options.spanStart = TextToDateTime(from);

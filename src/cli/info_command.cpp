@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/options.h"
 #include "devices/device.h"
 #include "history/history_file.h"
 #include "history/history_reader.h"
@@ -155,22 +156,14 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
 }
 
 int Run(const std::vector<std::string>& args) {
-  std::string fileName;
-  bool samples = false;
-  for (const std::string& arg : args) {
-    if (arg == "--samples") {
-      samples = true;
-    } else if (fileName.empty() && !arg.empty() && arg[0] != '-') {
-      fileName = arg;
-    } else {
-      std::fprintf(stderr, "usage: ostrevia-cli info FILE [--samples]\n");
-      return 2;
-    }
-  }
-  if (fileName.empty()) {
-    std::fprintf(stderr, "usage: ostrevia-cli info FILE [--samples]\n");
-    return 2;
-  }
+  constexpr const char* kUsage = "info FILE [--samples]";
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {.flags = {"samples"}, .positionals = 1}, problem))
+    return UsageError("info", kUsage, problem);
+  if (given.Positionals().empty()) return UsageError("info", kUsage, "FILE is required");
+  const std::string fileName = given.Positionals()[0];
+  const bool samples = given.Has("samples");
 
   const bool legacy = IsLegacyHistoryFile(fileName);
   Device record;

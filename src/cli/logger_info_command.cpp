@@ -23,11 +23,8 @@ int Run(const std::vector<std::string>& args) {
   DeviceOptions options;
   options.type = "Murlentrack";
   std::string problem;
-  if (!ParseDeviceOptions(args, {"port", "baud", "address", "type", "timeout"}, {"port", "baud", "address"}, options,
-                          problem)) {
-    std::fprintf(stderr, "ostrevia-cli logger-info: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
-    return 2;
-  }
+  if (!ParseDeviceOptions(args, {"port", "baud", "address"}, options, problem))
+    return UsageError("logger-info", kUsage, problem);
   if (!OpenDeviceLink(options, problem)) {
     std::fprintf(stderr, "ostrevia-cli logger-info: %s\n", problem.c_str());
     return 2;

@@ -2,14 +2,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/device_cli.h"
 #include "link/modbus_rtu.h"
-#include "link/port_map.h"
 #include "link/serial_link.h"
 
 namespace ostrevia::cli {
@@ -19,97 +17,46 @@ constexpr const char* kUsage =
     "modbus --port PORT --baud B [--parity none|odd|even] [--timeout MS] --address A --function F --start S "
     "[--count N] [--value V] [--repeat K]   one Modbus RTU transaction on PORT (a path or COM<n>); K timed ones";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "ostrevia-cli modbus: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
-  return 2;
-}
-
-// A whole unsigned number, decimal or 0x-prefixed hexadecimal, within [low, high].
-bool ParseNumber(const std::string& text, uint64_t low, uint64_t high, uint64_t* out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value < low || value > high) return false;
-  *out = value;
-  return true;
-}
+int Usage(const std::string& problem) { return UsageError("modbus", kUsage, problem); }
 
 int Run(const std::vector<std::string>& args) {
-  static const char* const kOptions[] = {"port",  "baud",  "parity", "timeout", "address",
-                                         "function", "start", "count", "value", "repeat"};
-  std::map<std::string, std::string> given;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i], value;
-    if (name.rfind("--", 0) != 0) return Usage("unexpected argument \"" + name + "\"");
-    name.erase(0, 2);
-    if (const size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.erase(eq);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return Usage("--" + name + " needs a value");
-    }
-    if (std::find_if(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return name == o; }) ==
-        std::end(kOptions))
-      return Usage("unknown option --" + name);
-    given[name] = value;
-  }
-  for (const char* required : {"port", "baud", "address", "function", "start"})
-    if (!given.count(required)) return Usage(std::string("--") + required + " is required");
+  Options given;
+  std::string problem;
+  if (!given.Parse(args,
+                   {.valued = {"port", "baud", "parity", "timeout", "address", "function", "start", "count", "value",
+                               "repeat"},
+                    .required = {"port", "baud", "address", "function", "start"},
+                    .hexNumbers = true},
+                   problem))
+    return Usage(problem);
 
-  auto number = [&](const char* name, uint64_t low, uint64_t high, uint64_t fallback, uint64_t* out) {
-    const auto it = given.find(name);
-    if (it == given.end()) {
-      *out = fallback;
-      return true;
-    }
-    return ParseNumber(it->second, low, high, out);
-  };
-  auto outOfRange = [&](const char* name, uint64_t low, uint64_t high) {
-    return Usage("--" + std::string(name) + " takes a number from " + std::to_string(low) + " to " +
-                 std::to_string(high) + ", not \"" + given[name] + "\"");
-  };
-
-  uint64_t baud = 0, timeout = 0, address = 0, function = 0, start = 0, count = 0, value = 0, repeat = 0;
-  static const uint64_t kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-  if (!ParseNumber(given["baud"], 0, UINT32_MAX, &baud) || std::find(std::begin(kBauds), std::end(kBauds), baud) ==
-                                                               std::end(kBauds))
-    return Usage("--baud takes one of 1200 2400 4800 9600 19200 38400 57600 115200, not \"" + given["baud"] + "\"");
-  int32_t parity = 0;
-  if (given.count("parity")) {
-    const std::string& p = given["parity"];
-    if (p == "none") parity = 0;
-    else if (p == "odd") parity = 1;
-    else if (p == "even") parity = 2;
-    else return Usage("--parity takes none, odd or even, not \"" + p + "\"");
-  }
-  if (!number("timeout", 0, 32719, 150, &timeout)) return outOfRange("timeout", 0, 32719);
-  if (!number("address", 0, 255, 0, &address)) return outOfRange("address", 0, 255);
-  if (!number("function", 0, 255, 0, &function) ||
-      (function != 3 && function != 5 && function != 6 && function != 112 && function != 114))
-    return Usage("--function takes 3, 5, 6, 112 or 114, not \"" + given["function"] + "\"");
+  uint16_t baudField = 0;
+  size_t parity = 0;  // none, odd, even: the settings' parity numbers
+  uint64_t timeout = 150, address = 0, function = 0, start = 0, count = 0, value = 0, repeat = 1;
+  if (!BaudOption(given, baudField, problem) || !given.Choice("parity", {"none", "odd", "even"}, parity, problem) ||
+      !given.Number("timeout", 0, 32719, timeout, problem, "milliseconds") ||
+      !given.Number("address", 0, 255, address, problem) ||
+      !given.NumberIn("function", {3, 5, 6, 112, 114}, function, problem))
+    return Usage(problem);
   const uint64_t maxStart = function == 114 ? UINT32_MAX : 65535;
-  if (!number("start", 0, maxStart, 0, &start)) return outOfRange("start", 0, maxStart);
+  if (!given.Number("start", 0, maxStart, start, problem)) return Usage(problem);
   const bool reads = function == 3 || function == 114;
   const uint64_t maxCount = function == 3 ? 125 : 2048;
-  if (reads && !number("count", 1, maxCount, 1, &count)) return outOfRange("count", 1, maxCount);
+  if (reads) {
+    count = 1;
+    if (!given.Number("count", 1, maxCount, count, problem)) return Usage(problem);
+  }
   const bool writes = function == 5 || function == 6;
-  if (writes && !given.count("value")) return Usage("--value is required for function " + std::to_string(function));
-  if (writes && !number("value", 0, 65535, 0, &value)) return outOfRange("value", 0, 65535);
-  if (!number("repeat", 1, 1000000, 1, &repeat)) return outOfRange("repeat", 1, 1000000);
+  if (writes && !given.Has("value")) return Usage("--value is required for function " + std::to_string(function));
+  if (writes && !given.Number("value", 0, 65535, value, problem)) return Usage(problem);
+  if (!given.Number("repeat", 1, 1000000, repeat, problem)) return Usage(problem);
 
   SerialLink& link = Link();
-  link.line.Parity = parity;
-  link.line.StopBits = StopBitsForParity(parity);
+  link.line.Parity = static_cast<int32_t>(parity);
+  link.line.StopBits = StopBitsForParity(link.line.Parity);
   link.line.Timeout = static_cast<int32_t>(timeout);
-  const std::string& port = given["port"];
-  const uint16_t baudField = static_cast<uint16_t>(baud);  // 115200 travels truncated, as the settings keep it
-  const auto portNumber = ParsePortName(port);
-  const bool opened = portNumber ? DDM_OpenDriver(static_cast<uint8_t>(*portNumber), baudField)
-                                 : link.OpenDriverPath(port, baudField);
-  if (!opened) {
+  const std::string port = given.Value("port");
+  if (!OpenPort(port, baudField)) {
     std::fprintf(stderr, "ostrevia-cli modbus: cannot open %s: %s\n", port.c_str(), link.OpenError().c_str());
     return 2;
   }
@@ -136,7 +83,7 @@ int Run(const std::vector<std::string>& args) {
       std::printf("\n");
     }
   }
-  if (given.count("repeat")) {
+  if (given.Has("repeat")) {
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
     const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;

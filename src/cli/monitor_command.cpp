@@ -15,6 +15,7 @@
 
 #include "app/ole_datetime.h"
 #include "cli/command.h"
+#include "cli/options.h"
 #include "monitor/monitoring_session.h"
 
 namespace ostrevia::cli {
@@ -24,17 +25,6 @@ constexpr const char* kUsage = "monitor FILE.mon [--seconds N] [--period MS]";
 
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) { stopRequested = 1; }
-
-std::optional<long> Number(const std::string& text, long min, long max) {
-  try {
-    size_t used = 0;
-    const long v = std::stol(text, &used);
-    if (used != text.size() || v < min || v > max) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
 
 std::string Trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');
@@ -52,34 +42,18 @@ std::string UpdateLine(const MonitorWindow& w, const WindowUpdate& u) {
   return line;
 }
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "ostrevia-cli monitor: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& problem) { return UsageError("monitor", kUsage, problem); }
 
 int Run(const std::vector<std::string>& args) {
-  std::string file;
-  std::optional<long> seconds;
-  long period = 1000;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--seconds" || a == "--period") {
-      if (i + 1 >= args.size()) return Usage(a + " takes a number");
-      const auto v = a == "--seconds" ? Number(args[i + 1], 0, 100L * 365 * 86400) : Number(args[i + 1], 1, 3600000);
-      if (!v) return Usage(a + " takes a number, not \"" + args[i + 1] + "\"");
-      if (a == "--seconds") {
-        seconds = v;
-      } else {
-        period = *v;
-      }
-      ++i;
-    } else if (file.empty() && !a.empty() && a[0] != '-') {
-      file = a;
-    } else {
-      return Usage("unexpected \"" + a + "\"");
-    }
-  }
-  if (file.empty()) return Usage("no monitoring file given");
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {.valued = {"seconds", "period"}, .positionals = 1}, problem)) return Usage(problem);
+  uint64_t seconds = 0, period = 1000;
+  if (!given.Number("seconds", 0, 100ull * 365 * 86400, seconds, problem, "seconds") ||
+      !given.Number("period", 1, 3600000, period, problem, "milliseconds"))
+    return Usage(problem);
+  if (given.Positionals().empty()) return Usage("no monitoring file given");
+  const std::string file = given.Positionals()[0];
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -103,7 +77,8 @@ int Run(const std::vector<std::string>& args) {
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const auto deadline = seconds ? std::optional(start + std::chrono::seconds(*seconds)) : std::nullopt;
+  const auto deadline =
+      given.Has("seconds") ? std::optional(start + std::chrono::seconds(seconds)) : std::nullopt;
   Clock::time_point next = start + std::chrono::milliseconds(session.PollPeriod());
   while (!stopRequested) {
     const Clock::time_point now = Clock::now();

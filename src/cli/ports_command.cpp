@@ -6,6 +6,7 @@
 
 #include "app/settings_store.h"
 #include "cli/command.h"
+#include "cli/options.h"
 #include "link/port_map.h"
 
 namespace ostrevia::cli {
@@ -14,10 +15,7 @@ namespace {
 constexpr const char* kUsage =
     "ports [--map COM<n>=PATH]   list the port numbers and the machine's serial ports; tie a number to a path";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "ostrevia-cli ports: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& problem) { return UsageError("ports", kUsage, problem); }
 
 int Map(SettingsStore& store, const std::string& assignment) {
   const size_t eq = assignment.find('=');
@@ -42,23 +40,13 @@ int Map(SettingsStore& store, const std::string& assignment) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  std::string assignment;
-  bool mapping = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--map" && i + 1 < args.size()) {
-      assignment = args[++i];
-      mapping = true;
-    } else if (args[i].rfind("--map=", 0) == 0) {
-      assignment = args[i].substr(6);
-      mapping = true;
-    } else {
-      return Usage("unexpected argument \"" + args[i] + "\"");
-    }
-  }
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {.valued = {"map"}}, problem)) return Usage(problem);
   SettingsStore store(SettingsStore::DefaultPath());
   if (!store.LoadError().empty())
     std::fprintf(stderr, "ostrevia-cli ports: %s\n", store.LoadError().c_str());
-  if (mapping) return Map(store, assignment);
+  if (given.Has("map")) return Map(store, given.Value("map"));
 
   PortMap map(store);
   const std::vector<MachinePort> machine = ListMachinePorts();

@@ -21,11 +21,8 @@ constexpr const char* kUsage = "read --port PORT --baud B --address A --type TYP
 int Run(const std::vector<std::string>& args) {
   DeviceOptions options;
   std::string problem;
-  if (!ParseDeviceOptions(args, {"port", "baud", "address", "type", "timeout"}, {"port", "baud", "address", "type"},
-                          options, problem)) {
-    std::fprintf(stderr, "ostrevia-cli read: %s\nusage: ostrevia-cli %s\n", problem.c_str(), kUsage);
-    return 2;
-  }
+  if (!ParseDeviceOptions(args, {"port", "baud", "address", "type"}, options, problem))
+    return UsageError("read", kUsage, problem);
   if (!OpenDeviceLink(options, problem)) {
     std::fprintf(stderr, "ostrevia-cli read: %s\n", problem.c_str());
     return 2;

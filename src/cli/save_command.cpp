@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/options.h"
 #include "history/history_reader.h"
 #include "history/legacy_writer.h"
 
@@ -11,20 +12,23 @@ namespace ostrevia::cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-  if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1].empty() || args[1][0] == '-') {
-    std::fputs("usage: ostrevia-cli save FILE OUT\n", stderr);
-    return 2;
-  }
+  constexpr const char* kUsage = "save FILE OUT";
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {.positionals = 2}, problem)) return UsageError("save", kUsage, problem);
+  if (given.Positionals().size() != 2) return UsageError("save", kUsage, "FILE and OUT are required");
+  const std::string& in = given.Positionals()[0];
+  const std::string& out = given.Positionals()[1];
   HistoryReadResult result;
-  const auto kind = IsLegacyHistoryFile(args[0]) ? HistoryKind::Legacy : HistoryKind::Current;
-  const auto record = ReadHistoryFile(args[0], kind, &result);
+  const auto kind = IsLegacyHistoryFile(in) ? HistoryKind::Legacy : HistoryKind::Current;
+  const auto record = ReadHistoryFile(in, kind, &result);
   if (result.outcome == HistoryReadResult::kRejected) {
     std::fprintf(stderr, "%s\n", result.message.c_str());
     return 1;
   }
   if (result.outcome == HistoryReadResult::kDamaged) std::fprintf(stderr, "%s\n", result.message.c_str());
   std::string error;
-  if (!WriteLegacyHistoryFile(args[1], *record, &error)) {
+  if (!WriteLegacyHistoryFile(out, *record, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -10,6 +10,7 @@
 #include "app/settings_store.h"
 #include "app/translation.h"
 #include "cli/command.h"
+#include "cli/options.h"
 
 namespace ostrevia::cli {
 namespace {
@@ -47,20 +48,19 @@ std::string JsonNumber(double value) {
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
 int RunSettings(const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    if (args[0] == "--help" || args[0] == "-h") {
-      std::printf("usage: ostrevia-cli settings\n"
-                  "Opens the settings store as the program does at start-up (creating the program key and\n"
-                  "migrating a legacy Ostrevia.ini once) and prints one JSON object: settingsFile,\n"
-                  "settingsLoadError, autoCommName, the preferences (ChartColor, GridColor, AutoScale,\n"
-                  "WindowSize in days, AutoComm, AlarmColor, AlarmWidth, AlarmDotted), DebugEnabled and the\n"
-                  "communication settings (PortIndex, Baud, Timeout, Parity, Rows: 64 arrays\n"
-                  "[Address, Device, Label], row 1 first).\n");
-      return 0;
-    }
-    std::fprintf(stderr, "ostrevia-cli settings: unexpected argument \"%s\"\n", args[0].c_str());
-    return 2;
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("usage: ostrevia-cli settings\n"
+                "Opens the settings store as the program does at start-up (creating the program key and\n"
+                "migrating a legacy Ostrevia.ini once) and prints one JSON object: settingsFile,\n"
+                "settingsLoadError, autoCommName, the preferences (ChartColor, GridColor, AutoScale,\n"
+                "WindowSize in days, AutoComm, AlarmColor, AlarmWidth, AlarmDotted), DebugEnabled and the\n"
+                "communication settings (PortIndex, Baud, Timeout, Parity, Rows: 64 arrays\n"
+                "[Address, Device, Label], row 1 first).\n");
+    return 0;
   }
+  Options given;
+  std::string problem;
+  if (!given.Parse(args, {}, problem)) return UsageError("settings", "settings", problem);
   TranslationList translation;
   translation.Load(TranslationFilePath());
   const SettingsNames names = SettingsNamesFrom(translation);
