@@ -1,75 +1,49 @@
 // ostrevia-cli settings, run as a program against a fresh configuration and home folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/files.h"
+#include "support/programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
+using ostrevia::fixture::ProgramPath;
+using ostrevia::fixture::ProgramRun;
+using ostrevia::fixture::ReadText;
+using ostrevia::fixture::RunProgram;
+using ostrevia::fixture::WriteText;
 
 class SettingsCliTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("OSTREVIA_BIN_DIR");
-    if (!bin) GTEST_SKIP() << "OSTREVIA_BIN_DIR is not set";
-    cli_ = fs::path(bin) / "ostrevia-cli";
-    char pattern[] = "/tmp/ostrevia-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    home_ = root_ / "home";
-    config_ = root_ / "config";
-    fs::create_directories(home_);
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
+  void SetUp() override { fs::create_directories(home_); }
 
-  CliRun Settings(const fs::path& program) const {
-    const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
-    const std::string command = "env -u XDG_CONFIG_HOME OSTREVIA_CONFIG_DIR='" + config_.string() + "' HOME='" +
-                                home_.string() + "' '" + program.string() + "' settings >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-    CliRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
+  ProgramRun Settings(const fs::path& program) const {
+    return RunProgram(program, {"settings"},
+                      {{"XDG_CONFIG_HOME", std::nullopt},
+                       {"OSTREVIA_CONFIG_DIR", config_.string()},
+                       {"HOME", home_.string()}});
   }
-  CliRun Settings() const { return Settings(cli_); }
+  ProgramRun Settings() const { return Settings(cli_); }
 
   // The output is one JSON object to an independent reader, when one is installed.
   void ExpectValidJson(const std::string& text) const {
     if (access("/usr/bin/python3", X_OK) != 0) return;
     const fs::path file = root_ / "check.json";
-    WriteFile(file, text);
-    const std::string command = "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                                "assert isinstance(d, dict) and len(d[\"Rows\"]) == 64' '" + file.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << text;
+    WriteText(file, text);
+    const std::string script =
+        "import json,sys; d=json.load(open(sys.argv[1])); assert isinstance(d, dict) and len(d[\"Rows\"]) == 64";
+    EXPECT_EQ(RunProgram("/usr/bin/python3", {"-c", script, file.string()}).status, 0) << text;
   }
 
-  fs::path cli_, root_, home_, config_;
+  ostrevia::fixture::ScratchFolder scratch_;
+  const fs::path cli_ = ProgramPath("ostrevia-cli");
+  const fs::path root_ = scratch_.Path();
+  const fs::path home_ = root_ / "home";
+  fs::path config_ = root_ / "config";
 };
 
 void ExpectHas(const std::string& out, const std::string& piece) {
@@ -77,7 +51,7 @@ void ExpectHas(const std::string& out, const std::string& piece) {
 }
 
 TEST_F(SettingsCliTest, FirstStartPrintsTheDefaultsAndCreatesTheProgramKey) {
-  const CliRun run = Settings();
+  const ProgramRun run = Settings();
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectValidJson(run.out);
   const std::string file = (config_ / "ostrevia.reg").string();
@@ -89,7 +63,7 @@ TEST_F(SettingsCliTest, FirstStartPrintsTheDefaultsAndCreatesTheProgramKey) {
         std::string("\"Baud\": \"9600\""), std::string("\"Timeout\": 150"), std::string("\"Parity\": 0"),
         std::string("[\"\", \"\", \"\"]")})
     ExpectHas(run.out, piece);
-  const std::string store = ReadFile(file);
+  const std::string store = ReadText(file);
   ExpectHas(store, "[Software\\Kova\\Ostrevia]");
   EXPECT_EQ(store.find("Settings"), std::string::npos);
 }
@@ -99,16 +73,16 @@ TEST_F(SettingsCliTest, MigratesTheLegacyFileFromTheHomeFolderOnce) {
       "[Preferencias]\r\nGrafico=$FF\r\n[Debug]\r\nEnabled=1\r\n"
       "[Communication]\r\nPort=1\r\nBaud=19200\r\nTimeout=lento\r\nParity=2\r\n"
       "Address1=5\r\nDevice1=Murlentrack\r\nLabel1=Est\xE1gio \"A\"\r\n";
-  WriteFile(home_ / "Ostrevia.ini", ini);
-  const CliRun first = Settings();
+  WriteText(home_ / "Ostrevia.ini", ini);
+  const ProgramRun first = Settings();
   ASSERT_EQ(first.status, 0) << first.err;
   ExpectValidJson(first.out);
   for (const char* piece : {"\"ChartColor\": 255", "\"DebugEnabled\": true", "\"PortIndex\": 1", "\"Baud\": \"19200\"",
                             "\"Timeout\": 150", "\"Parity\": 2", "[\"5\", \"Murlentrack\", \"Estágio \\\"A\\\"\"]"})
     ExpectHas(first.out, piece);
 
-  WriteFile(home_ / "Ostrevia.ini", "[Communication]\r\nBaud=1200\r\n");
-  const CliRun second = Settings();
+  WriteText(home_ / "Ostrevia.ini", "[Communication]\r\nBaud=1200\r\n");
+  const ProgramRun second = Settings();
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, first.out);
 }
@@ -120,26 +94,26 @@ TEST_F(SettingsCliTest, UsesLine300OfTheTranslationBesideTheProgram) {
   fs::copy_file(cli_, folder / "ostrevia-cli");
   std::string lines;
   for (int i = 0; i < 300; ++i) lines += "\r\n";
-  WriteFile(folder / "Language.trl", lines + "Comunica\xE7\xE3o\r\n");
+  WriteText(folder / "Language.trl", lines + "Comunica\xE7\xE3o\r\n");
   fs::create_directories(config_);
-  WriteFile(config_ / "ostrevia.reg",
+  WriteText(config_ / "ostrevia.reg",
             "Windows Registry Editor Version 5.00\n\n[Software\\Kova\\Ostrevia\\Settings\\Preferences]\n"
             "\"COMUNICAÇÃO\"=dword:00000001\n\"Graph\"=dword:00000000\n");
 
-  const CliRun translated = Settings(folder / "ostrevia-cli");
+  const ProgramRun translated = Settings(folder / "ostrevia-cli");
   ASSERT_EQ(translated.status, 0) << translated.err;
   ExpectHas(translated.out, "\"autoCommName\": \"Comunicação\"");
   ExpectHas(translated.out, "\"AutoComm\": true");
-  const CliRun plain = Settings();
+  const ProgramRun plain = Settings();
   ASSERT_EQ(plain.status, 0) << plain.err;
   ExpectHas(plain.out, "\"autoCommName\": \"AutoComm\"");
   ExpectHas(plain.out, "\"AutoComm\": false");
 }
 
 TEST_F(SettingsCliTest, AStoreThatCannotBeCreatedFails) {
-  WriteFile(root_ / "plain", "not a folder");
+  WriteText(root_ / "plain", "not a folder");
   config_ = root_ / "plain" / "config";
-  const CliRun run = Settings();
+  const ProgramRun run = Settings();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   ExpectHas(run.err, "cannot be created");
@@ -147,13 +121,13 @@ TEST_F(SettingsCliTest, AStoreThatCannotBeCreatedFails) {
 
 TEST_F(SettingsCliTest, ADamagedStoreIsReportedAndKeptAside) {
   fs::create_directories(config_);
-  WriteFile(config_ / "ostrevia.reg", "REGEDIT4\n[x]\n");
-  const CliRun run = Settings();
+  WriteText(config_ / "ostrevia.reg", "REGEDIT4\n[x]\n");
+  const ProgramRun run = Settings();
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectValidJson(run.out);
   ExpectHas(run.err, "damaged");
   ExpectHas(run.out, "\"settingsLoadError\": \"" + (config_ / "ostrevia.reg").string() + ": damaged");
-  EXPECT_EQ(ReadFile(config_ / "ostrevia.reg.damaged"), "REGEDIT4\n[x]\n");
+  EXPECT_EQ(ReadText(config_ / "ostrevia.reg.damaged"), "REGEDIT4\n[x]\n");
 }
 
 }  // namespace

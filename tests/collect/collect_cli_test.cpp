@@ -1,13 +1,9 @@
 // ostrevia-cli collect against the simulated logger: the history file it writes, the result texts, the
 // erase only once the file is written, and the arguments it refuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "logger_device.h"
 #include "simulator.h"
 #include "support/history_fixture.h"
+#include "support/programs.h"
 
 namespace ostrevia {
 namespace {
@@ -23,23 +20,7 @@ namespace {
 constexpr uint8_t kAddress = 9;
 constexpr float X = kNoValue;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using fixture::ProgramRun;
 
 class CollectCli : public ::testing::Test {
  protected:
@@ -73,17 +54,9 @@ class CollectCli : public ::testing::Test {
     ASSERT_TRUE(sim_->With<sim::LoggerDevice>(kAddress, [&](sim::LoggerDevice& d) { ASSERT_EQ(d.Load(s), ""); }));
   }
 
-  Outcome Run(const std::vector<std::string>& args) {
-    const char* bin = std::getenv("OSTREVIA_BIN_DIR");
-    std::string command = Quote(std::string(bin ? bin : "bin") + "/ostrevia-cli") + " collect";
-    for (const auto& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(folder_.File("stdout")) + " 2>" + Quote(folder_.File("stderr"));
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = Slurp(folder_.File("stdout"));
-    outcome.err = Slurp(folder_.File("stderr"));
-    return outcome;
+  ProgramRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "collect");
+    return fixture::RunCli(args);
   }
   std::vector<std::string> Args(const std::string& out, int address = kAddress) {
     return {"--port", sim_->SlavePath(), "--baud", "115200", "--address", std::to_string(address), out};
@@ -100,7 +73,7 @@ class CollectCli : public ::testing::Test {
 
 TEST_F(CollectCli, WritesTheCollectionAsAHistoryFile) {
   const std::string out = folder_.File("coleta.hst");
-  const Outcome run = Run(Args(out));
+  const ProgramRun run = Run(Args(out));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "result 0\n" + out + ": 2 channels, 10 points each, 15/01/2024 08:00:00 to 15/01/2024 08:01:40\n");
   HistoryReadResult read;
@@ -120,7 +93,7 @@ TEST_F(CollectCli, ErasesTheMemoryOnlyOnceTheFileIsWritten) {
   const std::string out = folder_.File("apagar.hst");
   auto args = Args(out);
   args.insert(args.begin(), "--erase");
-  const Outcome run = Run(args);
+  const ProgramRun run = Run(args);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("memory erased\n"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(out));
@@ -131,7 +104,7 @@ TEST_F(CollectCli, ErasesTheMemoryOnlyOnceTheFileIsWritten) {
   const std::string nowhere = folder_.File("no/such/folder/apagar.hst");
   args = Args(nowhere);
   args.push_back("--erase");
-  const Outcome failed = Run(args);
+  const ProgramRun failed = Run(args);
   EXPECT_EQ(failed.status, 1);
   EXPECT_FALSE(failed.err.empty());
   EXPECT_EQ(EraseLog().starts, 1);
@@ -160,7 +133,7 @@ TEST_F(CollectCli, PrintsTheResultAndItsTextAndWritesNothingOnFailure) {
     if (c.emptyLogger) Load(empty);
     sim_->SetRegister(kAddress, 9, static_cast<uint16_t>(c.state));
     const std::string out = folder_.File("falha.hst");
-    const Outcome run = Run(Args(out, c.address));
+    const ProgramRun run = Run(Args(out, c.address));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.out);
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -181,7 +154,7 @@ TEST_F(CollectCli, RefusesBadArgumentsAndPorts) {
       {"--port", folder_.File("ttyNone"), "--baud", "9600", "--address", "1", out},
   };
   for (const auto& args : bad) {
-    const Outcome run = Run(args);
+    const ProgramRun run = Run(args);
     EXPECT_EQ(run.status, 2) << args.size() << " " << run.err;
     EXPECT_FALSE(run.err.empty());
     EXPECT_FALSE(std::filesystem::exists(out));

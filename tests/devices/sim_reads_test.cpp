@@ -1,12 +1,8 @@
 // Every device type read over a pseudo-terminal from the in-process simulator, which serves the
 // register maps of drivers/README.md: by the program's own reads and by ostrevia-cli.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -19,6 +15,7 @@
 #include "link/serial_link.h"
 #include "models_devices.h"
 #include "simulator.h"
+#include "support/programs.h"
 
 namespace ostrevia {
 namespace {
@@ -161,30 +158,12 @@ TEST_F(SimulatedNetwork, AnAddressNobodyAnswersFailsWithNoReply) {
 }
 
 // ostrevia-cli against the same simulator.
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
-
-CliRun RunCli(const std::string& arguments) {
-  char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
-  const std::string command =
-      (std::filesystem::path(self).parent_path() / "ostrevia-cli").string() + " " + arguments + " 2>/dev/null";
-  CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+fixture::ProgramRun RunCli(const std::string& arguments) { return fixture::RunCli(fixture::Words(arguments)); }
 
 TEST_F(SimulatedNetwork, CliReadPrintsEachChannelAndTheStatus) {
   const std::string port = " --port " + simulator_->SlavePath() + " --baud 19200 --timeout 30";
   Place(3, {{210, 0x0001}, {211, 0x86A0}, {202, 0xFFFE}});
-  CliRun run = RunCli("read" + port + " --address 3 --type Vextrano_QC");
+  fixture::ProgramRun run = RunCli("read" + port + " --address 3 --type Vextrano_QC");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("Contador 1=100000\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Entrada Analógica 3=-2\n"), std::string::npos) << run.out;
@@ -204,7 +183,7 @@ TEST_F(SimulatedNetwork, CliReadPrintsEachChannelAndTheStatus) {
 }
 
 TEST_F(SimulatedNetwork, CliLoggerInfo) {
-  const CliRun run = RunCli("logger-info --port " + simulator_->SlavePath() + " --baud 19200 --address 1");
+  const fixture::ProgramRun run = RunCli("logger-info --port " + simulator_->SlavePath() + " --baud 19200 --address 1");
   EXPECT_EQ(run.status, 0) << run.out;
   for (const char* line : {"firmware 205\n", "tag \"Camara Fria 02\"\n", "enabled 1 1 1 1 0 0 0 0\n",
                            "channel 3: input 8 \"Pt100\", tag \"UMIDADE\", unit \"%UR\", decimals 0\n",

@@ -1,16 +1,14 @@
 // ostrevia-cli info, export and save, run as a user runs them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "history/history_reader.h"
 #include "history/history_report.h"
 #include "support/history_fixture.h"
+#include "support/programs.h"
 
 namespace ostrevia {
 namespace {
@@ -18,38 +16,14 @@ namespace {
 using fixture::FixturePen;
 using fixture::HistoryFixture;
 using fixture::OleDate;
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using fixture::ProgramRun;
+using fixture::ReadText;
 
 class HistoryCli : public testing::Test {
  protected:
-  Outcome Run(const std::vector<std::string>& args, const std::string& environment = "LC_ALL=C") {
-    const char* bin = std::getenv("OSTREVIA_BIN_DIR");
-    std::string command = "env " + environment + " " + Quote(std::string(bin ? bin : "bin") + "/ostrevia-cli");
-    for (const auto& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(folder_.File("stdout")) + " 2>" + Quote(folder_.File("stderr"));
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = Slurp(folder_.File("stdout"));
-    outcome.err = Slurp(folder_.File("stderr"));
-    return outcome;
+  ProgramRun Run(const std::vector<std::string>& args,
+                 const std::vector<fixture::EnvChange>& env = {{"LC_ALL", "C"}}) {
+    return fixture::RunCli(args, env);
   }
 
   std::string File(const std::string& name) const { return folder_.File(name); }
@@ -97,7 +71,7 @@ std::string NumberAfter(const std::string& json, const std::string& key, size_t 
 }
 
 TEST_F(HistoryCli, InfoDescribesTheRecordAndItsSlots) {
-  const Outcome r = Run({"info", CurrentFile()});
+  const ProgramRun r = Run({"info", CurrentFile()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string& json = r.out;
@@ -121,7 +95,7 @@ TEST_F(HistoryCli, InfoDescribesTheRecordAndItsSlots) {
 }
 
 TEST_F(HistoryCli, InfoWithSamplesListsTimesValuesAndAlarms) {
-  const Outcome r = Run({"info", CurrentFile(), "--samples"});
+  const ProgramRun r = Run({"info", CurrentFile(), "--samples"});
   ASSERT_EQ(r.status, 0) << r.err;
   const size_t slot1 = r.out.find("{\"slot\":1,");
   EXPECT_NE(r.out.find("\"Values\":[12.3400002,-9999,0.00999999978],\"Alarms\":[1,0,-1]}", slot1), std::string::npos)
@@ -137,7 +111,7 @@ TEST_F(HistoryCli, InfoOfALegacyFileHasNoAlarms) {
   FixturePen pen;
   pen.tag = "L";
   HistoryFixture(HistoryFixture::kLegacy).Pen(2, pen).Sample(OleDate(1999, 9, 9), {0, 42}).WriteTo(File("old.hst"));
-  const Outcome r = Run({"info", File("old.hst"), "--samples"});
+  const ProgramRun r = Run({"info", File("old.hst"), "--samples"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("{\"format\":\"legacy\","), std::string::npos);
   EXPECT_NE(r.out.find("\"ChannelCount\":16,"), std::string::npos);
@@ -148,7 +122,7 @@ TEST_F(HistoryCli, InfoOfALegacyFileHasNoAlarms) {
 
 TEST_F(HistoryCli, RejectedAndDamagedFiles) {
   HistoryFixture().Interval(24, 0, 0, 0).WriteTo(File("bad.hst"));
-  Outcome r = Run({"info", File("bad.hst")});
+  ProgramRun r = Run({"info", File("bad.hst")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Formato de Histórico inválido\n");
@@ -181,17 +155,17 @@ TEST_F(HistoryCli, RejectedAndDamagedFiles) {
 TEST_F(HistoryCli, ExportWritesTheReportTheFileNameLineShows) {
   const std::string hst = CurrentFile();
   const std::string out = File("relatório.txt");
-  Outcome r = Run({"export", hst, out});
+  ProgramRun r = Run({"export", hst, out});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto record = ReadHistoryFile(hst, HistoryKind::Current);
-  const std::string report = Slurp(out);
+  const std::string report = ReadText(out);
   EXPECT_EQ(report, HistoryReportText(*record, out, ReportOptions{}));
   EXPECT_NE(report.find("Nome do Arquivo:    " + File("relat\xF3rio.txt") + "\r\n"), std::string::npos);
   EXPECT_NE(report.find("0002 01/01/2004 00:00:00.0     0.01 "), std::string::npos);
 
   r = Run({"export", hst, File("span.txt"), "--from", "31/12/2003 23:59:59", "--to", "01/01/2004 00:00:00"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string span = Slurp(File("span.txt"));
+  const std::string span = ReadText(File("span.txt"));
   EXPECT_EQ(span.find("0000 "), std::string::npos);
   EXPECT_NE(span.find("0001 31/12/2003 23:59:59.0          "), std::string::npos);
   EXPECT_NE(span.find("0002 01/01/2004 00:00:00.0     0.01 "), std::string::npos);
@@ -201,20 +175,20 @@ TEST_F(HistoryCli, ExportWritesTheReportTheFileNameLineShows) {
 TEST_F(HistoryCli, ExportFollowsTheDecimalSeparatorOfTheUsersLocale) {
   // A Brazilian locale built into the scratch folder, so that the test needs no system locale.
   const std::string locales = File("locales");
-  const std::string build = "mkdir -p " + Quote(locales) + " && localedef -i pt_BR -f UTF-8 " +
-                            Quote(locales + "/pt_BR.UTF-8") + " >/dev/null 2>&1";
-  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build pt_BR.UTF-8 here";
+  std::filesystem::create_directories(locales);
+  const ProgramRun build = fixture::RunProgram("localedef", {"-i", "pt_BR", "-f", "UTF-8", locales + "/pt_BR.UTF-8"});
+  if (build.status != 0) GTEST_SKIP() << "localedef cannot build pt_BR.UTF-8 here";
   const std::string hst = CurrentFile();
-  const Outcome r = Run({"export", hst, File("br.txt")}, "LOCPATH=" + Quote(locales) + " LC_ALL=pt_BR.UTF-8");
+  const ProgramRun r = Run({"export", hst, File("br.txt")}, {{"LOCPATH", locales}, {"LC_ALL", "pt_BR.UTF-8"}});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string report = Slurp(File("br.txt"));
+  const std::string report = ReadText(File("br.txt"));
   EXPECT_NE(report.find("0000 31/12/2003 23:59:58.0    12,34 "), std::string::npos) << report;
   EXPECT_NE(report.find("5.0seg"), std::string::npos);
 }
 
 TEST_F(HistoryCli, SaveWritesTheLegacyFormat) {
   const std::string hst = CurrentFile();
-  const Outcome r = Run({"save", hst, File("copia.hst")});
+  const ProgramRun r = Run({"save", hst, File("copia.hst")});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(IsLegacyHistoryFile(File("copia.hst")));
   const auto original = ReadHistoryFile(hst, HistoryKind::Current);
@@ -223,7 +197,7 @@ TEST_F(HistoryCli, SaveWritesTheLegacyFormat) {
   EXPECT_EQ(saved->Values[2], original->Values[2]);
   EXPECT_EQ(saved->Times[0], original->Times[0]);
   EXPECT_EQ(saved->Tag[2], "Nível");
-  const Outcome info = Run({"info", File("copia.hst")});
+  const ProgramRun info = Run({"info", File("copia.hst")});
   EXPECT_NE(info.out.find("{\"format\":\"legacy\",\"LastError\":0,\"DriverName\":\"\",\"Title\":\"Medição\""),
             std::string::npos)
       << info.out;

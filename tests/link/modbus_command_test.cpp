@@ -1,56 +1,27 @@
 // ostrevia-cli modbus and ports, run as programs against a scripted device on a pseudo-terminal.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/programs.h"
 #include "support/pty_peer.h"
 
 namespace ostrevia {
 namespace {
 
+using fixture::ProgramRun;
 using test::Bytes;
 using test::PtyPeer;
 using test::WithCrc;
 
-struct Result {
-  int exitStatus = -1;
-  std::string out, err;
-};
-
-// The programs are built beside the tests.
-std::string BinDir() {
-  if (const char* dir = std::getenv("OSTREVIA_BIN_DIR")) return dir;
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-Result RunCli(const std::string& arguments, const std::string& environment = {}) {
-  // Tests of this program may run side by side: each run has its own file.
-  std::string errFile = ::testing::TempDir() + "/cli-stderr-XXXXXX";
-  const int fd = ::mkstemp(errFile.data());
-  if (fd >= 0) ::close(fd);
-  const std::string command = environment + " " + BinDir() + "/ostrevia-cli " + arguments + " 2>" + errFile;
-  Result result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  std::stringstream text;
-  text << err.rdbuf();
-  result.err = text.str();
-  std::filesystem::remove(errFile);
-  return result;
+// The settings store is in `configDir` when one is given.
+ProgramRun RunCli(const std::string& arguments, const std::string& configDir = {}) {
+  std::vector<fixture::EnvChange> env;
+  if (!configDir.empty()) env.push_back({"OSTREVIA_CONFIG_DIR", configDir});
+  return fixture::RunCli(fixture::Words(arguments), env);
 }
 
 class ModbusCommand : public ::testing::Test {
@@ -62,8 +33,8 @@ class ModbusCommand : public ::testing::Test {
 TEST_F(ModbusCommand, ReadsRegisters) {
   peer_.SetEcho(true);
   peer_.AnswerAlways(WithCrc({0x07, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x14, 0xFF, 0xFF}));
-  const Result r = RunCli("modbus" + Port() + " --address 7 --function 3 --start 0x10 --count 3");
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const ProgramRun r = RunCli("modbus" + Port() + " --address 7 --function 3 --start 0x10 --count 3");
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "status 0\n10 20 65535\n");
   ASSERT_EQ(peer_.Requests().size(), 1u);
   EXPECT_EQ(peer_.Requests()[0], WithCrc({0x07, 0x03, 0x00, 0x10, 0x00, 0x03}));
@@ -71,8 +42,8 @@ TEST_F(ModbusCommand, ReadsRegisters) {
 
 TEST_F(ModbusCommand, RepeatsAndTimesTheTransactions) {
   peer_.AnswerAlways(WithCrc({0x01, 0x70, 0x01, 0x02}));
-  const Result r = RunCli("modbus" + Port() + " --address 1 --function 112 --start 5 --repeat 3");
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const ProgramRun r = RunCli("modbus" + Port() + " --address 1 --function 112 --start 5 --repeat 3");
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex("(status 0\n258\n){3}time ms: min [0-9.]+ median [0-9.]+ max [0-9.]+\n")))
       << r.out;
   EXPECT_EQ(peer_.Requests().size(), 3u);
@@ -80,12 +51,12 @@ TEST_F(ModbusCommand, RepeatsAndTimesTheTransactions) {
 
 TEST_F(ModbusCommand, AFailedTransactionExitsWithOne) {
   peer_.AnswerAlways(WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x00}));
-  Result r = RunCli("modbus" + Port() + " --address 1 --function 6 --start 153 --value 15");
-  EXPECT_EQ(r.exitStatus, 1);
+  ProgramRun r = RunCli("modbus" + Port() + " --address 1 --function 6 --start 153 --value 15");
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "status 4\n");
   peer_.SetResponder(nullptr);
   r = RunCli("modbus" + Port() + " --parity none --address 1 --function 5 --start 3 --value 0xFF00");
-  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "status 8\n");
 }
 
@@ -109,35 +80,32 @@ TEST_F(ModbusCommand, WrongArgumentsAndMissingPortsExitWithTwo) {
       {"unknown option", "modbus" + Port() + ok + " --speed 9", "--speed"},
       {"ports: bad map", "ports --map COM0=/dev/null", "COM0"},
   };
-  const std::string dir = ::testing::TempDir() + "/cli-config-args-" + std::to_string(::getpid());
-  const std::string config = "OSTREVIA_CONFIG_DIR=" + dir;
+  const fixture::ScratchFolder folder;
+  const std::string config = folder.File("config");
   for (const auto& c : cases) {
-    const Result r = RunCli(c.arguments, config);
-    EXPECT_EQ(r.exitStatus, 2) << c.name;
+    const ProgramRun r = RunCli(c.arguments, config);
+    EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
   }
   EXPECT_TRUE(peer_.Requests().empty());
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ModbusCommand, PortNumbersMappedByThePortsCommand) {
-  const std::string dir = ::testing::TempDir() + "/cli-config-map-" + std::to_string(::getpid());
-  std::filesystem::remove_all(dir);
-  const std::string config = "OSTREVIA_CONFIG_DIR=" + dir;
-  Result r = RunCli("ports --map COM9=" + peer_.SlavePath(), config);
-  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  const fixture::ScratchFolder folder;
+  const std::string config = folder.File("config");
+  ProgramRun r = RunCli("ports --map COM9=" + peer_.SlavePath(), config);
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "COM9\t" + peer_.SlavePath() + "\n");
 
   r = RunCli("ports", config);
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("COM9\t" + peer_.SlavePath() + "\t(present)\n"), std::string::npos) << r.out;
 
   peer_.AnswerAlways(WithCrc({0x02, 0x03, 0x02, 0x00, 0x2A}));
   r = RunCli("modbus --port COM9 --baud 9600 --address 2 --function 3 --start 1", config);
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "status 0\n42\n");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,17 +1,10 @@
 // ostrevia-cli monitor against the simulated network: one line per update, the history written, the
 // end after --seconds or on SIGTERM with status 0, and the refusals.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,61 +15,22 @@
 #include "link/port_map.h"
 #include "simulator.h"
 #include "support/history_fixture.h"
-
-extern char** environ;
+#include "support/programs.h"
 
 namespace ostrevia {
 namespace {
 
-std::string CliPath() {
-  char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
-  return (std::filesystem::path(self).parent_path() / "ostrevia-cli").string();
-}
-
 // A running ostrevia-cli whose standard output and error go to files.
 struct Cli {
-  pid_t pid = -1;
   std::string out, err;
+  fixture::RunningProgram program;
 
-  Cli(const std::vector<std::string>& args, const std::string& folder) : out(folder + "/out.txt"), err(folder + "/err.txt") {
-    std::vector<std::string> all = {CliPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Cli() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  // The exit status, or -1 when it did not end in time.
-  int Wait(std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string Out() const { return Read(out); }
-  std::string Err() const { return Read(err); }
+  Cli(const std::vector<std::string>& args, const std::string& folder)
+      : out(folder + "/out.txt"),
+        err(folder + "/err.txt"),
+        program(fixture::ProgramPath("ostrevia-cli"), args, out, err) {}
+  std::string Out() const { return fixture::ReadText(out); }
+  std::string Err() const { return fixture::ReadText(err); }
 };
 
 class MonitorCommand : public ::testing::Test {
@@ -88,25 +42,23 @@ class MonitorCommand : public ::testing::Test {
     ASSERT_TRUE(simulator_->SetRegister(2, 100, 1234));
     ASSERT_TRUE(simulator_->SetRegister(4, 1, 253));
     // The program's port map, in a settings store of the test's own, names COM7 the simulator's port.
-    ::setenv("OSTREVIA_CONFIG_DIR", folder_.File("config").c_str(), 1);
     SettingsStore store(SettingsStore::DefaultPath());
     ASSERT_TRUE(PortMap(store).Tie(7, simulator_->SlavePath()));
-    std::ofstream(folder_.File("set.mon"), std::ios::binary) << Utf8ToCp1252(
+    fixture::WriteText(folder_.File("set.mon"), Utf8ToCp1252(
         "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=2|Vextrano|Modulo|\r\nDev_2=4|K740|Forno|\r\n"
         "[Graph 1]\r\nPen1=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0|20| |0|\r\n"
         "Pen2=Forno|Temperatura|Temp|°C|1|255|0|1|0| | |0|\r\nTitleGraph=Linha\r\n"
-        "HistoryFileName=" + folder_.File("cli") + "\r\nScanToSave=1\r\nMode=0\r\n");
+        "HistoryFileName=" + folder_.File("cli") + "\r\nScanToSave=1\r\nMode=0\r\n"));
   }
-  void TearDown() override { ::unsetenv("OSTREVIA_CONFIG_DIR"); }
-
   std::unique_ptr<sim::Simulator> simulator_;
   fixture::ScratchFolder folder_;
+  fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.File("config").c_str()};
 };
 
 TEST_F(MonitorCommand, PrintsEveryUpdateRecordsAndEndsAfterTheSecondsGiven) {
   Cli cli({"monitor", folder_.File("set.mon"), "--seconds", "4", "--period", "250"}, folder_.Path());
-  ASSERT_GT(cli.pid, 0);
-  ASSERT_EQ(cli.Wait(std::chrono::seconds(20)), 0) << cli.Err();
+  ASSERT_TRUE(cli.program.Started());
+  ASSERT_EQ(cli.program.Wait(std::chrono::seconds(20)), 0) << cli.Err();
   const std::string out = cli.Out();
   EXPECT_NE(out.find("\t" + folder_.File("cli") + " - Monitoração e Aquisição\tAI1=12.34 Lo\tTemp=25.3\n"),
             std::string::npos)
@@ -128,13 +80,13 @@ TEST_F(MonitorCommand, PrintsEveryUpdateRecordsAndEndsAfterTheSecondsGiven) {
 
 TEST_F(MonitorCommand, SigtermEndsItWithTheRecordsWhole) {
   Cli cli({"monitor", folder_.File("set.mon"), "--period", "250"}, folder_.Path());
-  ASSERT_GT(cli.pid, 0);
+  ASSERT_TRUE(cli.program.Started());
   // Wait for the first record, then ask it to end.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (fixture::ReadBytes(folder_.File("cli.hst")).size() < 2044u + 88u && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(::kill(cli.pid, SIGTERM), 0);
-  EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), 0) << cli.Err();
+  ASSERT_EQ(::kill(cli.program.Pid(), SIGTERM), 0);
+  EXPECT_EQ(cli.program.Wait(std::chrono::seconds(10)), 0) << cli.Err();
   const size_t size = fixture::ReadBytes(folder_.File("cli.hst")).size();
   EXPECT_GE(size, 2044u + 88u);
   EXPECT_EQ((size - 2044u) % 88u, 0u);
@@ -146,7 +98,7 @@ TEST_F(MonitorCommand, RefusesWhatItCannotMonitor) {
     int status;
     std::string says;
   };
-  std::ofstream(folder_.File("comm.mon")) << "[Comm Config]\nPort=7\n";
+  fixture::WriteText(folder_.File("comm.mon"), "[Comm Config]\nPort=7\n");
   const std::vector<Case> cases = {
       {{"monitor"}, 2, "usage"},
       {{"monitor", folder_.File("set.mon"), "--seconds", "x"}, 2, "--seconds"},
@@ -156,7 +108,7 @@ TEST_F(MonitorCommand, RefusesWhatItCannotMonitor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     Cli cli(c.args, folder_.Path());
-    EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), c.status);
+    EXPECT_EQ(cli.program.Wait(std::chrono::seconds(10)), c.status);
     EXPECT_NE(cli.Err().find(c.says), std::string::npos) << cli.Err();
   }
 }

@@ -1,18 +1,15 @@
 // ostrevia-sim as a program: it makes its link, serves through it, and removes it when told to stop.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "sim_test_port.h"
-
-extern char** environ;
+#include "support/files.h"
+#include "support/programs.h"
 
 namespace ostrevia::sim {
 namespace {
@@ -20,55 +17,22 @@ namespace {
 using namespace simtest;
 namespace fs = std::filesystem;
 
-std::string SimProgram() {
-  const char* dir = std::getenv("OSTREVIA_BIN_DIR");
-  return std::string(dir ? dir : ".") + "/ostrevia-sim";
-}
-
 class SimProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ostrevia-sim-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    dir_ = pattern;
-    link_ = dir_ / "ttySIM";
-    ASSERT_TRUE(fs::exists(SimProgram())) << SimProgram() << " (OSTREVIA_BIN_DIR)";
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_TRUE(fs::exists(SimProgram())) << SimProgram() << " (OSTREVIA_BIN_DIR)"; }
 
-  void Spawn(std::vector<std::string> args) {
-    args.insert(args.begin(), SimProgram());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+  static std::string SimProgram() { return fixture::ProgramPath("ostrevia-sim"); }
+
+  // Its standard output and error go to one file.
+  void Spawn(const std::vector<std::string>& args) {
     const std::string out = (dir_ / "out.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    program_ = std::make_unique<fixture::RunningProgram>(SimProgram(), args, out, out);
+    ASSERT_TRUE(program_->Started());
   }
 
   // The exit status, or -1 when the program did not end within the limit.
-  int WaitExit(std::chrono::seconds limit = std::chrono::seconds{10}) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds{10});
-    }
-    return -1;
-  }
+  int WaitExit(std::chrono::seconds limit = std::chrono::seconds{10}) { return program_->Wait(limit); }
+  void Signal(int signal) { ::kill(program_->Pid(), signal); }
 
   bool WaitForLink() {
     for (int i = 0; i < 500; ++i) {
@@ -79,8 +43,10 @@ class SimProgramTest : public ::testing::Test {
     return false;
   }
 
-  fs::path dir_, link_;
-  pid_t pid_ = -1;
+  fixture::ScratchFolder scratch_;
+  const fs::path dir_ = scratch_.Path();
+  const fs::path link_ = dir_ / "ttySIM";
+  std::unique_ptr<fixture::RunningProgram> program_;
 };
 
 TEST_F(SimProgramTest, ServesThroughItsLinkAndRemovesItOnSignal) {
@@ -96,7 +62,7 @@ TEST_F(SimProgramTest, ServesThroughItsLinkAndRemovesItOnSignal) {
       EXPECT_EQ(port.Transact(request, expected.size()), expected);
       EXPECT_EQ(port.Transact(ReadRequest(4, 199, 1), 15).size(), 15u);
     }
-    kill(pid_, signal);
+    Signal(signal);
     EXPECT_EQ(WaitExit(), 0) << strsignal(signal);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << strsignal(signal);
   }
@@ -106,17 +72,14 @@ TEST_F(SimProgramTest, ReplacesAStaleLinkButNothingElse) {
   fs::create_symlink("/nonexistent/ttyOLD", link_);
   Spawn({"--link", link_.string(), "--device", "1:generic"});
   ASSERT_TRUE(WaitForLink());
-  kill(pid_, SIGTERM);
+  Signal(SIGTERM);
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
 
-  std::ofstream(link_) << "keep me";
+  fixture::WriteText(link_, "keep me");
   Spawn({"--link", link_.string(), "--device", "1:generic"});
   EXPECT_EQ(WaitExit(), 1);
-  std::ifstream in(link_);
-  std::string content;
-  std::getline(in, content);
-  EXPECT_EQ(content, "keep me");
+  EXPECT_EQ(fixture::ReadText(link_), "keep me");
 }
 
 TEST_F(SimProgramTest, RejectsBadArguments) {

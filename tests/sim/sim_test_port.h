@@ -13,25 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "link/crc16.h"
+#include "support/crc_frame.h"
 
 namespace ostrevia::simtest {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 using namespace std::chrono_literals;
 
-inline Bytes WithCrc(Bytes frame) {
-  const uint16_t crc = Crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-  return frame;
-}
-
-inline bool CrcOk(const Bytes& frame) {
-  if (frame.size() < 3) return false;
-  const uint16_t crc = Crc16(frame.data(), frame.size() - 2);
-  return frame[frame.size() - 2] == (crc & 0xFF) && frame.back() == (crc >> 8);
-}
+using test::CrcOk;
+using test::WithCrc;
 
 inline uint8_t Hi(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
 inline uint8_t Lo(uint32_t v) { return static_cast<uint8_t>(v); }

@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace ostrevia::fixture {
@@ -17,11 +14,6 @@ void U16(std::vector<uint8_t>& out, uint16_t v) {
 void I16(std::vector<uint8_t>& out, int16_t v) { U16(out, static_cast<uint16_t>(v)); }
 void Bits64(std::vector<uint8_t>& out, uint64_t bits) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-void F64(std::vector<uint8_t>& out, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  Bits64(out, bits);
 }
 // A text field of n bytes: the bytes, then zeros to the end (cut to n - 1 bytes).
 void Text(std::vector<uint8_t>& out, const std::string& text, size_t n) {
@@ -122,28 +114,6 @@ std::vector<uint8_t> HistoryFixture::Bytes() const {
 }
 
 void HistoryFixture::WriteTo(const std::string& path) const { WriteBytes(path, Bytes()); }
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ostrevia-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string ByteDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& expected) {
   if (got == expected) return "";

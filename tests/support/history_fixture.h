@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
+
 namespace ostrevia::fixture {
 
 // Texts are given as the bytes that go on disk (Windows-1252), e.g. "Medi\xE7\xE3o".
@@ -65,23 +67,6 @@ class HistoryFixture {
   std::array<bool, 20> given_{};
   std::vector<std::vector<uint8_t>> body_;  // samples and blocks, in order; an empty entry is a header block
 };
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Empty when the two are equal; otherwise their sizes and the first offset where they differ.
 std::string ByteDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& expected);

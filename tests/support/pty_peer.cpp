@@ -9,16 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "link/crc16.h"
 
 namespace ostrevia::test {
-
-Bytes WithCrc(Bytes frame) {
-  const uint16_t crc = Crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-  return frame;
-}
 
 namespace {
 

@@ -11,12 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/crc_frame.h"
+
 namespace ostrevia::test {
-
-using Bytes = std::vector<uint8_t>;
-
-// Appends the CRC, low byte first.
-Bytes WithCrc(Bytes frame);
 
 // One piece of an answer, written after `pause`.
 struct Chunk {
