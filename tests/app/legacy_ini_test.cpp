@@ -1,13 +1,13 @@
 #include "app/legacy_ini.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
+
+#include "support/files.h"
+#include "support/scoped_env.h"
 
 namespace ostrevia {
 namespace {
@@ -65,24 +65,14 @@ TEST(LegacyIni, FindsSectionsAndKeysAsThePlatformDoes) {
 
 class LegacyIniPlaceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrevia-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    home_ = root_ / "home";
-    fs::create_directories(home_ / ".config");
-    savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", home_.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-  }
-  void TearDown() override {
-    setenv("HOME", savedHome_.c_str(), 1);
-    fs::remove_all(root_);
-  }
-  void UserDirs(const std::string& line) { std::ofstream(home_ / ".config" / "user-dirs.dirs") << line << "\n"; }
+  void SetUp() override { fs::create_directories(home_ / ".config"); }
+  void UserDirs(const std::string& line) { fixture::WriteText(home_ / ".config" / "user-dirs.dirs", line + "\n"); }
 
-  fs::path root_, home_;
-  std::string savedHome_;
+  fixture::ScratchFolder scratch_;
+  const fs::path root_ = scratch_.Path();
+  const fs::path home_ = root_ / "home";
+  fixture::ScopedEnv homeVariable_{"HOME", home_.c_str()};
+  fixture::ScopedEnv noXdgConfigHome_{"XDG_CONFIG_HOME", nullptr};
 };
 
 TEST_F(LegacyIniPlaceTest, LooksInTheHomeFolderThenBesideTheDesktop) {
@@ -111,12 +101,12 @@ TEST_F(LegacyIniPlaceTest, TheFirstFileFoundWinsInAnyLetterCase) {
   fs::create_directories(root_ / "srv" / "Desktop");
   UserDirs("XDG_DESKTOP_DIR=\"" + (root_ / "srv" / "Desktop").string() + "\"");
   EXPECT_EQ(FindLegacyIni(), "");
-  std::ofstream(root_ / "srv" / "OSTREVIA.INI") << "[Debug]\n";
+  fixture::WriteText(root_ / "srv" / "OSTREVIA.INI", "[Debug]\n");
   EXPECT_EQ(FindLegacyIni(), (root_ / "srv" / "OSTREVIA.INI").string());
   fs::create_directory(home_ / "Ostrevia.ini");  // a folder of that name is no file
   EXPECT_EQ(FindLegacyIni(), (root_ / "srv" / "OSTREVIA.INI").string());
   fs::remove(home_ / "Ostrevia.ini");
-  std::ofstream(home_ / "Ostrevia.ini") << "[Debug]\n";
+  fixture::WriteText(home_ / "Ostrevia.ini", "[Debug]\n");
   EXPECT_EQ(FindLegacyIni(), (home_ / "Ostrevia.ini").string());
 }
 

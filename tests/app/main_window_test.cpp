@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +14,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
-#include <fstream>
 
 #include "app/comm_status.h"
 #include "app/history_texts.h"
@@ -24,6 +22,8 @@
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
 
 namespace ostrevia {
 
@@ -40,23 +40,18 @@ namespace {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/ostrevia-main-XXXXXX";
-    folder_ = mkdtemp(name);
-    setenv("OSTREVIA_CONFIG_DIR", folder_.c_str(), 1);
     ResetHistoryTexts();
     SetCommStatusText("");
   }
   void TearDown() override {
     form_.reset();
     ResetHistoryTexts();
-    unsetenv("OSTREVIA_CONFIG_DIR");
-    std::filesystem::remove_all(folder_);
   }
 
   // The window with no command-line file and, unless given, no translation file.
   TFormMain& Form(const std::string& translation = {}, const QString& commandLineFile = QString("")) {
     const std::string path = folder_ + "/Language.trl";
-    if (!translation.empty()) std::ofstream(path, std::ios::binary) << translation;
+    if (!translation.empty()) fixture::WriteText(path, translation);
     MainFormOptions options;
     options.translationPath = QString::fromStdString(path);
     options.commandLineFile = commandLineFile;
@@ -66,12 +61,11 @@ class MainWindow : public ::testing::Test {
   }
 
   SettingsStore Store() const { return SettingsStore(SettingsStore::DefaultPath()); }
-  std::string SettingsText() const {
-    std::ifstream in(SettingsStore::DefaultPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string SettingsText() const { return fixture::ReadText(SettingsStore::DefaultPath()); }
 
-  std::string folder_;
+  fixture::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
+  fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.c_str()};
   std::unique_ptr<TFormMain> form_;
   QStringList messages_;
 };

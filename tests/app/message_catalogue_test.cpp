@@ -1,37 +1,26 @@
 #include "app/message_catalogue.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include "app/history_texts.h"
 #include "app/translation.h"
+#include "support/files.h"
 
 namespace ostrevia {
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/ostrevia-trl-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-  const std::string& Path() const { return path_; }
+using fixture::ScratchFolder;
 
- private:
-  std::string path_;
-};
+// Language.trl in the folder, holding these bytes.
+std::string WriteTrl(const ScratchFolder& folder, const std::string& bytes) {
+  const std::string file = folder.File("Language.trl");
+  fixture::WriteText(file, bytes);
+  return file;
+}
 
 // A translation file whose line n reads "L<n>", CR LF ended, except the lines given.
 std::string NumberedFile(int lineCount, const std::map<int, std::string>& overrides = {}) {
@@ -51,9 +40,9 @@ struct Translated {
   std::string warning;
 };
 
-Translated TranslateFile(const TempFolder& folder, const std::string& bytes) {
+Translated TranslateFile(const ScratchFolder& folder, const std::string& bytes) {
   TranslationList list;
-  EXPECT_TRUE(list.Load(folder.Write("Language.trl", bytes)));
+  EXPECT_TRUE(list.Load(WriteTrl(folder, bytes)));
   Translated out;
   TranslationPass pass = TranslateMainWindow(
       list, out.table, [&](std::string_view t, const std::string& s) { out.captions[std::string(t)] = s; },
@@ -67,7 +56,7 @@ class MainTranslation : public ::testing::Test {
  protected:
   void SetUp() override { ResetHistoryTexts(); }
   void TearDown() override { ResetHistoryTexts(); }
-  TempFolder folder_;
+  ScratchFolder folder_;
 };
 
 TEST(TranslationFile, SplitsLinesAtEveryKindOfLineEnd) {
@@ -87,10 +76,10 @@ TEST(TranslationFile, SplitsLinesAtEveryKindOfLineEnd) {
       {"an empty file has no lines", "", {}},
       {"Windows-1252 letters become UTF-8", "Configura\xe7\xf5\x65s\r\n\x80 \xc9", {"Configurações", "€ É"}},
   };
-  TempFolder folder;
+  ScratchFolder folder;
   for (const Case& c : cases) {
     TranslationList list;
-    ASSERT_TRUE(list.Load(folder.Write("Language.trl", c.bytes))) << c.name;
+    ASSERT_TRUE(list.Load(WriteTrl(folder, c.bytes))) << c.name;
     EXPECT_TRUE(list.Loaded()) << c.name;
     std::vector<std::string> got;
     for (size_t n = 0; n < list.Size(); ++n) got.push_back(*list.Line(n));
@@ -100,9 +89,9 @@ TEST(TranslationFile, SplitsLinesAtEveryKindOfLineEnd) {
 }
 
 TEST(TranslationFile, MissingOrUnreadableFileLoadsNothing) {
-  TempFolder folder;
+  ScratchFolder folder;
   TranslationList list;
-  ASSERT_TRUE(list.Load(folder.Write("Language.trl", "old\r\n")));
+  ASSERT_TRUE(list.Load(WriteTrl(folder, "old\r\n")));
   EXPECT_FALSE(list.Load(folder.Path() + "/absent.trl"));
   EXPECT_FALSE(list.Loaded());
   EXPECT_EQ(list.Size(), 0u);

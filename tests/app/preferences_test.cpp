@@ -1,20 +1,20 @@
 #include "app/preferences.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/settings_store.h"
 #include "app/translation.h"
+#include "support/files.h"
 
 namespace ostrevia {
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::ReadText;
+using fixture::WriteText;
 
 constexpr double kTenMinutes = 10.0 / (24 * 60);
 const std::string kHeader = "Windows Registry Editor Version 5.00\n\n";
@@ -23,40 +23,20 @@ const std::string kCommSection = "[Software\\Kova\\Ostrevia\\Settings\\Communica
 constexpr const char* kPrefsKey = "\\Software\\Kova\\Ostrevia\\Settings\\Preferences";
 constexpr const char* kCommKey = "\\Software\\Kova\\Ostrevia\\Settings\\Communication";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 class PreferencesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrevia-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "ostrevia.reg").string();
-    noIni_ = (folder_ / "no-such.ini").string();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // A store whose file holds the given sections.
   SettingsStore StoreWith(const std::string& sections) {
-    WriteFile(path_, kHeader + sections);
+    WriteText(path_, kHeader + sections);
     SettingsStore store(path_);
     EXPECT_EQ(store.LoadError(), "");
     return store;
   }
 
-  fs::path folder_;
-  std::string path_;
-  std::string noIni_;
+  fixture::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.Path();
+  const std::string path_ = (folder_ / "ostrevia.reg").string();
+  const std::string noIni_ = (folder_ / "no-such.ini").string();
   SettingsNames names_;
 };
 
@@ -100,9 +80,9 @@ TEST_F(PreferencesTest, FirstStartGivesTheDefaults) {
   for (const NetworkRow& row : comm.Rows) EXPECT_EQ(row.Address + row.Device + row.Label, "");
 
   // No "Settings" key yet: the shutdown write leaves the store as it is.
-  const std::string before = ReadFile(path_);
+  const std::string before = ReadText(path_);
   WriteDebugFlag(store, true);
-  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(ReadText(path_), before);
 }
 
 TEST_F(PreferencesTest, ReadsEachValueByTheRulesOfItsField) {
@@ -201,13 +181,13 @@ TEST_F(PreferencesTest, TheTranslatedAutoCommNameIsUsed) {
   const fs::path trl = folder_ / "Language.trl";
   std::string lines;
   for (int i = 0; i < 300; ++i) lines += "linha " + std::to_string(i) + "\r\n";
-  WriteFile(trl, lines + "Comunica\xE7\xE3o\r\n");
+  WriteText(trl, lines + "Comunica\xE7\xE3o\r\n");
   TranslationList translation;
   ASSERT_TRUE(translation.Load(trl.string()));
   const SettingsNames translated = SettingsNamesFrom(translation);
   EXPECT_EQ(translated.AutoComm, "Comunicação");
   EXPECT_EQ(SettingsNamesFrom(TranslationList{}).AutoComm, "AutoComm");
-  WriteFile(trl, lines);  // no line 300
+  WriteText(trl, lines);  // no line 300
   ASSERT_TRUE(translation.Load(trl.string()));
   EXPECT_EQ(SettingsNamesFrom(translation).AutoComm, "AutoComm");
 
@@ -215,7 +195,7 @@ TEST_F(PreferencesTest, TheTranslatedAutoCommNameIsUsed) {
   PreferenceState prefs;
   prefs.AutoComm = true;
   ASSERT_TRUE(SavePreferences(store, translated, prefs));
-  EXPECT_NE(ReadFile(path_).find("\"Comunicação\"=dword:00000001"), std::string::npos);
+  EXPECT_NE(ReadText(path_).find("\"Comunicação\"=dword:00000001"), std::string::npos);
   EXPECT_TRUE(LoadPreferences(store, translated).AutoComm);
   // Started once without the translation: the key exists, "AutoComm" does not, so manual communication.
   EXPECT_FALSE(LoadPreferences(store, SettingsNames{}).AutoComm);
@@ -301,7 +281,7 @@ TEST_F(PreferencesTest, UnreadableCommunicationValuesFallBackByGroup) {
 }
 
 TEST_F(PreferencesTest, WritersReportAStoreThatCannotBeWritten) {
-  WriteFile(folder_ / "plain", "x");
+  WriteText(folder_ / "plain", "x");
   SettingsStore store((folder_ / "plain" / "ostrevia.reg").string());
   EXPECT_FALSE(SavePreferences(store, names_, PreferenceState{}));
   EXPECT_FALSE(SaveCommunicationSettings(store, CommunicationSettings{}));
@@ -315,7 +295,7 @@ class MigrationTest : public PreferencesTest {
  protected:
   std::string WriteIni(const std::string& bytes) {
     const std::string ini = (folder_ / "Ostrevia.ini").string();
-    WriteFile(ini, bytes);
+    WriteText(ini, bytes);
     return ini;
   }
 };
@@ -352,13 +332,13 @@ TEST_F(MigrationTest, CopiesTheLegacyFileOnce) {
   EXPECT_EQ(comm.Rows[63].Address, "");
   EXPECT_EQ(SettingsStore(path_).ValueNames(kCommKey).size(), 4u + 3 * 64);
 
-  EXPECT_EQ(ReadFile(ini), iniText);  // never changed
+  EXPECT_EQ(ReadText(ini), iniText);  // never changed
   // The next start finds "Settings" and leaves the store alone, whatever the legacy file says now.
   WriteIni("[Communication]\r\nBaud=1200\r\n");
-  const std::string before = ReadFile(path_);
+  const std::string before = ReadText(path_);
   SettingsStore next(path_);
   OpenProgramKey(next, names_, ini);
-  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(ReadText(path_), before);
 }
 
 TEST_F(MigrationTest, UnreadableNumbersTakeTheirDefaultsAndTheRestFollows) {
@@ -402,7 +382,7 @@ TEST_F(MigrationTest, ReadsAutoCommUnderTheTranslatedName) {
 
 TEST_F(MigrationTest, AStoreThatCannotBeWrittenMigratesLater) {
   const std::string ini = WriteIni("[Communication]\r\nBaud=2400\r\n");
-  WriteFile(folder_ / "plain", "x");
+  WriteText(folder_ / "plain", "x");
   SettingsStore broken((folder_ / "plain" / "ostrevia.reg").string());
   OpenProgramKey(broken, names_, ini);
   EXPECT_FALSE(broken.KeyExists("\\Software\\Kova\\Ostrevia\\Settings"));

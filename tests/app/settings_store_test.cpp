@@ -6,30 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/scoped_env.h"
+
 namespace ostrevia {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using fixture::ReadText;
+using fixture::WriteText;
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -40,18 +31,10 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
 
 class SettingsStoreTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrevia-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "ostrevia.reg").string();
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
-  fs::path folder_;
-  std::string path_;
+  // The scratch folder is removed even when a test left it read-only.
+  fixture::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.Path();
+  const std::string path_ = (folder_ / "ostrevia.reg").string();
 };
 
 constexpr const char* kPrefs = "\\Software\\Kova\\Ostrevia\\Settings\\Preferences";
@@ -63,7 +46,7 @@ TEST_F(SettingsStoreTest, WritesTheRegistryExportSyntax) {
   ASSERT_TRUE(store.WriteString(kPrefs, "Caminho \"x\"", "C:\\Programas\\Murlen\\config.exe"));
   ASSERT_TRUE(store.WriteBinary(kPrefs, "Window Size", {0x1c, 0xc7, 0x71, 0x1c, 0xc7, 0x71, 0x7c, 0x3f}));
   ASSERT_TRUE(store.WriteInteger("Software\\Kova\\Ostrevia\\Settings\\Debug", "Enabled", -1));
-  EXPECT_EQ(ReadFile(path_),
+  EXPECT_EQ(ReadText(path_),
             "Windows Registry Editor Version 5.00\n"
             "\n[Software]\n"
             "\n[Software\\Kova]\n"
@@ -100,7 +83,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopening) {
   EXPECT_EQ(store.ValueNames(kPrefs), (std::vector<std::string>{awkward, "", "Min", "Empty", "Long"}));
   for (const std::string& line : [&] {
          std::vector<std::string> lines;
-         std::istringstream in(ReadFile(path_));
+         std::istringstream in(ReadText(path_));
          for (std::string l; std::getline(in, l);) lines.push_back(l);
          return lines;
        }())
@@ -147,7 +130,7 @@ TEST_F(SettingsStoreTest, ReadsOtherSpellingsOfTheSyntax) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(path_, c.file);
+    WriteText(path_, c.file);
     const SettingsStore store(path_);
     EXPECT_EQ(store.LoadError(), "");
     c.check(store);
@@ -191,11 +174,11 @@ TEST_F(SettingsStoreTest, TypedReadsRefuseOtherTypes) {
 TEST_F(SettingsStoreTest, ABatchReplacesTheFileOnceAtTheEnd) {
   SettingsStore store(path_);
   ASSERT_TRUE(store.WriteInteger("K", "A", 1));
-  const std::string before = ReadFile(path_);
+  const std::string before = ReadText(path_);
   store.BeginBatch();
   EXPECT_TRUE(store.WriteInteger("K", "A", 2));
   EXPECT_TRUE(store.WriteString("K", "B", "x"));
-  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(ReadText(path_), before);
   EXPECT_EQ(store.ReadInteger("K", "A"), 2);
   EXPECT_TRUE(store.CommitBatch());
   const SettingsStore reopened(path_);
@@ -235,7 +218,7 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
     fs::remove(path_);
     SettingsStore store(path_);
     ASSERT_TRUE(store.WriteInteger("K", "A", 1));
-    const std::string before = ReadFile(path_);
+    const std::string before = ReadText(path_);
     if (!fault.apply()) {
       std::printf("skipped: %s cannot be made here\n", fault.what);
       continue;
@@ -248,7 +231,7 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
     fault.undo();
     EXPECT_FALSE(single);
     EXPECT_FALSE(batch);
-    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(ReadText(path_), before);
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"ostrevia.reg"});  // no temporary file left
     EXPECT_EQ(store.ReadInteger("K", "A"), 1);
     EXPECT_FALSE(store.ReadString("K", "Big"));
@@ -258,7 +241,7 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
 }
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedRefusesWrites) {
-  WriteFile(folder_ / "plain", "not a folder");
+  WriteText(folder_ / "plain", "not a folder");
   SettingsStore store((folder_ / "plain" / "sub" / "ostrevia.reg").string());
   EXPECT_FALSE(store.CreateKey("\\Software\\Kova\\Ostrevia"));
   EXPECT_FALSE(store.KeyExists("\\Software\\Kova\\Ostrevia"));
@@ -297,21 +280,21 @@ TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder_);
     fs::create_directory(folder_);
-    WriteFile(path_, c.text);
+    WriteText(path_, c.text);
     SettingsStore store(path_);
     EXPECT_NE(store.LoadError().find(c.reason), std::string::npos) << store.LoadError();
     EXPECT_NE(store.LoadError().find(path_ + ".damaged"), std::string::npos) << store.LoadError();
     EXPECT_TRUE(store.SubkeyNames("").empty());
     EXPECT_FALSE(fs::exists(path_));
-    EXPECT_EQ(ReadFile(path_ + ".damaged"), c.text);
+    EXPECT_EQ(ReadText(path_ + ".damaged"), c.text);
     EXPECT_TRUE(store.WriteInteger("K", "B", 2));
     EXPECT_EQ(SettingsStore(path_).ReadInteger("K", "B"), 2);
   }
   // A second damaged file does not replace the first one kept aside.
-  WriteFile(path_, "garbage");
+  WriteText(path_, "garbage");
   SettingsStore again(path_);
-  EXPECT_EQ(ReadFile(path_ + ".damaged.1"), "garbage");
-  EXPECT_FALSE(ReadFile(path_ + ".damaged").empty());
+  EXPECT_EQ(ReadText(path_ + ".damaged.1"), "garbage");
+  EXPECT_FALSE(ReadText(path_ + ".damaged").empty());
 }
 
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAlone) {
@@ -367,22 +350,12 @@ TEST(SettingsStorePath, FollowsTheEnvironment) {
       {"", "", "/home/u", "/home/u/.config/ostrevia/ostrevia.reg"},
       {nullptr, "relative", "/home/u", "/home/u/.config/ostrevia/ostrevia.reg"},
   };
-  auto set = [](const char* name, const char* value) {
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  };
-  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
   for (const auto& c : cases) {
-    set("OSTREVIA_CONFIG_DIR", c.configDir);
-    set("XDG_CONFIG_HOME", c.xdgConfigHome);
-    set("HOME", c.home);
+    const fixture::ScopedEnv configDir("OSTREVIA_CONFIG_DIR", c.configDir);
+    const fixture::ScopedEnv xdgConfigHome("XDG_CONFIG_HOME", c.xdgConfigHome);
+    const fixture::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(SettingsStore::DefaultPath(), c.expected);
   }
-  unsetenv("OSTREVIA_CONFIG_DIR");
-  unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace

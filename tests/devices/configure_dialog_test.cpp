@@ -2,7 +2,6 @@
 #include "devices/configure_dialog.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +14,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <filesystem>
-#include <fstream>
 
 #include "app/main_form.h"
 #include "app/settings_store.h"
@@ -26,6 +23,8 @@
 #include "devices/network_config.h"
 #include "devices/select_device_dialog.h"
 #include "link/serial_link.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
 
 namespace ostrevia {
 namespace {
@@ -47,9 +46,6 @@ void WhenShown(std::function<void()> act) { QTimer::singleShot(0, std::move(act)
 class ConfigureDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/ostrevia-config-XXXXXX";
-    folder_ = mkdtemp(name);
-    setenv("OSTREVIA_CONFIG_DIR", folder_.c_str(), 1);
     UseDefaultDriverFolders();
     store_ = std::make_unique<SettingsStore>(SettingsStore::DefaultPath());
     dialog_ = std::make_unique<TFormConfigure>(network_);
@@ -64,8 +60,6 @@ class ConfigureDialog : public ::testing::Test {
   void TearDown() override {
     dialog_.reset();
     store_.reset();
-    unsetenv("OSTREVIA_CONFIG_DIR");
-    std::filesystem::remove_all(folder_);
     ProgramTranslation().Clear();
   }
 
@@ -88,7 +82,9 @@ class ConfigureDialog : public ::testing::Test {
     ASSERT_TRUE(network_.LoadStored(*store_).ok);
   }
 
-  std::string folder_;
+  fixture::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
+  fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.c_str()};
   std::vector<PortEntry> ports_;
   DeviceNetwork network_;
   std::unique_ptr<SettingsStore> store_;
@@ -344,9 +340,9 @@ TEST_F(ConfigureDialog, TranslatedTexts) {
   lines[193] = "Device choice";
   lines[113] = "Device";
   lines[304] = "None";
-  std::ofstream file(folder_ + "/Language.trl", std::ios::binary);
-  for (const auto& line : lines) file << line << "\r\n";
-  file.close();
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  fixture::WriteText(folder_ + "/Language.trl", text);
   ASSERT_TRUE(ProgramTranslation().Load(folder_ + "/Language.trl"));
 
   DeviceNetwork network;

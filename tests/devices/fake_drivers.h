@@ -2,13 +2,13 @@
 // A fresh drivers folder per test, filled with copies of the test-only driver libraries of
 // tests/devices/CMakeLists.txt under any type name; the program's driver folders are restored after.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/driver_interface.h"
+#include "support/files.h"
 
 namespace ostrevia::testing {
 
@@ -17,16 +17,7 @@ namespace ostrevia::testing {
 // and the channel count (3); FakeNoMark: no DV_IsOstreviaDLL; FakeRefuses: DV_IsOstreviaDLL answers 0.
 class DriverFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrevia-drivers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    UseDefaultDriverFolders();
-    std::error_code error;
-    std::filesystem::remove_all(root_, error);
-  }
+  void TearDown() override { UseDefaultDriverFolders(); }
 
   // Copies a test library into a folder under root_ as the library of `type`.
   std::filesystem::path Install(const std::string& library, const std::string& type, const std::string& folder = "a") {
@@ -42,7 +33,8 @@ class DriverFolder : public ::testing::Test {
     SetDriverFolders(folders);
   }
 
-  std::filesystem::path root_;
+  fixture::ScratchFolder scratch_;
+  const std::filesystem::path root_ = scratch_.Path();
 };
 
 }  // namespace ostrevia::testing

@@ -1,12 +1,12 @@
 #include "link/port_map.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/settings_store.h"
 #include "link/serial_link.h"
+#include "support/files.h"
 #include "support/pty_peer.h"
 
 namespace ostrevia {
@@ -16,17 +16,11 @@ namespace fs = std::filesystem;
 
 class PortMapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("port-map-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    store_ = std::make_unique<SettingsStore>((root_ / "ostrevia.reg").string());
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { store_ = std::make_unique<SettingsStore>((root_ / "ostrevia.reg").string()); }
 
   static void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
+    fixture::WriteText(file, text + "\n");
   }
   // A tty of the fake sysfs, with its device directory under devices/.
   void Tty(const std::string& name, const std::string& deviceDir, const std::string& type = {}) {
@@ -38,7 +32,8 @@ class PortMapTest : public ::testing::Test {
     if (!type.empty()) Write(tty / "type", type);
   }
 
-  fs::path root_;
+  fixture::ScratchFolder scratch_;
+  const fs::path root_ = scratch_.Path();
   std::unique_ptr<SettingsStore> store_;
 };
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -77,7 +76,7 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
   const size_t oldSize = old.Bytes().size();
 
   const std::string mon = folder_.File("set.mon");
-  std::ofstream(mon, std::ios::binary) << Utf8ToCp1252(SetupText(folder_.Path()));
+  fixture::WriteText(mon, Utf8ToCp1252(SetupText(folder_.Path())));
 
   std::vector<std::string> said;
   std::mutex saidMutex;
@@ -178,8 +177,8 @@ TEST_F(HeadlessMonitoring, APortNumberOutsideTheRangeOpensNoPort) {
     std::vector<std::string> said;
     MonitoringSession session([&](const std::string& text) { said.push_back(text); });
     const std::string mon = folder_.File(std::string("port") + port + ".mon");
-    std::ofstream(mon, std::ios::binary) << "[Comm Config]\r\nPort=" << port
-                                         << "\r\nBaud=19200\r\nDev_1=2|Vextrano|Modulo|\r\n";
+    fixture::WriteText(mon,
+                       std::string("[Comm Config]\r\nPort=") + port + "\r\nBaud=19200\r\nDev_1=2|Vextrano|Modulo|\r\n");
     session.Load(mon);
     session.Stop();
     ASSERT_FALSE(said.empty()) << port;

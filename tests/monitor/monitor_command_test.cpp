@@ -16,6 +16,7 @@
 #include "simulator.h"
 #include "support/history_fixture.h"
 #include "support/programs.h"
+#include "support/scoped_env.h"
 
 namespace ostrevia {
 namespace {

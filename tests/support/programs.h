@@ -55,17 +55,4 @@ std::vector<std::string> Words(const std::string& text);
 // Runs build/bin/ostrevia-cli to its end.
 ProgramRun RunCli(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {});
 
-// Sets (or with nullptr removes) a variable of this process's environment; puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const std::string& name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
 }  // namespace ostrevia::fixture
