@@ -1,11 +1,11 @@
 // ostrevia-cli info: a history file as the program reads it, as one JSON object.
-#include <charconv>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/json_text.h"
 #include "cli/options.h"
 #include "devices/device.h"
 #include "history/history_file.h"
@@ -13,49 +13,6 @@
 
 namespace ostrevia::cli {
 namespace {
-
-void AppendString(std::string& out, const std::string& text) {
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-// Shortest exact forms: 17 significant digits for a double, 9 for a float, so that nothing is lost.
-void AppendDouble(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  char text[40];
-  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
-  out.append(text, r.ptr);
-}
-
-void AppendFloat(std::string& out, float v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  char text[40];
-  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 9);
-  out.append(text, r.ptr);
-}
 
 // Long sample lists go out in pieces rather than as one text.
 void FlushIfLarge(std::string& out, FILE* to) {
@@ -96,26 +53,26 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
   key("LastError");
   out += std::to_string(record.LastError);
   key("DriverName");
-  AppendString(out, record.DriverName);
+  AppendJsonString(out, record.DriverName);
   key("Title");
-  AppendString(out, record.Title);
+  AppendJsonString(out, record.Title);
   key("FirmwareVersion");
   out += std::to_string(record.FirmwareVersion);
   key("SerialNumber");
-  AppendString(out, record.SerialNumber);
+  AppendJsonString(out, record.SerialNumber);
   key("Interval");
-  AppendDouble(out, record.Interval);
+  AppendJsonDouble(out, record.Interval);
   key("FirstTime");
-  AppendDouble(out, record.FirstTime);
+  AppendJsonDouble(out, record.FirstTime);
   key("LastTime");
-  AppendDouble(out, record.LastTime);
+  AppendJsonDouble(out, record.LastTime);
   key("ChannelCount");
   out += std::to_string(record.ChannelCount);
   if (result.outcome == HistoryReadResult::kDamaged) {
     key("damaged");
     out += "{\"sample\":" + std::to_string(result.damagedSample) +
            ",\"offset\":" + std::to_string(result.damagedOffset) + ",\"message\":";
-    AppendString(out, result.message);
+    AppendJsonString(out, result.message);
     out += '}';
   }
   key("slots");
@@ -127,13 +84,13 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
     out += ",\"used\":";
     out += result.used[k] ? "true" : "false";
     out += ",\"DeviceLabel\":";
-    AppendString(out, file.DeviceLabels[k]);
+    AppendJsonString(out, file.DeviceLabels[k]);
     out += ",\"ParameterName\":";
-    AppendString(out, file.ParameterNames[k]);
+    AppendJsonString(out, file.ParameterNames[k]);
     out += ",\"Tag\":";
-    AppendString(out, record.Tag[k]);
+    AppendJsonString(out, record.Tag[k]);
     out += ",\"Unit\":";
-    AppendString(out, record.Unit[k]);
+    AppendJsonString(out, record.Unit[k]);
     out += ",\"Decimals\":" + std::to_string(record.Decimals[k]);
     out += ",\"InputType\":" + std::to_string(record.InputType[k]);
     out += ",\"LowerLimit\":" + std::to_string(record.LowerLimit[k]);
@@ -143,11 +100,11 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
     if (samples) {
       const uint32_t n = record.SampleCount[k];
       out += ",\"Times\":";
-      AppendArray(out, to, record.Times, k, n, AppendDouble);
+      AppendArray(out, to, record.Times, k, n, AppendJsonDouble);
       out += ",\"Values\":";
-      AppendArray(out, to, record.Values, k, n, AppendFloat);
+      AppendArray(out, to, record.Values, k, n, AppendJsonFloat);
       out += ",\"Alarms\":";
-      AppendArray(out, to, record.Alarms, k, n, AppendFloat);
+      AppendArray(out, to, record.Alarms, k, n, AppendJsonFloat);
     }
     out += '}';
   }

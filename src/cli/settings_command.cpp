@@ -1,6 +1,5 @@
 // ostrevia-cli settings: the preference state and communication settings as the program loads them at
 // start-up, after doing to the store what start-up does (program key, one-time legacy migration).
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,40 +9,11 @@
 #include "app/settings_store.h"
 #include "app/translation.h"
 #include "cli/command.h"
+#include "cli/json_text.h"
 #include "cli/options.h"
 
 namespace ostrevia::cli {
 namespace {
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", b);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", value);
-  return buf;
-}
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
@@ -82,7 +52,7 @@ int RunSettings(const std::vector<std::string>& args) {
   out += "  \"ChartColor\": " + std::to_string(prefs.ChartColor) + ",\n";
   out += "  \"GridColor\": " + std::to_string(prefs.GridColor) + ",\n";
   out += std::string("  \"AutoScale\": ") + JsonBool(prefs.AutoScale) + ",\n";
-  out += "  \"WindowSize\": " + JsonNumber(prefs.WindowSize) + ",\n";
+  out += "  \"WindowSize\": " + JsonDouble(prefs.WindowSize) + ",\n";
   out += std::string("  \"AutoComm\": ") + JsonBool(prefs.AutoComm) + ",\n";
   out += "  \"AlarmColor\": " + std::to_string(prefs.AlarmColor) + ",\n";
   out += "  \"AlarmWidth\": " + std::to_string(prefs.AlarmWidth) + ",\n";
