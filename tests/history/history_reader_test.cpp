@@ -11,6 +11,7 @@
 #include "app/ole_datetime.h"
 #include "history/history_file.h"
 #include "support/history_fixture.h"
+#include "support/history_reads.h"
 
 namespace ostrevia {
 namespace {
@@ -19,18 +20,8 @@ using fixture::FixturePen;
 using fixture::HistoryFixture;
 using fixture::OleDate;
 
-struct Read {
-  Device record;
-  HistoryReadResult result;
-  std::unique_ptr<HistoryFile> file;
-};
-
-Read ReadBytes(const std::vector<uint8_t>& bytes) {
-  Read r;
-  r.file = HistoryFile::Create(HistoryFileSource{}, kOpenRead, nullptr, nullptr);
-  r.result = ReadCurrentHistory(MemoryHistoryBytes(bytes), *r.file, r.record);
-  return r;
-}
+using fixture::ReadCurrentBytes;
+using Read = fixture::HistoryRead<HistoryFile>;
 
 FixturePen PenWith(std::string tag, uint8_t decimals) {
   FixturePen pen;
@@ -65,7 +56,7 @@ TEST(CurrentHistoryReader, TakesTheHeaderAndPenRecordsIntoTheRecordAndTheFileObj
                          .Interval(1, 2, 3, 450)
                          .Pen(2, pen)
                          .Bytes();
-  const Read r = ReadBytes(bytes);
+  const Read r = ReadCurrentBytes(bytes);
   ASSERT_EQ(r.result.outcome, HistoryReadResult::kRead);
   EXPECT_EQ(r.record.LastError, 0);
   EXPECT_EQ(r.record.DriverName, "Murlentrack");
@@ -95,7 +86,7 @@ TEST(CurrentHistoryReader, OnlyAUsedByteOfExactlyOneMakesTheSlotUsed) {
     FixturePen pen = PenWith("T", 0);
     pen.used = used;
     const auto bytes = HistoryFixture().Pen(1, pen).Sample(OleDate(2004, 1, 1), {7}).Bytes();
-    const Read r = ReadBytes(bytes);
+    const Read r = ReadCurrentBytes(bytes);
     SCOPED_TRACE(static_cast<int>(used));
     EXPECT_EQ(r.result.used[0], used == 1);
     EXPECT_EQ(r.record.SampleCount[0], used == 1 ? 1u : 0u);
@@ -113,7 +104,7 @@ TEST(CurrentHistoryReader, DecodesValuesAlarmsAndTimesOfTheUsedSlotsOnly) {
                          .Sample(t0, {1234, 555, -5}, {1, 0, -1})
                          .Sample(t1, {-9999, 555, 32767}, {-9999, 0, 0})
                          .Bytes();
-  const Read r = ReadBytes(bytes);
+  const Read r = ReadCurrentBytes(bytes);
   ASSERT_EQ(r.result.outcome, HistoryReadResult::kRead);
   EXPECT_EQ(r.record.SampleCount[0], 2u);
   EXPECT_EQ(r.record.SampleCount[1], 0u);
@@ -131,7 +122,7 @@ TEST(CurrentHistoryReader, DecodesValuesAlarmsAndTimesOfTheUsedSlotsOnly) {
 }
 
 TEST(CurrentHistoryReader, FileWithoutSamplesGivesUsedSlotsWithNoSamples) {
-  const Read r = ReadBytes(HistoryFixture().Pen(1, PenWith("A", 0)).Pen(2, PenWith("B", 0)).Bytes());
+  const Read r = ReadCurrentBytes(HistoryFixture().Pen(1, PenWith("A", 0)).Pen(2, PenWith("B", 0)).Bytes());
   EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
   EXPECT_TRUE(r.result.used[0] && r.result.used[1]);
   EXPECT_EQ(r.record.SampleCount[0], 0u);
@@ -159,7 +150,7 @@ TEST(CurrentHistoryReader, ShortFilesReadTheMissingBytesAsZeroWithoutMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    const Read r = ReadBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + c.length));
+    const Read r = ReadCurrentBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + c.length));
     EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
     EXPECT_TRUE(r.result.message.empty());
     EXPECT_EQ(r.record.Title, c.title);
@@ -175,7 +166,7 @@ TEST(CurrentHistoryReader, IgnoresATrailingPartShorterThanASample) {
                          .Sample(OleDate(2004, 1, 1), {1})
                          .Raw(std::vector<uint8_t>(87, 0x41))
                          .Bytes();
-  const Read r = ReadBytes(bytes);
+  const Read r = ReadCurrentBytes(bytes);
   EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
   EXPECT_EQ(r.record.SampleCount[0], 1u);
 }
@@ -191,7 +182,7 @@ TEST(CurrentHistoryReader, RejectsAHeaderIntervalThatIsNoTimeOfDay) {
     SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms);
     const auto bytes =
         HistoryFixture().Interval(c.h, c.m, c.s, c.ms).Pen(1, PenWith("A", 0)).Sample(OleDate(2004, 1, 1), {1}).Bytes();
-    const Read r = ReadBytes(bytes);
+    const Read r = ReadCurrentBytes(bytes);
     if (c.valid) {
       EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
       EXPECT_EQ(r.record.SampleCount[0], 1u);
@@ -227,7 +218,7 @@ TEST(CurrentHistoryReader, SkipsEmbeddedHeaderBlocksByTheirUnreadableTimeStamps)
     bytes.insert(bytes.end(), block.begin(), block.end());
     const auto tail = HistoryFixture().Sample(OleDate(2004, 1, 2), {2}).Bytes();
     bytes.insert(bytes.end(), tail.end() - 88, tail.end());
-    const Read r = ReadBytes(bytes);
+    const Read r = ReadCurrentBytes(bytes);
     EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
     EXPECT_EQ(r.record.Values[0], (std::vector<float>{1, 2}));
     EXPECT_EQ(r.record.LastTime, OleDate(2004, 1, 2));
@@ -242,7 +233,7 @@ TEST(CurrentHistoryReader, ReadsAnEmbeddedVersionTextHeaderAsSamples) {
                          .EmbeddedHeader()
                          .Sample(OleDate(2004, 1, 2), {2})
                          .Bytes();
-  const Read r = ReadBytes(bytes);
+  const Read r = ReadCurrentBytes(bytes);
   EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
   // 2044 + 88 bytes after the first sample: 24 whole records, then a part of 20 bytes.
   EXPECT_EQ(r.record.SampleCount[0], 1u + (2044 + 88) / 88);
@@ -262,7 +253,7 @@ TEST(CurrentHistoryReader, CorrectsAYearThatFellBack) {
                          .Sample(OleDate(1904, 1, 5, 10, 0, 0, 700), {4})  // against the corrected stamp
                          .Sample(backInYear, {5})                         // back within 2004: left alone
                          .Bytes();
-  const Read r = ReadBytes(bytes);
+  const Read r = ReadCurrentBytes(bytes);
   ASSERT_EQ(r.result.outcome, HistoryReadResult::kRead);
   const std::vector<double> expected = {a, b, OleDate(2004, 1, 1), OleDate(2004, 1, 5, 10, 0, 0), backInYear};
   ASSERT_EQ(r.record.Times[0].size(), expected.size());
@@ -286,7 +277,7 @@ TEST(CurrentHistoryReader, KeepsTheSamplesBeforeACorrectionToADayThatDoesNotExis
                          .Sample(OleDate(1904, 2, 29, 12, 0, 0), {3})
                          .Sample(OleDate(2003, 3, 1), {4})
                          .Bytes();
-  const Read r = ReadBytes(bytes);
+  const Read r = ReadCurrentBytes(bytes);
   EXPECT_EQ(r.result.outcome, HistoryReadResult::kDamaged);
   EXPECT_EQ(r.record.LastError, 0);
   EXPECT_EQ(r.result.damagedSample, 2u);

@@ -10,6 +10,7 @@
 #include "history/history_reader.h"
 #include "history/legacy_writer.h"
 #include "support/history_fixture.h"
+#include "support/history_reads.h"
 
 namespace ostrevia {
 namespace {
@@ -18,18 +19,8 @@ using fixture::FixturePen;
 using fixture::HistoryFixture;
 using fixture::OleDate;
 
-struct Read {
-  Device record;
-  HistoryReadResult result;
-  std::unique_ptr<LegacyHistoryFile> file;
-};
-
-Read ReadLegacyBytes(const std::vector<uint8_t>& bytes) {
-  Read r;
-  r.file = LegacyHistoryFile::Create(LegacyHistoryFileSource{}, kOpenRead, nullptr);
-  r.result = ReadLegacyHistory(MemoryHistoryBytes(bytes), *r.file, r.record);
-  return r;
-}
+using fixture::ReadLegacyBytes;
+using Read = fixture::HistoryRead<LegacyHistoryFile>;
 
 FixturePen PenWith(std::string tag, std::string unit, uint8_t decimals) {
   FixturePen pen;
