@@ -8,5 +8,7 @@ namespace ostrevia {
 std::string Cp1252ToUtf8(std::string_view bytes);
 // A character Windows-1252 cannot hold becomes "?"; malformed UTF-8 bytes become "?" too.
 std::string Utf8ToCp1252(std::string_view text);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace ostrevia
