@@ -34,7 +34,9 @@ TEST(RestSlices, FollowsTheSleepScheme) {
     EXPECT_EQ(slices, c.slices) << c.period << " ms period, " << c.step << " ms step";
     for (int32_t slice : slices) EXPECT_LE(slice, 1000);  // termination is looked at every second
     const int64_t rest = c.period - 1 - c.step;
-    if (rest >= 1) EXPECT_EQ(std::accumulate(slices.begin(), slices.end(), int64_t{0}), rest);
+    if (rest >= 1) {
+      EXPECT_EQ(std::accumulate(slices.begin(), slices.end(), int64_t{0}), rest);
+    }
   }
 }
 

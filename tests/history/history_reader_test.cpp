@@ -312,7 +312,9 @@ TEST(CorrectYear, MovesToTheYearOfThePreviousStampOrTheNext) {
     SCOPED_TRACE(DateTimeToText(c.t) + " after " + DateTimeToText(c.p));
     const auto got = CorrectYear(c.t, c.p);
     ASSERT_EQ(got.has_value(), c.expected.has_value());
-    if (got) EXPECT_NEAR(*got, *c.expected, 1e-9);
+    if (got) {
+      EXPECT_NEAR(*got, *c.expected, 1e-9);
+    }
   }
 }
 

@@ -241,8 +241,9 @@ TEST(LegacyHistoryWriter, SavesACurrentRecordWithSlotsOneToSixteenAndWithoutAlar
   ASSERT_TRUE(WriteLegacyHistoryFile(folder.File("saved.hst"), *record));
 
   EXPECT_TRUE(IsLegacyHistoryFile(folder.File("saved.hst")));
-  auto file = LegacyHistoryFile::Create(LegacyHistoryFileSource{.FileName = folder.File("saved.hst")}, kOpenRead,
-                                        nullptr);
+  LegacyHistoryFileSource source;
+  source.FileName = folder.File("saved.hst");
+  auto file = LegacyHistoryFile::Create(source, kOpenRead, nullptr);
   Device saved;
   const HistoryReadResult result = ReadLegacyHistory(*file, saved);
   ASSERT_EQ(result.outcome, HistoryReadResult::kRead);
