@@ -86,7 +86,12 @@ int Run(const std::vector<std::string>& args) {
   std::printf("%s: %u channels, %u points each, %s to %s\n", out.c_str(), record.ChannelCount, points,
               DateTimeToText(record.FirstTime).c_str(), DateTimeToText(record.LastTime).c_str());
   if (erase && !outcome.erase.done) {
-    std::fprintf(stderr, "ostrevia-cli collect: the logger's memory was not erased (status %d)\n", outcome.erase.status);
+    if (outcome.erase.lineDisturbed)
+      std::fprintf(stderr,
+                   "ostrevia-cli collect: the logger's memory was not erased: bytes nobody asked for came on the line "
+                   "during the download (a late reply or noise); the logger keeps its memory\n");
+    else
+      std::fprintf(stderr, "ostrevia-cli collect: the logger's memory was not erased (status %d)\n", outcome.erase.status);
     return 3;
   }
   if (erase) std::printf("memory erased\n");

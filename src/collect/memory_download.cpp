@@ -11,6 +11,7 @@
 #include "devices/device_reads.h"
 #include "devices/driver_interface.h"
 #include "link/modbus_rtu.h"
+#include "link/serial_link.h"
 
 namespace ostrevia {
 namespace {
@@ -43,6 +44,14 @@ int16_t Transact(const Request& r, int attempts, bool write) {
     if (status == 0) break;
   }
   return status;
+}
+
+// Lets the line fall quiet and reads the count of bytes that came unasked: a late reply to one exchange
+// can pass for the reply to the next, so a download is trusted only when the count stayed the same.
+uint64_t SettledStrayBytes() {
+  std::lock_guard<std::mutex> lock(NetworkLock());
+  Link().SettleLine();
+  return Link().StrayBytes();
 }
 
 int16_t WriteErase(uint8_t address, uint16_t value) {
@@ -86,6 +95,7 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
     return kCollectConfigPart1Failed;
   }
   const auto function = static_cast<uint16_t>(readCode);
+  const uint64_t strayBefore = SettledStrayBytes();
 
   std::array<uint16_t, kConfigWords> registers{};
   auto readRegisters = [&](uint16_t first, uint16_t count) {
@@ -147,11 +157,15 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
 
   DecodeAcquisitions(current, memory, options.clock ? options.clock() : Now(), record);
 
-  if (options.erase && (!options.beforeEraseEnd || options.beforeEraseEnd(record))) {
-    const int16_t status = WriteErase(address, kEraseEndValue);
-    erase.endWritten = status == 0;
-    if (status != 0) erase.status = status;
-    erase.done = erase.endWritten && (erase.startWritten || !config.Ring());
+  if (options.erase) {
+    erase.lineDisturbed = SettledStrayBytes() != strayBefore;
+    const bool stored = !options.beforeEraseEnd || options.beforeEraseEnd(record);
+    if (stored && !erase.lineDisturbed) {
+      const int16_t status = WriteErase(address, kEraseEndValue);
+      erase.endWritten = status == 0;
+      if (status != 0) erase.status = status;
+      erase.done = erase.endWritten && (erase.startWritten || !config.Ring());
+    }
   }
   return kCollectDone;
 }

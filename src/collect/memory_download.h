@@ -22,7 +22,8 @@ struct DownloadOptions {
   Progress* progress = nullptr;           // none: nothing shown
   const CollectTexts* texts = nullptr;    // none: the built-in texts
   std::function<double()> clock;          // the current date-time (run headers carry no year); none: Now()
-  // With `erase`: called after a successful decode; the erase is ended only when it returns true. A
+  // With `erase`: called after a successful decode; the erase is ended only when it returns true, and only
+  // when no byte came on the line during the download that no exchange asked for (lineDisturbed). A
   // caller that must store the record before the logger forgets it (a file on a full disk) says so here.
   std::function<bool(const Device& record)> beforeEraseEnd;
 };
@@ -33,6 +34,9 @@ struct EraseReport {
   bool endWritten = false;    // the end was acknowledged
   bool done = false;          // every write the erase needs was acknowledged
   int16_t status = 0;         // CommStatus of the last failed erase write; 0 when none failed
+  // Bytes came on the line that no exchange asked for (a late reply, noise): a block may hold another
+  // block's words, so the end was not sent and the logger keeps its memory.
+  bool lineDisturbed = false;
 };
 
 // Downloads the logger into `record`, which is reset to a fresh record with the logger's Name, TypeName

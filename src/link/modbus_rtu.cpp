@@ -40,6 +40,10 @@ bool TakesCode(TransactionKind kind, uint16_t function) {
   }
 }
 
+bool IsNormalReplyCode(uint8_t code) {
+  return code == 3 || code == 5 || code == 6 || code == kReadCalibration || code == kReadMemory;
+}
+
 // Words a reply may store: the room the caller gave for the code it asked for.
 size_t RoomOf(const CMDPAR& params) {
   if (params.Dest == nullptr) return 0;
@@ -115,7 +119,15 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
   if (reply[r - 2] != static_cast<uint8_t>(crc) || reply[r - 1] != static_cast<uint8_t>(crc >> 8)) return 7;
   if (reply[0] != params.Address) return 1;
   const size_t room = RoomOf(params);
-  switch (reply[1]) {
+  // A valid frame of another code is no answer to this request: a read answered by a write's frame
+  // carries no data, anything else answers another question.
+  const uint8_t code = reply[1];
+  if (IsNormalReplyCode(code) && code != static_cast<uint8_t>(params.Function)) {
+    const bool readAnsweredByWrite = TakesCode(TransactionKind::Read, params.Function) &&
+                                     !TakesCode(TransactionKind::Write, params.Function) && (code == 5 || code == 6);
+    return readAnsweredByWrite ? 2 : 6;
+  }
+  switch (code) {
     case 3: {
       const size_t byteCount = reply[2];
       if (byteCount == 0) return 2;
@@ -157,9 +169,14 @@ int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind k
   frame.expected = shape.echoLength + shape.replyLength;
   // An exchange the receive area could not hold is not started.
   if (frame.expected > kReceiveArea) return 8;
-  if (!link.SendFrame(frame.transmit, length)) return 8;
-  const size_t received = link.ReceiveReply(frame.transmit, length, shape.replyLength, frame.receive, kReceiveArea);
-  return ValidateReply(params, frame.receive, received, shape.replyLength);
+  int16_t status = 8;
+  if (link.SendFrame(frame.transmit, length)) {
+    const size_t received = link.ReceiveReply(frame.transmit, length, shape.replyLength, frame.receive, kReceiveArea);
+    status = ValidateReply(params, frame.receive, received, shape.replyLength);
+  }
+  // Whatever the device still sends for this request must not be taken for the reply to the next one.
+  if (status != 0) link.MarkUnsettled();
+  return status;
 }
 
 int ReadWords() {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "link/crc16.h"
 #include "link/port_map.h"
 
 namespace ostrevia {
@@ -60,7 +61,7 @@ ReadTimeouts TimeoutsFor(uint32_t effectiveBaud, int32_t timeoutSetting) {
 }
 
 int64_t ReadBudgetMs(const ReadTimeouts& timeouts, size_t expected) {
-  return 50 + static_cast<int64_t>(expected) * timeouts.perByteMs + timeouts.constantMs;
+  return kReplyPauseMs + static_cast<int64_t>(expected) * timeouts.perByteMs + timeouts.constantMs;
 }
 
 std::chrono::microseconds InterFrameSilence(uint32_t effectiveBaud) {
@@ -213,11 +214,50 @@ void SerialLink::SetRts(bool on) {
   (void)::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &rts);
 }
 
+std::chrono::milliseconds SerialLink::SettleTime() const {
+  return std::chrono::milliseconds(std::max(openedLine_.Timeout, 0) + timeouts_.gapMs);
+}
+
+void SerialLink::MarkUnsettled() {
+  unsettled_ = true;
+  lastActivity_ = std::max(lastActivity_, Clock::now());
+}
+
+void SerialLink::SettleLine() {
+  if (fd_ < 0) return;
+  const auto quiet = SettleTime();
+  uint8_t sink[512];
+  for (;;) {
+    const ssize_t n = ::read(fd_, sink, sizeof sink);
+    if (n > 0) {
+      strayBytes_ += static_cast<uint64_t>(n);
+      lastReceived_ = lastActivity_ = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno != EAGAIN)) break;  // the port is gone: nothing more can come
+    const auto now = Clock::now();
+    const auto until = lastActivity_ + quiet;
+    if (now >= until) break;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && (p.revents & POLLIN) == 0) break;  // hung up or failed
+  }
+  unsettled_ = false;
+}
+
 void SerialLink::Purge() {
   if (fd_ < 0) return;
-  // Bytes still waiting came in after the last read: the line was not silent until now.
+  // Bytes still waiting came after the last exchange: nobody asked for them, and more may follow.
   int pending = 0;
-  if (::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) lastReceived_ = Clock::now();
+  if (::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
+    lastReceived_ = lastActivity_ = Clock::now();
+    unsettled_ = true;
+  }
+  if (unsettled_) SettleLine();
   (void)::tcflush(fd_, TCIOFLUSH);
 }
 
@@ -261,16 +301,21 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
 size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
                                 size_t capacity) {
   if (fd_ < 0) return 0;
-  const size_t awaitedWithEcho = std::min(requestLength + replyLength, capacity);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ReadBudgetMs(timeouts_, requestLength + replyLength));
+  const auto requestEnd = Clock::now();
+  // The reply gathers during this pause: the byte gap counts only from its end.
+  const auto pauseEnd = requestEnd + std::chrono::milliseconds(kReplyPauseMs);
+  const auto deadline = requestEnd + std::chrono::milliseconds(ReadBudgetMs(timeouts_, requestLength + replyLength));
   const auto gap = std::chrono::milliseconds(timeouts_.gapMs);
-  size_t expected = awaitedWithEcho;
-  bool echoDecided = false;
+  const size_t withEcho = std::min(requestLength + replyLength, capacity);
+  const size_t replyOnly = std::min(replyLength, capacity);
+  size_t expected = withEcho;
+  bool echoDecided = false;  // settled once the request's echo came, or a reply came without one
+  bool echoBroken = false;   // the first bytes differ from the request
   size_t got = 0;
   Clock::time_point lastByte{};
   while (got < expected) {
     const auto now = Clock::now();
-    const auto waitUntil = got > 0 ? std::min(deadline, lastByte + gap) : deadline;
+    const auto waitUntil = got > 0 ? std::min(deadline, std::max(lastByte, pauseEnd) + gap) : deadline;
     if (now >= waitUntil) break;
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(waitUntil - now).count();
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
@@ -282,27 +327,28 @@ size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, si
     }
     if (ready == 0) continue;
     if ((p.revents & POLLIN) == 0) break;  // hung up or failed: the port is gone
-    // Until the echo question is settled, take no more than an echo or a reply could be: bytes that
-    // follow a reply without echo stay unread.
+    // Until the echo question is settled, read no further than a reply without echo would reach, so
+    // that bytes following such a reply stay unread.
     size_t want = expected - got;
-    if (!echoDecided) want = std::min(want, std::max(requestLength, replyLength) - got);
+    if (!echoDecided && got < replyOnly) want = std::min(want, replyOnly - got);
     const ssize_t n = ::read(fd_, dest + got, want);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
     lastByte = Clock::now();
-    if (!echoDecided) {
-      const size_t compared = std::min(got, requestLength);
-      if (std::memcmp(dest, request, compared) != 0) {
-        // Not the echo of the request: this adapter does not echo, only the reply is coming.
-        echoDecided = true;
-        expected = std::min(replyLength, capacity);
-      } else if (compared == requestLength) {
-        echoDecided = true;
-      }
+    if (echoDecided) continue;
+    const size_t compared = std::min(got, requestLength);
+    if (!echoBroken && std::memcmp(dest, request, compared) != 0) echoBroken = true;
+    if (!echoBroken && compared == requestLength) {
+      echoDecided = true;
+    } else if (echoBroken && got >= replyOnly) {
+      // Not the echo: either no echo and a whole reply, or an echo spoilt on the line, after which the
+      // read goes on for echo and reply as usual.
+      echoDecided = true;
+      if (got == replyOnly && replyOnly > 2 && Crc16(dest, replyOnly) == 0) expected = replyOnly;
     }
   }
-  if (got > 0) lastReceived_ = lastByte;
+  if (got > 0) lastReceived_ = lastActivity_ = lastByte;
   return got;
 }
 

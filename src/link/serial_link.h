@@ -47,6 +47,8 @@ struct ReadTimeouts {
 // The Timeout setting is kept within 0 .. 32767 - the table's constant, so that the constant part stays
 // a positive 16-bit value.
 ReadTimeouts TimeoutsFor(uint32_t effectiveBaud, int32_t timeoutSetting);
+// The pause after a request in which the reply gathers before the read time-outs apply.
+inline constexpr int64_t kReplyPauseMs = 50;
 // The longest a read of `expected` bytes may take: the 50 ms the reply is given to arrive, plus the
 // per-byte part, plus the constant part.
 int64_t ReadBudgetMs(const ReadTimeouts& timeouts, size_t expected);
@@ -106,16 +108,29 @@ class SerialLink {
   const LineSettings& OpenedLine() const { return openedLine_; }
   DirectionControl Direction() const { return direction_; }
 
-  // Discards what is queued for transmission and every byte already received.
+  // Discards what is queued for transmission and every byte already received. After an exchange that
+  // did not end with a whole valid reply, or when bytes came that nobody asked for, it first waits for the
+  // line to settle (SettleLine): a reply that comes after its time-out must not be taken for the next one.
   void Purge();
+  // Marks the last exchange as failed: the next Purge settles the line first.
+  void MarkUnsettled();
+  // Discards what comes until the line has been quiet for the settle time (Timeout + the byte gap of the
+  // baud), counting every byte as stray. Returns at once when the line has been quiet that long already.
+  void SettleLine();
+  std::chrono::milliseconds SettleTime() const;
+  // Bytes that came when no reply was awaited: late replies, noise, bytes past a reply's end. Callers
+  // that must know a series of exchanges was clean (a download before an erase) compare two readings.
+  uint64_t StrayBytes() const { return strayBytes_; }
   // Transmits one frame with direction control, never earlier than the inter-frame silence after the
   // last byte received. false when the port is not open or the write failed.
   bool SendFrame(const uint8_t* frame, size_t length);
-  // Reads the reply to `request` (the frame just sent): expects the echo of the request followed by
-  // `replyLength` bytes, or only `replyLength` bytes once the first bytes received differ from the request
-  // (an adapter that does not echo). Ends when the expected bytes are in, when the gap between two
-  // received bytes exceeds the gap time-out, or when the read budget of echo + reply bytes has passed.
-  // Returns the number of bytes stored into dest (at most `capacity`).
+  // Reads the reply to `request` (the frame just sent): the echo of the request followed by `replyLength`
+  // bytes, or only `replyLength` bytes when an adapter does not echo (the first bytes differ from the
+  // request and the first `replyLength` of them make a frame with a valid CRC). The first 50 ms after the
+  // request count as the pause in which the reply gathers: no byte-gap time-out ends the read before
+  // then. Ends when the expected bytes are in, when the gap after a byte (or after that pause) exceeds
+  // the gap time-out, or when the read budget of echo + reply bytes has passed. Returns the number of
+  // bytes stored into dest (at most `capacity`); the reply is the last `replyLength` of them.
   size_t ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
                       size_t capacity);
 
@@ -137,7 +152,10 @@ class SerialLink {
   bool restoreRs485_ = false;
   serial_rs485 savedRs485_{};  // the port's RS-485 configuration before the opening
   std::string openError_;
-  std::chrono::steady_clock::time_point lastReceived_{};
+  std::chrono::steady_clock::time_point lastReceived_{};  // the last byte that came, for the silence
+  std::chrono::steady_clock::time_point lastActivity_{};  // the end of the last exchange or byte
+  bool unsettled_ = false;
+  uint64_t strayBytes_ = 0;
 };
 
 // The one link of the program, and its entries.

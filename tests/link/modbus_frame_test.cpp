@@ -139,6 +139,8 @@ TEST(ModbusValidation, StatusesByReply) {
       {"register write echoed", write153, WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x0F}), 0},
       {"register write echoing 0", write153, WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x00}), 4},
       {"register above 255", write153, WithCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x0F}), 3},
+      {"register 255 is still a register", Params(1, 6, 255, 0, 15), WithCrc({0x01, 0x06, 0x00, 0xFF, 0x00, 0x0F}), 0},
+      {"register 256 is above 255", Params(1, 6, 256, 0, 15), WithCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x0F}), 3},
       {"register write exception", write153, WithCrc({0x01, 0x86, 0x04, 0x00, 0x00, 0x00}), 5},
       {"calibration word", Params(1, 112, 3), WithCrc({0x01, 0x70, 0x12, 0x34}), 0},
       {"calibration exception is no standard one", Params(1, 112, 3), WithCrc({0x01, 0xF0, 0x02, 0x00}), 6},
@@ -185,25 +187,38 @@ TEST(ModbusValidation, WordsStored) {
   }
 }
 
-TEST(ModbusValidation, RepliesOfAnotherFunctionStayWithinTheCallersRoom) {
-  // The function byte decides how a reply is read, whatever was asked: a register-read reply to a
-  // one-word memory read stores the one word the caller has room for.
-  Outcome o = Validate(Params(1, 114, 0, 1), WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78, 0x00}));
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.words, (std::vector<uint16_t>{0x1234}));
-  EXPECT_TRUE(o.canaryIntact);
-  // Words that would overlap the CRC of a shorter reply are not taken.
-  for (const Bytes& reply : {WithCrc({0x01, 0x03, 0x02, 0x55}), WithCrc({0x01, 0x72, 0x00, 0x00})}) {
-    o = Validate(Params(1, 112, 0), reply);
-    EXPECT_EQ(o.words, (std::vector<uint16_t>{kUntouched}));
-    EXPECT_TRUE(o.canaryIntact);
+TEST(ModbusValidation, AValidFrameOfAnotherCodeIsNoAnswer) {
+  // Each frame has a valid CRC and the right address; it answers another request. None stores a word,
+  // and none passes for a success: a one-word read answered by a write's frame carries no data.
+  const struct {
+    const char* name;
+    CMDPAR params;
+    Bytes reply;
+    int16_t status;
+  } cases[] = {
+      {"register read answered by a coil write", Params(1, 3, 0, 1), WithCrc({0x01, 0x05, 0x00, 0x00, 0x00}), 2},
+      {"register read answered by a register write", Params(1, 3, 0, 1), WithCrc({0x01, 0x06, 0x00, 0x00, 0x00}), 2},
+      {"memory read answered by a register read", Params(1, 114, 0, 1),
+       WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78, 0x00}), 6},
+      {"calibration read answered by a register read", Params(1, 112, 0), WithCrc({0x01, 0x03, 0x02, 0x55}), 6},
+      {"calibration read answered by a memory read", Params(1, 112, 0), WithCrc({0x01, 0x72, 0x00, 0x00}), 6},
+      {"register read answered by a calibration read", Params(1, 3, 0, 1), WithCrc({0x01, 0x70, 0x12, 0x34, 0x00}), 6},
+      {"register write answered by a register read", Params(1, 6, 10, 0, 9), WithCrc({0x01, 0x03, 0x06, 0x09, 0x09, 0x09}), 6},
+      {"coil write answered by a register write", Params(1, 5, 10, 0, 0xFF00),
+       WithCrc({0x01, 0x06, 0x00, 0x0A, 0xFF, 0x00}), 6},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Validate(c.params, c.reply);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.words, std::vector<uint16_t>(outcome.words.size(), kUntouched)) << c.name;
+    EXPECT_TRUE(outcome.canaryIntact) << c.name;
   }
   // A write has no room at all: Dest may still point at the buffer of an earlier caller.
   CMDPAR write = Params(1, 6, 10, 4, 1);
   uint16_t earlier[4] = {1, 2, 3, 4};
   write.Dest = earlier;
   const Bytes reply = WithCrc({0x01, 0x03, 0x06, 0x09, 0x09, 0x09});
-  EXPECT_EQ(ValidateReply(write, reply.data(), reply.size(), ShapeOf(write).replyLength), 0);
+  EXPECT_NE(ValidateReply(write, reply.data(), reply.size(), ShapeOf(write).replyLength), 0);
   EXPECT_EQ(earlier[0], 1);
   EXPECT_EQ(earlier[3], 4);
 }
