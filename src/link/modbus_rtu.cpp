@@ -174,8 +174,10 @@ int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind k
     const size_t received = link.ReceiveReply(frame.transmit, length, shape.replyLength, frame.receive, kReceiveArea);
     status = ValidateReply(params, frame.receive, received, shape.replyLength);
   }
-  // Whatever the device still sends for this request must not be taken for the reply to the next one.
-  if (status != 0) link.MarkUnsettled();
+  // Whatever the device still sends for this request must not be taken for the reply to the next one:
+  // a reply that did not come whole is waited for once more as long as it was waited for.
+  if (status == 8) link.MarkUnsettled(std::chrono::milliseconds(ReadBudgetMs(link.Timeouts(), frame.expected)));
+  else if (status != 0) link.MarkUnsettled();
   return status;
 }
 

@@ -178,7 +178,8 @@ int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
   baud_ = baud;
   openedLine_ = line;
   timeouts_ = TimeoutsFor(baud, line.Timeout);
-  lastReceived_ = {};
+  lastReceived_ = lastActivity_ = owedUntil_ = {};
+  unsettled_ = adapterEchoes_ = false;
   return 0;
 }
 
@@ -218,9 +219,11 @@ std::chrono::milliseconds SerialLink::SettleTime() const {
   return std::chrono::milliseconds(std::max(openedLine_.Timeout, 0) + timeouts_.gapMs);
 }
 
-void SerialLink::MarkUnsettled() {
+void SerialLink::MarkUnsettled(std::chrono::milliseconds owedFor) {
+  const auto now = Clock::now();
   unsettled_ = true;
-  lastActivity_ = std::max(lastActivity_, Clock::now());
+  lastActivity_ = std::max(lastActivity_, now);
+  if (owedFor.count() > 0) owedUntil_ = std::max(owedUntil_, now + owedFor + SettleTime());
 }
 
 void SerialLink::SettleLine() {
@@ -232,12 +235,13 @@ void SerialLink::SettleLine() {
     if (n > 0) {
       strayBytes_ += static_cast<uint64_t>(n);
       lastReceived_ = lastActivity_ = Clock::now();
+      owedUntil_ = {};  // what was owed has come; the quiet after it is what counts now
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (n < 0 && errno != EAGAIN)) break;  // the port is gone: nothing more can come
     const auto now = Clock::now();
-    const auto until = lastActivity_ + quiet;
+    const auto until = std::max(lastActivity_ + quiet, owedUntil_);
     if (now >= until) break;
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
@@ -247,6 +251,7 @@ void SerialLink::SettleLine() {
     if (ready > 0 && (p.revents & POLLIN) == 0) break;  // hung up or failed
   }
   unsettled_ = false;
+  owedUntil_ = {};
 }
 
 void SerialLink::Purge() {
@@ -349,6 +354,12 @@ size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, si
     }
   }
   if (got > 0) lastReceived_ = lastActivity_ = lastByte;
+  const bool wholeEcho = got >= requestLength && !echoBroken;
+  if (wholeEcho && got > requestLength) adapterEchoes_ = true;
+  if (echoBroken && expected == replyOnly) adapterEchoes_ = false;
+  // The echo alone came: the device did not answer. Only a write's reply looks like its request, and
+  // then only an adapter known to echo tells the two apart.
+  if (wholeEcho && got == requestLength && (replyLength != requestLength || adapterEchoes_)) return 0;
   return got;
 }
 

@@ -112,10 +112,13 @@ class SerialLink {
   // did not end with a whole valid reply, or when bytes came that nobody asked for, it first waits for the
   // line to settle (SettleLine): a reply that comes after its time-out must not be taken for the next one.
   void Purge();
-  // Marks the last exchange as failed: the next Purge settles the line first.
-  void MarkUnsettled();
+  // Marks the last exchange as failed: the next Purge settles the line first. `owedFor`: the reply did
+  // not come whole and may still be on its way; until a byte of it shows up, the line counts as settled
+  // only once this long has passed (the exchange's own read budget, say) on top of the settle time.
+  void MarkUnsettled(std::chrono::milliseconds owedFor = std::chrono::milliseconds{0});
   // Discards what comes until the line has been quiet for the settle time (Timeout + the byte gap of the
-  // baud), counting every byte as stray. Returns at once when the line has been quiet that long already.
+  // baud) and no reply is owed any more, counting every byte as stray. Returns at once when the line has
+  // been quiet that long already.
   void SettleLine();
   std::chrono::milliseconds SettleTime() const;
   // Bytes that came when no reply was awaited: late replies, noise, bytes past a reply's end. Callers
@@ -154,7 +157,9 @@ class SerialLink {
   std::string openError_;
   std::chrono::steady_clock::time_point lastReceived_{};  // the last byte that came, for the silence
   std::chrono::steady_clock::time_point lastActivity_{};  // the end of the last exchange or byte
+  std::chrono::steady_clock::time_point owedUntil_{};     // an owed reply is given up on then
   bool unsettled_ = false;
+  bool adapterEchoes_ = false;  // this opening has seen the request's echo followed by a reply
   uint64_t strayBytes_ = 0;
 };
 

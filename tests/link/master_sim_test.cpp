@@ -164,8 +164,8 @@ TEST_P(MasterAgainstSimulator, RefusalsAndSilenceGetTheirStatuses) {
       {"write to a moving register", {kGeneric, 6, 3, 0, 1, true}, 8, 7},
       {"memory block past the end", {kLogger, 114, 65536, 16}, 8, 8},
       {"nobody at the address", {9, 3, 10, 4}, 8, 8},
-      // The echo alone reaches the 7-byte reply length of a one-word read.
-      {"nobody at the address, one word", {9, 3, 10, 1}, 8, 7},
+      // The echo alone reaches the 7-byte reply length of a one-word read, but it is only the echo.
+      {"nobody at the address, one word", {9, 3, 10, 1}, 8, 8},
       // The device takes the write; the master reports registers above 255 as it always has.
       {"register above 255", {kGeneric, 6, 600, 0, 77, true}, 3, 3},
       {"the line still works afterwards", {kGeneric, 3, 10, 3}, 0, 0},
