@@ -439,5 +439,64 @@ TEST_F(MemoryDownload, AFailedDownloadLeavesTheMemoryAlone) {
   });
 }
 
+// A logger that answers late, alone and on a line that spoils replies: the download either holds
+// exactly what the logger recorded and the erase ends, or the logger keeps its memory. Behind an echo the
+// reply is given the pause and the byte gap after the request; without one the long reads
+// (configuration, blocks) are answered in time and only the short ones (pointers, erase writes) fail.
+// Three full blocks of the same shape follow each other, so a late block reply could pass for the next.
+TEST_F(MemoryDownload, ALateLoggerIsReadExactlyOrLeftUnerased) {
+  const LoggerSetup s = OneRun({Counting(0), Counting(7)}, 4000);
+  using std::chrono::milliseconds;
+  const milliseconds behindEcho(kReplyPauseMs + Link().Timeouts().gapMs);
+  const milliseconds justPast(ReadBudgetMs(Link().Timeouts(), 8 + 2 * kPointerWords + 5) + 6);
+  const struct {
+    const char* what;
+    bool echo;
+    milliseconds delay;
+    double faults;
+    bool erased;  // the collection must then be whole and erase the logger
+  } cases[] = {
+      {"behind an echo, every reply within its budget", true, behindEcho - milliseconds(40), 0, true},
+      {"behind an echo, every reply just past its budget", true, behindEcho + milliseconds(6), 0, false},
+      {"every reply just past the short reads' time-out", false, justPast, 0, false},
+      {"every reply just past it, on a spoiling line", false, justPast, 0.3, false},
+      {"replies on time, some of them late or spoilt", false, milliseconds(0), 0.3, false},
+      {"replies on time behind an echo, some of them late or spoilt", true, milliseconds(0), 0.3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(s);
+    const auto recorded = Recorded();
+    size_t written = 0;
+    WithLogger([&](LoggerDevice& d) { written = d.WordsWritten(); });
+    sim::SimOptions options = sim_->Options();
+    options.echo = c.echo;
+    options.reply_delay = c.delay;
+    options.late_reply = justPast;
+    options.fault_rate = c.faults;
+    options.fault_kinds = {};
+    options.seed = 3;
+    sim_->SetOptions(options);
+    DownloadOptions download;
+    download.erase = true;
+    EraseReport erase;
+    const int result = Collect(download, &erase);
+    options.reply_delay = milliseconds(0);
+    options.fault_rate = 0;
+    sim_->SetOptions(options);
+    if (c.erased) {
+      EXPECT_TRUE(erase.done);
+    }
+    if (erase.done) {
+      EXPECT_EQ(result, kCollectDone);
+      ExpectRecord(record_, s, FromModel(s, recorded, {1, 1, 1, 1, 1, 1, 1, 1}));
+      WithLogger([](LoggerDevice& d) { EXPECT_EQ(d.WordsWritten(), 0u); });
+    } else {
+      WithLogger([&](LoggerDevice& d) { EXPECT_EQ(d.WordsWritten(), written); });
+    }
+    Link().SettleLine();
+  }
+}
+
 }  // namespace
 }  // namespace ostrevia

@@ -149,6 +149,36 @@ TEST_F(SimulatedNetwork, K740WithAFailingSecondChannel) {
   EXPECT_EQ(k740.Values[2][0], 100);
 }
 
+// A controller that answers a little past the time-out, alone and on a line that spoils replies: a
+// reading is either what the device holds or no value, never the late reply of another register.
+TEST_F(SimulatedNetwork, ALateK740NeverShowsAnotherRegistersValue) {
+  OpenLink();
+  Place(4, {{2, 250}, {5, 100}});
+  Device& k740 = Make("K740", 4);
+  const sim::SimOptions before = simulator_->Options();
+  const auto justPast = std::chrono::milliseconds(ReadBudgetMs(Link().Timeouts(), 8 + 7) + 6);
+  for (const double faults : {0.0, 0.3}) {
+    SCOPED_TRACE(testing::Message() << "faults " << faults);
+    sim::SimOptions late = before;
+    late.reply_delay = justPast;
+    late.late_reply = justPast;
+    late.fault_rate = faults;
+    late.seed = 11;
+    simulator_->SetOptions(late);
+    for (int i = 0; i < 4; ++i) {
+      Read(k740);
+      for (const auto& [channel, held] : {std::pair{1, 250.0f}, std::pair{2, 100.0f}}) {
+        const float value = k740.Values[channel][0];
+        EXPECT_TRUE(value == kNoValue || value == held) << "channel " << channel << " shows " << value;
+      }
+    }
+  }
+  simulator_->SetOptions(before);
+  Link().SettleLine();
+  EXPECT_EQ(Read(k740), 0);
+  EXPECT_EQ(k740.Values[1][0], 250);
+}
+
 TEST_F(SimulatedNetwork, AnAddressNobodyAnswersFailsWithNoReply) {
   OpenLink();
   Device& nobody = Make("K74x_LOP", 99);
