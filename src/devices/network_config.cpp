@@ -34,6 +34,17 @@ int PortNumberOfText(std::string_view text) {
   return number;
 }
 
+std::optional<uint16_t> SelectedBaudField(std::string_view text) {
+  for (const char* entry : kBaudRates) {
+    if (text == entry) return static_cast<uint16_t>(std::stoul(entry));
+  }
+  return std::nullopt;
+}
+
+std::string NoBaudSelectedLine(std::string_view text, std::string_view baudLabel) {
+  return std::string(baudLabel) + " \"" + std::string(text) + "\"";
+}
+
 std::string TrimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -60,12 +71,7 @@ int NetworkConfig::PortEntryOfNumber(int number) const {
   return ports_.size() > 1 ? 1 : 0;
 }
 
-int NetworkConfig::BaudRate() const {
-  const auto value = ParseTableInteger(Baud);
-  return value ? static_cast<int>(*value) : 0;
-}
-
-uint16_t NetworkConfig::BaudField() const { return static_cast<uint16_t>(BaudRate()); }
+std::optional<uint16_t> NetworkConfig::BaudField() const { return SelectedBaudField(Baud); }
 
 const std::string& NetworkConfig::Cell(int column, int row) const {
   static const std::string kEmpty;
@@ -134,7 +140,8 @@ ApplyResult DeviceNetwork::Apply(uThreadMain* poll) {
   const bool polling = poll != nullptr && poll->GetPollEnabled();
   if (poll != nullptr) poll->SetPollEnabled(false);
   const ApplyResult result =
-      ApplyNetworkTable(Config.Table, Config.Applied, Devices, static_cast<uint8_t>(Config.PortNumber()), Config.BaudField());
+      ApplyNetworkTable(Config.Table, Config.Applied, Devices, static_cast<uint8_t>(Config.PortNumber()),
+                         Config.BaudField().value_or(0));
   if (poll != nullptr) poll->SetPollEnabled(polling);
   for (const auto& listener : AfterApply) {
     if (listener) listener();

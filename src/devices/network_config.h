@@ -5,6 +5,7 @@
 // window owns.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,14 @@ int PortNumberOfText(std::string_view text);
 
 inline constexpr const char* kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 
+// The baud list entry whose text equals `text`, as DRVPAR's 16-bit field (115200 arrives as 49664);
+// none when no entry is equal (a stored text not in the list, an empty one, a .mon file's "0"). With no
+// entry selected the link is not opened: no rate is made up for it.
+std::optional<uint16_t> SelectedBaudField(std::string_view text);
+// The line added below a failed opening's message when no baud entry is selected: the baud label of
+// the network dialog and the stored text, quoted.
+std::string NoBaudSelectedLine(std::string_view text, std::string_view baudLabel = "Baud Rate:");
+
 // Leading and trailing blanks removed.
 std::string TrimBlanks(std::string_view text);
 
@@ -54,9 +63,8 @@ class NetworkConfig {
   // The index of the first entry with that number; 1 when none has it (0 for a one-entry list).
   int PortEntryOfNumber(int number) const;
 
-  // The baud text converted to a number (0 when it is not one), and as DRVPAR's 16-bit field.
-  int BaudRate() const;
-  uint16_t BaudField() const;
+  // The selected baud as DRVPAR's 16-bit field; none when the baud text is no entry of the list.
+  std::optional<uint16_t> BaudField() const;
 
   // The table's cells by grid column (1 address, 2 device type, 3 label) and row (1..64).
   const std::string& Cell(int column, int row) const;

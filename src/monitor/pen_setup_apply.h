@@ -28,6 +28,7 @@ struct PenSetupTexts {
       "Houve mudança nas penas. O arquivo histórico não pode ser utilizado com esta alteração. Reinicie o histórico.";
   std::string PortBusy1 = "A Porta Serial COM";
   std::string PortBusy2 = "está em uso ou é inexistente";
+  std::string BaudLabel = "Baud Rate:";  // names the stored baud text when it selects no entry
   std::string CaptionSuffix = " - Monitoração e Aquisição";
 };
 

@@ -24,6 +24,29 @@ TEST(PortList, FallsBackTo255EntriesWhenTheMachineReportsNone) {
   EXPECT_EQ(config.PortEntryOfNumber(200), 199);
 }
 
+// The baud text selects an entry of the list only when equal to it; anything else selects none, and
+// the configuration then offers no rate to open the link with.
+TEST(BaudChoice, OnlyAnEntryOfTheListIsSelected) {
+  struct Case {
+    const char* text;
+    std::optional<uint16_t> field;
+  };
+  const Case cases[] = {
+      {"1200", 1200},       {"9600", 9600},     {"57600", 57600},     {"115200", 49664},  // 115200 in 16 bits
+      {"12345", std::nullopt}, {"", std::nullopt},  {"0", std::nullopt}, {"49664", std::nullopt},
+      {" 9600", std::nullopt}, {"9600 ", std::nullopt}, {"9600.0", std::nullopt}, {"1152000", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(SelectedBaudField(c.text), c.field);
+    NetworkConfig config;
+    config.Baud = c.text;
+    EXPECT_EQ(config.BaudField(), c.field);
+  }
+  EXPECT_EQ(NoBaudSelectedLine("12345"), "Baud Rate: \"12345\"");
+  EXPECT_EQ(NoBaudSelectedLine(""), "Baud Rate: \"\"");
+}
+
 TEST(PortList, MachinePortsAreListedAsGivenWithTheirNumbers) {
   NetworkConfig config;
   config.SetPorts({MachinePortEntry(3, "FT232R USB UART ttyUSB0"), MachinePortEntry(1, "ttyS0")});
