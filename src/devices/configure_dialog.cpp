@@ -169,9 +169,9 @@ void TFormConfigure::Language() {
   config.LabelDeclared = NetworkDialogText(115, config.LabelDeclared.c_str()).toStdString();
   config.AddressDeclared = NetworkDialogText(116, config.AddressDeclared.c_str()).toStdString();
   config.NoneText = NetworkDialogText(90, config.NoneText.c_str()).toStdString();
-  // The message box texts of the main window's table.
-  saveError_ = NetworkDialogText(71, saveError_.toUtf8().constData());
-  attention_ = NetworkDialogText(70, attention_.toUtf8().constData());
+  // The save-error box shows the main window's texts 71 and 70, translated as that window translates them.
+  saveError_ = Q(MainWindowText(ProgramTranslation(), kTextSaveSettingsError));
+  attention_ = Q(MainWindowText(ProgramTranslation(), kTextAttention));
 }
 
 void TFormConfigure::BuildGrid() {

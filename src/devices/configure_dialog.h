@@ -89,8 +89,8 @@ class TFormConfigure : public QDialog {
   TFormSelectDevice* formSelectDevice_ = nullptr;
   QString headings_[4] = {QString::fromUtf8("N°"), QString::fromUtf8("Endereço"), "Dispositivo",
                           QString::fromUtf8("Rótulo")};
-  QString saveError_ = QString::fromUtf8("Erro ao salvar configurações !");
-  QString attention_ = QString::fromUtf8("Atenção");
+  QString saveError_;  // "Erro ao salvar configurações !"
+  QString attention_;  // "Atenção"
   int lastColumn_ = 0, lastRow_ = 0;  // the cell last edited
   bool showing_ = false;              // the grid is being filled from the model
   bool checking_ = false;

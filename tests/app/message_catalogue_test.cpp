@@ -107,7 +107,7 @@ TEST(TranslationFile, LivesBesideTheExecutable) {
 
 TEST(MainMessageTable, BuiltInTextsSampled) {
   const MessageTable table(MainBuiltInTexts());
-  EXPECT_EQ(table.Size(), kMainMessageCount);
+  EXPECT_EQ(table.Size(), 91);
   EXPECT_EQ(table[kTextFilePrefix] + "x.mon" + table[kTextNotExistSuffix], "Arquivo x.mon não existe!");
   EXPECT_EQ(table[kTextFilterMon], "Monitoração Ostrevia (*.mon)|*.mon");
   EXPECT_EQ(table[51], "\\Software\\Kova\\Ostrevia");

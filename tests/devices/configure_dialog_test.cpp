@@ -340,6 +340,11 @@ TEST_F(ConfigureDialog, TranslatedTexts) {
   lines[193] = "Device choice";
   lines[113] = "Device";
   lines[304] = "None";
+  // The save-error box: the main window's texts 71 and 70, from lines 260 and 163.
+  lines[260] = "Settings not saved";
+  lines[163] = "Warning";
+  lines[71] = "line 71";
+  lines[70] = "line 70";
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   fixture::WriteText(folder_ + "/Language.trl", text);
@@ -366,6 +371,17 @@ TEST_F(ConfigureDialog, TranslatedTexts) {
   grid->item(1, kColumnLabel)->setText("A");
   grid->setCurrentCell(2, kColumnLabel);
   EXPECT_EQ(messages_, QStringList{"Tag already used"});
+
+  messages_.clear();
+  std::vector<std::string> boxes;
+  translated.showMessage = [&](const QString& text, const QString& caption, bool warning) {
+    boxes.push_back((caption + ": " + text + (warning ? " (warning)" : "")).toStdString());
+  };
+  fixture::WriteText(folder_ + "/not-a-folder", "x");  // the store's folder is a file: it cannot be written
+  SettingsStore unwritable(folder_ + "/not-a-folder/ostrevia.reg");
+  translated.SetStore(&unwritable);
+  Click(&translated, "ButtonOK");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Warning: Settings not saved (warning)"});
 }
 
 // The main window opens the dialog from its command and tool button, and builds the stored network
