@@ -50,6 +50,23 @@ std::string TrimBlanks(std::string_view text);
 // The grid's columns, as the dialog numbers them.
 enum NetworkColumn { kColumnNumber = 0, kColumnAddress = 1, kColumnDevice = 2, kColumnLabel = 3 };
 
+// The cell that Tab (forward) or Shift+Tab (back) moves to from `row`, `column` (row 1..64): the next
+// cell of the address, type and label columns, on to the next row; the "N°" column is never a stop.
+// None past the last cell or before the first, where the keyboard leaves the grid.
+struct GridCell {
+  int row;
+  int column;
+  bool operator==(const GridCell&) const = default;
+};
+std::optional<GridCell> TabStop(int row, int column, bool forward);
+
+// Typing on a device-type cell, as a list box looks up its items: `typed` is what was typed since the
+// keyboard last went quiet. One key (or the same key again and again) goes to the next type after
+// `current` that begins with it, round the list; more keys keep `current` while it still begins with
+// them, else take the next that does. Letter case is ignored; none when no type begins so.
+std::optional<std::string> TypeAheadDeviceType(const std::vector<std::string>& types, std::string_view current,
+                                               std::string_view typed);
+
 class NetworkConfig {
  public:
   NetworkConfig();
