@@ -125,7 +125,7 @@ TFormConfigure::TFormConfigure(DeviceNetwork& network, QWidget* parent) : QDialo
   comboPort_->setObjectName("ComboPort");
   comboPort_->setEditable(false);
   comboPort_->setMinimumWidth(260);
-  auto* label2 = new QLabel("Baud Rate:", this);
+  auto* label2 = new QLabel(kBaudLabel, this);
   label2->setObjectName("Label2");
   comboBaud_ = new QComboBox(this);
   comboBaud_->setObjectName("ComboBaud");

@@ -35,6 +35,8 @@ PortEntry MachinePortEntry(int number, std::string_view name);
 int PortNumberOfText(std::string_view text);
 
 inline constexpr const char* kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+// The label of the baud list in the network dialog.
+inline constexpr const char* kBaudLabel = "Baud Rate:";
 
 // The baud list entry whose text equals `text`, as DRVPAR's 16-bit field (115200 arrives as 49664);
 // none when no entry is equal (a stored text not in the list, an empty one, a .mon file's "0"). With no
@@ -42,7 +44,7 @@ inline constexpr const char* kBaudRates[] = {"1200", "2400", "4800", "9600", "19
 std::optional<uint16_t> SelectedBaudField(std::string_view text);
 // The line added below a failed opening's message when no baud entry is selected: the baud label of
 // the network dialog and the stored text, quoted.
-std::string NoBaudSelectedLine(std::string_view text, std::string_view baudLabel = "Baud Rate:");
+std::string NoBaudSelectedLine(std::string_view text, std::string_view baudLabel = kBaudLabel);
 
 // Leading and trailing blanks removed.
 std::string TrimBlanks(std::string_view text);
