@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "app/message_catalogue.h"
+
 namespace ostrevia {
 namespace {
 std::mutex& TextLock() {
@@ -11,6 +13,10 @@ std::mutex& TextLock() {
 std::string& Text() {
   static std::string text;
   return text;
+}
+std::string& Prefix() {
+  static std::string prefix = MainBuiltInTexts()[kTextCommError];
+  return prefix;
 }
 }  // namespace
 
@@ -22,6 +28,16 @@ std::string CommStatusText() {
 void SetCommStatusText(std::string text) {
   std::lock_guard<std::mutex> lock(TextLock());
   Text() = std::move(text);
+}
+
+std::string CommErrorPrefix() {
+  std::lock_guard<std::mutex> lock(TextLock());
+  return Prefix();
+}
+
+void SetCommErrorPrefix(std::string prefix) {
+  std::lock_guard<std::mutex> lock(TextLock());
+  Prefix() = std::move(prefix);
 }
 
 }  // namespace ostrevia

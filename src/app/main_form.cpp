@@ -455,6 +455,8 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
   translation.Load(translationPath_.toStdString());
   // 3. Translated when it was read.
   if (translation.Loaded()) Language();
+  // The poll's status line begins with this table's text 30.
+  SetCommErrorPrefix(messages_[kTextCommError]);
   // 4. Counters and references.
   ResetCounters(state_);
   // 5.
@@ -521,7 +523,8 @@ void TFormMain::BuildMenus() {
   AddItem(edit, "MonitorMenu");
   QMenu* pens = menu("PenasMenuItem", edit);
   for (int pen = 1; pen <= 16; ++pen) {
-    const QString name = pen == 8 ? QString("pena81") : QString("Pena%11").arg(pen);
+    // Named by the pen's number followed by 1: Pena11 ... Pena161, the eighth in small letters.
+    const QString name = (pen == 8 ? QString("pena") : QString("Pena")) + QString::number(pen) + "1";
     QAction* item = AddItem(pens, qPrintable(name));
     item->setText(QString("Pena %1").arg(pen));
     penMenuItems_[static_cast<size_t>(pen - 1)] = item;

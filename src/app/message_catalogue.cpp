@@ -290,6 +290,17 @@ std::span<const TranslationTarget> MainMenuCaptionLines() { return kMenuCaptionL
 std::span<const TranslationTarget> MainToolHintLines() { return kToolHintLines; }
 std::span<const MessageLine> MainMessageLines() { return kMessageLines; }
 
+std::string MainWindowText(const TranslationList& translation, int index) {
+  MessageTable table(MainBuiltInTexts());
+  if (translation.Loaded()) {
+    TranslationPass pass(translation);
+    for (const MessageLine& entry : MainMessageLines()) {
+      if (entry.index == index) pass.Apply(std::span(&entry, 1), table);
+    }
+  }
+  return table[index];
+}
+
 TranslationPass TranslateMainWindow(const TranslationList& translation, MessageTable& table,
                                     const TargetSetter& setCaption, const TargetSetter& setHint) {
   TranslationPass pass(translation);

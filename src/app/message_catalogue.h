@@ -87,6 +87,10 @@ enum MainText {
 // The 91 built-in texts, index 0 to 90; entries the program never fills are empty.
 std::vector<std::string> MainBuiltInTexts();
 
+// Text `index` of the main window's table as its translation gives it: the translated line when the
+// file is loaded and holds it, else the built-in text. For windows that show the main window's messages.
+std::string MainWindowText(const TranslationList& translation, int index);
+
 // Menu captions and tool-button hints of the main window as built in (component name -> text), in
 // the order the window shows them.
 struct BuiltInText {

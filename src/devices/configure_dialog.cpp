@@ -1,5 +1,6 @@
 #include "devices/configure_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,6 +73,42 @@ std::vector<PortEntry> MachineSerialPorts(SettingsStore* store) {
   return ports;
 }
 
+QModelIndex NetworkGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (action != MoveNext && action != MovePrevious) return QTableWidget::moveCursor(action, modifiers);
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return action == MoveNext ? model()->index(0, kColumnAddress) : QModelIndex();
+  const std::optional<GridCell> stop = TabStop(current.row() + 1, current.column(), action == MoveNext);
+  return stop ? model()->index(stop->row - 1, stop->column) : QModelIndex();
+}
+
+void NetworkGrid::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || current.column() != kColumnDevice || state() == EditingState) {
+    QTableWidget::keyPressEvent(event);
+    return;
+  }
+  const int key = event->key();
+  const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (!command && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2)) {
+    event->accept();
+    if (openDevicePicker) openDevicePicker(current.row());
+    return;
+  }
+  const QString text = event->text();
+  if (!command && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()) {
+    event->accept();
+    // Keys typed in quick succession on one cell make one look-up, as in a list box.
+    if (typedRow_ != current.row() || !lastKey_.isValid() || lastKey_.elapsed() > QApplication::keyboardInputInterval())
+      typed_.clear();
+    typed_ += text;
+    typedRow_ = current.row();
+    lastKey_.start();
+    if (typeDevice) typeDevice(current.row(), typed_);
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
 void PortComboBox::showPopup() {
   if (beforePopup) beforePopup();
   QComboBox::showPopup();
@@ -88,12 +125,12 @@ TFormConfigure::TFormConfigure(DeviceNetwork& network, QWidget* parent) : QDialo
   comboPort_->setObjectName("ComboPort");
   comboPort_->setEditable(false);
   comboPort_->setMinimumWidth(260);
-  auto* label2 = new QLabel("Baud Rate:", this);
+  auto* label2 = new QLabel(kBaudLabel, this);
   label2->setObjectName("Label2");
   comboBaud_ = new QComboBox(this);
   comboBaud_->setObjectName("ComboBaud");
   for (const char* baud : kBaudRates) comboBaud_->addItem(baud);
-  grid_ = new QTableWidget(this);
+  grid_ = new NetworkGrid(this);
   grid_->setObjectName("StringGridDevice");
   labelWarning_ = new QLabel(
       QString::fromUtf8("Atenção!!! Certifique-se que os aparelhos configurados possuem paridade configurável!"), this);
@@ -169,9 +206,9 @@ void TFormConfigure::Language() {
   config.LabelDeclared = NetworkDialogText(115, config.LabelDeclared.c_str()).toStdString();
   config.AddressDeclared = NetworkDialogText(116, config.AddressDeclared.c_str()).toStdString();
   config.NoneText = NetworkDialogText(90, config.NoneText.c_str()).toStdString();
-  // The message box texts of the main window's table.
-  saveError_ = NetworkDialogText(71, saveError_.toUtf8().constData());
-  attention_ = NetworkDialogText(70, attention_.toUtf8().constData());
+  // The save-error box shows the main window's texts 71 and 70, translated as that window translates them.
+  saveError_ = Q(MainWindowText(ProgramTranslation(), kTextSaveSettingsError));
+  attention_ = Q(MainWindowText(ProgramTranslation(), kTextAttention));
 }
 
 void TFormConfigure::BuildGrid() {
@@ -213,6 +250,8 @@ void TFormConfigure::BuildGrid() {
     if (!checking_) CheckLastEdited();
   });
   connect(grid_, &QTableWidget::cellClicked, this, &TFormConfigure::StringGridDeviceClick);
+  grid_->openDevicePicker = [this](int row) { OpenDevicePicker(row); };
+  grid_->typeDevice = [this](int row, const QString& typed) { TypeDevice(row, typed); };
 }
 
 void TFormConfigure::ShowCell(int row, int column) {
@@ -266,9 +305,24 @@ bool TFormConfigure::CheckLastEdited() {
 }
 
 void TFormConfigure::StringGridDeviceClick(int row, int column) {
-  if (column != kColumnDevice) return;
+  if (column == kColumnDevice) OpenDevicePicker(row);
+}
+
+void TFormConfigure::OpenDevicePicker(int row) {
+  formSelectDevice_->SelectInList(Q(network_.Config.Cell(kColumnDevice, row + 1)));
   if (formSelectDevice_->exec() != QDialog::Accepted) return;
-  network_.Config.SetCell(kColumnDevice, row + 1, formSelectDevice_->SelectedDevice().toStdString());
+  SetDeviceType(row, formSelectDevice_->SelectedDevice().toStdString());
+}
+
+void TFormConfigure::TypeDevice(int row, const QString& typed) {
+  const std::optional<std::string> type = TypeAheadDeviceType(formSelectDevice_->DeviceTypes(),
+                                                              network_.Config.Cell(kColumnDevice, row + 1),
+                                                              typed.toStdString());
+  if (type) SetDeviceType(row, *type);
+}
+
+void TFormConfigure::SetDeviceType(int row, const std::string& type) {
+  network_.Config.SetCell(kColumnDevice, row + 1, type);
   ShowCell(row, kColumnDevice);
   UpdateParityWarning();
 }

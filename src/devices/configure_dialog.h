@@ -5,6 +5,8 @@
 // TFormAdvance; a click in the "Dispositivo" column opens TFormSelectDevice.
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTableWidget>
 #include <functional>
 #include <vector>
 
@@ -12,7 +14,6 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 namespace ostrevia {
 
@@ -31,6 +32,24 @@ class PortComboBox : public QComboBox {
   using QComboBox::QComboBox;
   std::function<void()> beforePopup;
   void showPopup() override;
+};
+
+// The network grid. Tab and Shift+Tab stop at the address, type and label cells, never at "N°"; on a
+// type cell, typed letters look the type up and Enter or F2 opens the type picker.
+class NetworkGrid : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+  std::function<void(int row)> openDevicePicker;                   // row 0-based
+  std::function<void(int row, const QString& typed)> typeDevice;  // the keys typed since the keyboard went quiet
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QString typed_;
+  int typedRow_ = -1;
+  QElapsedTimer lastKey_;
 };
 
 class TFormConfigure : public QDialog {
@@ -74,6 +93,10 @@ class TFormConfigure : public QDialog {
   void BuildGrid();
   void ShowCell(int row, int column);
   void CellEdited(int row, int column);
+  // The picker for the type cell of `row` (0-based), starting at the type the cell holds.
+  void OpenDevicePicker(int row);
+  void TypeDevice(int row, const QString& typed);
+  void SetDeviceType(int row, const std::string& type);
   // Leaving a cell: the rules of the cell last edited; false when they refused it.
   bool CheckLastEdited();
   void Message(const std::string& text, const QString& caption = {}, bool warning = false);
@@ -83,14 +106,14 @@ class TFormConfigure : public QDialog {
   uThreadMain* poll_ = nullptr;
   PortComboBox* comboPort_ = nullptr;
   QComboBox* comboBaud_ = nullptr;
-  QTableWidget* grid_ = nullptr;
+  NetworkGrid* grid_ = nullptr;
   QLabel* labelWarning_ = nullptr;
   TFormAdvance* formAdvance_ = nullptr;
   TFormSelectDevice* formSelectDevice_ = nullptr;
   QString headings_[4] = {QString::fromUtf8("N°"), QString::fromUtf8("Endereço"), "Dispositivo",
                           QString::fromUtf8("Rótulo")};
-  QString saveError_ = QString::fromUtf8("Erro ao salvar configurações !");
-  QString attention_ = QString::fromUtf8("Atenção");
+  QString saveError_;  // "Erro ao salvar configurações !"
+  QString attention_;  // "Atenção"
   int lastColumn_ = 0, lastRow_ = 0;  // the cell last edited
   bool showing_ = false;              // the grid is being filled from the model
   bool checking_ = false;

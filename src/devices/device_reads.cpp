@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/comm_status.h"
 #include "app/ole_datetime.h"
 #include "app/text_codec.h"
 #include "devices/driver_interface.h"
@@ -219,6 +220,6 @@ int ReadChannelTagUnit(const Device& device, int b, std::string& tag, std::strin
   return 0;
 }
 
-std::string CommErrorText(int status) { return "Erro de comunicação Código " + std::to_string(status); }
+std::string CommErrorText(int status) { return CommErrorPrefix() + std::to_string(status); }
 
 }  // namespace ostrevia

@@ -59,7 +59,8 @@ std::string TextFromWords(const uint16_t* words, int characters);
 // The current local time truncated to whole seconds, as a date-time.
 double TimeOfReading();
 
-// The status-bar line (CommStatusText, app/comm_status.h) after a failed read: "Erro de comunicação Código " followed by the status number.
+// The status-bar line (CommStatusText, app/comm_status.h) after a failed read: the communication error
+// text (CommErrorPrefix, "Erro de comunicação Código " unless translated) followed by the status number.
 std::string CommErrorText(int status);
 
 }  // namespace ostrevia

@@ -1,6 +1,7 @@
 #include "devices/network_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <mutex>
 
@@ -34,10 +35,60 @@ int PortNumberOfText(std::string_view text) {
   return number;
 }
 
+std::optional<uint16_t> SelectedBaudField(std::string_view text) {
+  for (const char* entry : kBaudRates) {
+    if (text == entry) return static_cast<uint16_t>(std::stoul(entry));
+  }
+  return std::nullopt;
+}
+
+std::string NoBaudSelectedLine(std::string_view text, std::string_view baudLabel) {
+  return std::string(baudLabel) + " \"" + std::string(text) + "\"";
+}
+
 std::string TrimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+std::optional<GridCell> TabStop(int row, int column, bool forward) {
+  // The stops in reading order: (row - 1) * 3 + (column - 1); the "N°" column counts as before the row.
+  int stop = (row - 1) * 3 + std::clamp(column, int{kColumnAddress}, int{kColumnLabel}) - kColumnAddress;
+  if (column < kColumnAddress && forward) --stop;  // from "N°", Tab goes to the same row's address
+  stop += forward ? 1 : -1;
+  if (stop < 0 || stop >= kNetworkRows * 3) return std::nullopt;
+  return GridCell{stop / 3 + 1, stop % 3 + kColumnAddress};
+}
+
+namespace {
+
+bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> TypeAheadDeviceType(const std::vector<std::string>& types, std::string_view current,
+                                               std::string_view typed) {
+  if (types.empty() || typed.empty()) return std::nullopt;
+  // The same key again and again steps through the types that begin with it.
+  const bool sameKey = typed.find_first_not_of(typed.front()) == std::string_view::npos;
+  const std::string_view prefix = sameKey ? typed.substr(0, 1) : typed;
+  const auto found = std::find(types.begin(), types.end(), current);
+  const size_t at = found == types.end() ? types.size() - 1 : static_cast<size_t>(found - types.begin());
+  // A new look-up starts after the current type; a longer one may keep it.
+  const size_t start = sameKey || found == types.end() ? at + 1 : at;
+  for (size_t i = 0; i < types.size(); ++i) {
+    const std::string& type = types[(start + i) % types.size()];
+    if (BeginsWithIgnoringCase(type, prefix)) return type;
+  }
+  return std::nullopt;
 }
 
 NetworkConfig::NetworkConfig() : ports_(FallbackPortList()) {}
@@ -60,12 +111,7 @@ int NetworkConfig::PortEntryOfNumber(int number) const {
   return ports_.size() > 1 ? 1 : 0;
 }
 
-int NetworkConfig::BaudRate() const {
-  const auto value = ParseTableInteger(Baud);
-  return value ? static_cast<int>(*value) : 0;
-}
-
-uint16_t NetworkConfig::BaudField() const { return static_cast<uint16_t>(BaudRate()); }
+std::optional<uint16_t> NetworkConfig::BaudField() const { return SelectedBaudField(Baud); }
 
 const std::string& NetworkConfig::Cell(int column, int row) const {
   static const std::string kEmpty;
@@ -134,7 +180,8 @@ ApplyResult DeviceNetwork::Apply(uThreadMain* poll) {
   const bool polling = poll != nullptr && poll->GetPollEnabled();
   if (poll != nullptr) poll->SetPollEnabled(false);
   const ApplyResult result =
-      ApplyNetworkTable(Config.Table, Config.Applied, Devices, static_cast<uint8_t>(Config.PortNumber()), Config.BaudField());
+      ApplyNetworkTable(Config.Table, Config.Applied, Devices, static_cast<uint8_t>(Config.PortNumber()),
+                         Config.BaudField().value_or(0));
   if (poll != nullptr) poll->SetPollEnabled(polling);
   for (const auto& listener : AfterApply) {
     if (listener) listener();

@@ -5,6 +5,7 @@
 // window owns.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,39 @@ PortEntry MachinePortEntry(int number, std::string_view name);
 int PortNumberOfText(std::string_view text);
 
 inline constexpr const char* kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+// The label of the baud list in the network dialog.
+inline constexpr const char* kBaudLabel = "Baud Rate:";
+
+// The baud list entry whose text equals `text`, as DRVPAR's 16-bit field (115200 arrives as 49664);
+// none when no entry is equal (a stored text not in the list, an empty one, a .mon file's "0"). With no
+// entry selected the link is not opened: no rate is made up for it.
+std::optional<uint16_t> SelectedBaudField(std::string_view text);
+// The line added below a failed opening's message when no baud entry is selected: the baud label of
+// the network dialog and the stored text, quoted.
+std::string NoBaudSelectedLine(std::string_view text, std::string_view baudLabel = kBaudLabel);
 
 // Leading and trailing blanks removed.
 std::string TrimBlanks(std::string_view text);
 
 // The grid's columns, as the dialog numbers them.
 enum NetworkColumn { kColumnNumber = 0, kColumnAddress = 1, kColumnDevice = 2, kColumnLabel = 3 };
+
+// The cell that Tab (forward) or Shift+Tab (back) moves to from `row`, `column` (row 1..64): the next
+// cell of the address, type and label columns, on to the next row; the "N°" column is never a stop.
+// None past the last cell or before the first, where the keyboard leaves the grid.
+struct GridCell {
+  int row;
+  int column;
+  bool operator==(const GridCell&) const = default;
+};
+std::optional<GridCell> TabStop(int row, int column, bool forward);
+
+// Typing on a device-type cell, as a list box looks up its items: `typed` is what was typed since the
+// keyboard last went quiet. One key (or the same key again and again) goes to the next type after
+// `current` that begins with it, round the list; more keys keep `current` while it still begins with
+// them, else take the next that does. Letter case is ignored; none when no type begins so.
+std::optional<std::string> TypeAheadDeviceType(const std::vector<std::string>& types, std::string_view current,
+                                               std::string_view typed);
 
 class NetworkConfig {
  public:
@@ -54,9 +82,8 @@ class NetworkConfig {
   // The index of the first entry with that number; 1 when none has it (0 for a one-entry list).
   int PortEntryOfNumber(int number) const;
 
-  // The baud text converted to a number (0 when it is not one), and as DRVPAR's 16-bit field.
-  int BaudRate() const;
-  uint16_t BaudField() const;
+  // The selected baud as DRVPAR's 16-bit field; none when the baud text is no entry of the list.
+  std::optional<uint16_t> BaudField() const;
 
   // The table's cells by grid column (1 address, 2 device type, 3 label) and row (1..64).
   const std::string& Cell(int column, int row) const;

@@ -79,11 +79,24 @@ void TFormSelectDevice::SetDeviceTypes(const QStringList& types) {
   list_->addItems(types);
 }
 
+std::vector<std::string> TFormSelectDevice::DeviceTypes() const {
+  std::vector<std::string> types;
+  for (int i = 0; i < list_->count(); ++i) types.push_back(list_->item(i)->text().toStdString());
+  return types;
+}
+
+void TFormSelectDevice::SelectInList(const QString& type) {
+  const auto found = list_->findItems(type, Qt::MatchExactly);
+  if (!found.isEmpty()) list_->setCurrentItem(found.front());
+}
+
 QString TFormSelectDevice::SelectedDevice() const { return panel_->text(); }
 
 void TFormSelectDevice::showEvent(QShowEvent* event) {
   panel_->setText(placeholder_);
   QDialog::showEvent(event);
+  // The keys go to the list: arrows and letters choose, Enter confirms.
+  list_->setFocus();
 }
 
 void TFormSelectDevice::ListBoxSelectedDeviceMouseDown(QListWidgetItem* item) {

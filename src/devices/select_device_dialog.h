@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -25,6 +27,10 @@ class TFormSelectDevice : public QDialog {
   QString Placeholder() const { return placeholder_; }
   // Replaces the listed types (the list is otherwise filled once, at creation).
   void SetDeviceTypes(const QStringList& types);
+  std::vector<std::string> DeviceTypes() const;
+  // Makes the listed type the list's selection, so that the keys start from it; other texts leave the
+  // list as it is. The panel still shows the placeholder when the dialog is shown.
+  void SelectInList(const QString& type);
 
   std::function<void()> showHelp;
 

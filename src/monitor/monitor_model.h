@@ -59,8 +59,8 @@ struct MonitorEnvironment {
   TConstantLines& ConstantLines;
   uThreadMain& Poll;
   bool AutoComm = true;
-  uint8_t PortNumber = 0;   // the network configuration's port and baud field, for opening the link
-  uint16_t BaudField = 0;
+  uint8_t PortNumber = 0;  // the network configuration's port and baud text, for opening the link
+  std::string BaudText;    // an entry of the baud list, or a text that selects none (no opening then)
   std::function<bool()> LinkIsOpen;              // DDM_IfDriverExist unless set
   std::function<bool(uint8_t, uint16_t)> OpenLink;  // DDM_OpenDriver unless set
   double FirstSampleTime = 0;  // the first sample charted by any window since the program started

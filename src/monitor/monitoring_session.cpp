@@ -1,29 +1,22 @@
 #include "monitor/monitoring_session.h"
 
-#include <charconv>
 #include <mutex>
 
 #include "app/network_lock.h"
 #include "app/ole_datetime.h"
+#include "devices/network_config.h"
 #include "link/serial_link.h"
 #include "monitor/poll_loop.h"
 #include "monitor/recorder_schedule.h"
 
 namespace ostrevia {
 
-uint16_t BaudFieldOf(const std::string& baudText) {
-  uint32_t baud = 0;
-  const auto r = std::from_chars(baudText.data(), baudText.data() + baudText.size(), baud);
-  if (r.ec != std::errc() || r.ptr != baudText.data() + baudText.size()) return 0;
-  return static_cast<uint16_t>(baud);
-}
-
 MonitoringSession::MonitoringSession(Say say)
     : say_(std::move(say)),
       status_([this](const std::string& text) {
         if (say_) say_(text);
       }),
-      env_{devices_, recorders_, lines_, poll_, true, 0, 0, {}, {}, 0} {}
+      env_{devices_, recorders_, lines_, poll_, true, 0, {}, {}, {}, 0} {}
 
 MonitoringSession::~MonitoringSession() {
   Stop();
@@ -82,7 +75,7 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
            " is outside 1 to 255: the link is not opened");
     }
     env_.PortNumber = portInRange ? static_cast<uint8_t>(file.PortNumber) : 0;
-    env_.BaudField = BaudFieldOf(file.Comm.Baud);
+    env_.BaudText = file.Comm.Baud;
     if (out.file.TimeoutRead) {
       file_.Comm.Timeout = file.Comm.Timeout;
       std::lock_guard lock(NetworkLock());
@@ -90,7 +83,8 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
     }
     if (out.file.NetworkRead) {
       table_ = file.Comm.Rows;
-      const auto applied = ApplyNetworkTable(table_, applied_, devices_, env_.PortNumber, env_.BaudField);
+      const auto applied = ApplyNetworkTable(table_, applied_, devices_, env_.PortNumber,
+                                             SelectedBaudField(env_.BaudText).value_or(0));
       if (!applied.ok && say_) say_(applied.error);
       file_.Comm.Rows = table_;
     }

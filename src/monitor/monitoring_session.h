@@ -76,8 +76,4 @@ class MonitoringSession {
   bool started_ = false;
 };
 
-// The baud field of a baud text as the settings keep it ("115200" truncated to 16 bits); 0 when the
-// text is not a rate.
-uint16_t BaudFieldOf(const std::string& baudText);
-
 }  // namespace ostrevia

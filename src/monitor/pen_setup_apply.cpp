@@ -9,6 +9,7 @@
 #include "app/network_lock.h"
 #include "app/poll_threads.h"
 #include "devices/device_list.h"
+#include "devices/network_config.h"
 #include "link/serial_link.h"
 #include "monitor/history_recorder.h"
 #include "monitor/poll_loop.h"
@@ -35,9 +36,12 @@ HistoryFileSource Description(const MonitoringSetup& dialog) {
   return d;
 }
 
+// With no baud entry selected nothing is opened.
 bool OpenLinkOf(const MonitorEnvironment& env) {
-  if (env.OpenLink) return env.OpenLink(env.PortNumber, env.BaudField);
-  return DDM_OpenDriver(env.PortNumber, env.BaudField);
+  const std::optional<uint16_t> baud = SelectedBaudField(env.BaudText);
+  if (!baud) return false;
+  if (env.OpenLink) return env.OpenLink(env.PortNumber, *baud);
+  return DDM_OpenDriver(env.PortNumber, *baud);
 }
 
 bool LinkIsOpen(const MonitorEnvironment& env) { return env.LinkIsOpen ? env.LinkIsOpen() : DDM_IfDriverExist(); }
@@ -223,7 +227,9 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
 
   // 11. The link.
   if (!LinkIsOpen(env) && !OpenLinkOf(env)) {
-    result.Messages.push_back(texts.PortBusy1 + std::to_string(env.PortNumber) + " " + texts.PortBusy2);
+    std::string message = texts.PortBusy1 + std::to_string(env.PortNumber) + " " + texts.PortBusy2;
+    if (!SelectedBaudField(env.BaudText)) message += "\n" + NoBaudSelectedLine(env.BaudText, texts.BaudLabel);
+    result.Messages.push_back(std::move(message));
     result.HideDialog = true;
     return result;
   }

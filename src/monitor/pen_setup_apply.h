@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/network_config.h"
 #include "monitor/monitor_model.h"
 #include "monitor/monitoring_setup.h"
 
@@ -28,6 +29,7 @@ struct PenSetupTexts {
       "Houve mudança nas penas. O arquivo histórico não pode ser utilizado com esta alteração. Reinicie o histórico.";
   std::string PortBusy1 = "A Porta Serial COM";
   std::string PortBusy2 = "está em uso ou é inexistente";
+  std::string BaudLabel = kBaudLabel;  // names the stored baud text when it selects no entry
   std::string CaptionSuffix = " - Monitoração e Aquisição";
 };
 

@@ -16,12 +16,14 @@
 #include <filesystem>
 
 #include "app/comm_status.h"
+#include "app/message_catalogue.h"
 #include "app/history_texts.h"
 #include "app/main_form.h"
 #include "app/poll_threads.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
+#include "devices/device_reads.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 
@@ -135,8 +137,10 @@ TEST_F(MainWindow, HasEveryMenuItemAndToolButtonWithItsText) {
 
 TEST_F(MainWindow, StartsWithThePenMenuHiddenAndTheDebugAndManualButtonsHidden) {
   TFormMain& form = Form();
+  const char* names[] = {"Pena11", "Pena21",  "Pena31",  "Pena41",  "Pena51",  "Pena61",  "Pena71",  "pena81",
+                         "Pena91", "Pena101", "Pena111", "Pena121", "Pena131", "Pena141", "Pena151", "Pena161"};
   for (int pen = 1; pen <= 16; ++pen) {
-    const QString name = pen == 8 ? "pena81" : QString("Pena%11").arg(pen);
+    const QString name = names[pen - 1];
     auto* item = form.findChild<QAction*>(name);
     ASSERT_NE(item, nullptr) << name.toStdString();
     EXPECT_EQ(item, form.PenMenuItems()[static_cast<size_t>(pen - 1)]);
@@ -219,6 +223,21 @@ TEST_F(MainWindow, TimerShowsTheCommunicationStatusInRed) {
   EXPECT_EQ(bar->currentMessage(), "Erro de comunicação Código 8");
   EXPECT_EQ(bar->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(bar->font().pixelSize(), 11);
+}
+
+// The poll's status line takes its text from the main window's table, translated from line 86.
+TEST_F(MainWindow, TheCommunicationErrorTextIsTheTablesText30) {
+  {
+    TFormMain& form = Form();
+    EXPECT_EQ(CommErrorText(8), "Erro de comunicação Código 8");
+    EXPECT_EQ(form.Messages()[kTextCommError], "Erro de comunicação Código ");
+  }
+  std::string file;
+  for (int n = 0; n < 307; ++n) file += (n == 86 ? std::string("Communication error code ") : "L" + std::to_string(n)) + "\r\n";
+  TFormMain& form = Form(file);
+  SetCommStatusText(CommErrorText(8));
+  form.TimerMainTimer();
+  EXPECT_EQ(form.findChild<QStatusBar*>("StatusBar")->currentMessage(), "Communication error code 8");
 }
 
 TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {

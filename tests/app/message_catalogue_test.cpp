@@ -107,7 +107,7 @@ TEST(TranslationFile, LivesBesideTheExecutable) {
 
 TEST(MainMessageTable, BuiltInTextsSampled) {
   const MessageTable table(MainBuiltInTexts());
-  EXPECT_EQ(table.Size(), kMainMessageCount);
+  EXPECT_EQ(table.Size(), 91);
   EXPECT_EQ(table[kTextFilePrefix] + "x.mon" + table[kTextNotExistSuffix], "Arquivo x.mon não existe!");
   EXPECT_EQ(table[kTextFilterMon], "Monitoração Ostrevia (*.mon)|*.mon");
   EXPECT_EQ(table[51], "\\Software\\Kova\\Ostrevia");
@@ -116,6 +116,25 @@ TEST(MainMessageTable, BuiltInTextsSampled) {
   EXPECT_EQ(table[50].size(), 98u);
   for (int unlisted : {0, 11, 31, 32, 35, 36, 37, 49, 75, 90}) EXPECT_EQ(table[unlisted], "") << unlisted;
   EXPECT_EQ(table[91], "");  // beyond the table
+}
+
+// Another window showing one of the main window's texts gets it as the main window's table has it.
+TEST_F(MainTranslation, AnotherWindowGetsTheMainWindowsTextAsTranslated) {
+  TranslationList none;
+  EXPECT_EQ(MainWindowText(none, 71), "Erro ao salvar configurações !");
+  TranslationList list;
+  ASSERT_TRUE(list.Load(WriteTrl(folder_, NumberedFile(307))));
+  struct Case {
+    int index;
+    std::string text;
+  };
+  const Case cases[] = {{71, "L260"}, {70, "L163"}, {30, "L86"}, {1, "L57"}, {45, "L131"},
+                        {51, "\\Software\\Kova\\Ostrevia"},  // not translated
+                        {91, ""}};
+  for (const Case& c : cases) EXPECT_EQ(MainWindowText(list, c.index), c.text) << c.index;
+  TranslationList shortFile;
+  ASSERT_TRUE(shortFile.Load(WriteTrl(folder_, NumberedFile(200))));
+  EXPECT_EQ(MainWindowText(shortFile, 71), "Erro ao salvar configurações !");  // the file lacks line 260
 }
 
 TEST(MainMessageTable, EveryTranslatedTargetHasABuiltInText) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +39,14 @@ T* Find(QObject* parent, const char* name) {
 
 void Click(QObject* parent, const char* name) {
   if (auto* button = Find<QAbstractButton>(parent, name)) button->click();
+}
+
+// A key pressed and released on `target` (the grid, its open cell editor, a list).
+void Press(QWidget* target, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
 }
 
 // Runs `act` once the event loop of the next modal dialog runs.
@@ -245,6 +254,66 @@ TEST_F(ConfigureDialog, TheDeviceColumnOpensTheSelection) {
   EXPECT_EQ(GridText(1, kColumnDevice), "K74x_LOP");
 }
 
+// A row filled from the keyboard alone: typing opens a cell's editor, Tab takes the edit and moves on
+// past the "N°" column, letters choose the type, Enter and F2 open the picker at the cell's type.
+TEST_F(ConfigureDialog, TheKeyboardFillsARow) {
+  Show();
+  grid_->setFocus();
+  grid_->setCurrentCell(0, kColumnAddress);
+  auto editor = [this] { return grid_->findChild<QLineEdit*>(); };
+  Press(grid_, Qt::Key_3, "3");
+  ASSERT_NE(editor(), nullptr);
+  Press(editor(), Qt::Key_Tab);
+  EXPECT_EQ(network_.Config.Cell(kColumnAddress, 1), "3");
+  EXPECT_EQ(grid_->currentColumn(), kColumnDevice);
+
+  Press(grid_, Qt::Key_M, "m");
+  Press(grid_, Qt::Key_U, "u");
+  EXPECT_EQ(network_.Config.Cell(kColumnDevice, 1), "Murlentrack");
+  EXPECT_EQ(GridText(1, kColumnDevice), "Murlentrack");
+  Press(grid_, Qt::Key_X, "x");  // "mux" is no type: the cell keeps its type
+  EXPECT_EQ(network_.Config.Cell(kColumnDevice, 1), "Murlentrack");
+
+  Press(grid_, Qt::Key_Tab);
+  EXPECT_EQ(grid_->currentColumn(), kColumnLabel);
+  Press(grid_, Qt::Key_F, "F");
+  ASSERT_NE(editor(), nullptr);
+  Press(editor(), Qt::Key_Tab);
+  EXPECT_EQ(network_.Config.Cell(kColumnLabel, 1), "F");
+  EXPECT_EQ(grid_->currentRow(), 1);
+  EXPECT_EQ(grid_->currentColumn(), kColumnAddress);  // the next row's address, not its "N°"
+  Press(grid_, Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  EXPECT_EQ(grid_->currentRow(), 0);
+  EXPECT_EQ(grid_->currentColumn(), kColumnLabel);
+  Press(grid_, Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  ASSERT_EQ(grid_->currentColumn(), kColumnDevice);
+
+  // F2 opens the picker at the cell's type; Down and Enter take the next one.
+  auto* list = Find<QListWidget>(dialog_->FormSelectDevice(), "ListBoxSelectedDevice");
+  const int at = list->row(list->findItems("Murlentrack", Qt::MatchExactly).value(0));
+  ASSERT_GE(at, 0);
+  ASSERT_LT(at + 1, list->count());
+  QString current;
+  WhenShown([&] {
+    current = list->currentItem() ? list->currentItem()->text() : QString();
+    Press(list, Qt::Key_Down);
+    Press(list, Qt::Key_Return);
+  });
+  Press(grid_, Qt::Key_F2);
+  EXPECT_EQ(current, "Murlentrack");
+  EXPECT_EQ(GridText(1, kColumnDevice), list->item(at + 1)->text());
+
+  // Enter opens it too; Esc leaves the type as it was.
+  bool shown = false;
+  WhenShown([&] {
+    shown = dialog_->FormSelectDevice()->isVisible();
+    Press(list, Qt::Key_Escape);
+  });
+  Press(grid_, Qt::Key_Return);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(GridText(1, kColumnDevice), list->item(at + 1)->text());
+}
+
 TEST(SelectDevice, OkTakesTheSelectionOrTheFirstAndWaitsWithAnEmptyList) {
   TFormSelectDevice select;
   select.SetDeviceTypes({"K740", "Murlentrack", "Vextrano"});
@@ -340,6 +409,11 @@ TEST_F(ConfigureDialog, TranslatedTexts) {
   lines[193] = "Device choice";
   lines[113] = "Device";
   lines[304] = "None";
+  // The save-error box: the main window's texts 71 and 70, from lines 260 and 163.
+  lines[260] = "Settings not saved";
+  lines[163] = "Warning";
+  lines[71] = "line 71";
+  lines[70] = "line 70";
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   fixture::WriteText(folder_ + "/Language.trl", text);
@@ -366,6 +440,17 @@ TEST_F(ConfigureDialog, TranslatedTexts) {
   grid->item(1, kColumnLabel)->setText("A");
   grid->setCurrentCell(2, kColumnLabel);
   EXPECT_EQ(messages_, QStringList{"Tag already used"});
+
+  messages_.clear();
+  std::vector<std::string> boxes;
+  translated.showMessage = [&](const QString& text, const QString& caption, bool warning) {
+    boxes.push_back((caption + ": " + text + (warning ? " (warning)" : "")).toStdString());
+  };
+  fixture::WriteText(folder_ + "/not-a-folder", "x");  // the store's folder is a file: it cannot be written
+  SettingsStore unwritable(folder_ + "/not-a-folder/ostrevia.reg");
+  translated.SetStore(&unwritable);
+  Click(&translated, "ButtonOK");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Warning: Settings not saved (warning)"});
 }
 
 // The main window opens the dialog from its command and tool button, and builds the stored network

@@ -24,6 +24,82 @@ TEST(PortList, FallsBackTo255EntriesWhenTheMachineReportsNone) {
   EXPECT_EQ(config.PortEntryOfNumber(200), 199);
 }
 
+// The baud text selects an entry of the list only when equal to it; anything else selects none, and
+// the configuration then offers no rate to open the link with.
+TEST(BaudChoice, OnlyAnEntryOfTheListIsSelected) {
+  struct Case {
+    const char* text;
+    std::optional<uint16_t> field;
+  };
+  const Case cases[] = {
+      {"1200", 1200},       {"9600", 9600},     {"57600", 57600},     {"115200", 49664},  // 115200 in 16 bits
+      {"12345", std::nullopt}, {"", std::nullopt},  {"0", std::nullopt}, {"49664", std::nullopt},
+      {" 9600", std::nullopt}, {"9600 ", std::nullopt}, {"9600.0", std::nullopt}, {"1152000", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(SelectedBaudField(c.text), c.field);
+    NetworkConfig config;
+    config.Baud = c.text;
+    EXPECT_EQ(config.BaudField(), c.field);
+  }
+  EXPECT_EQ(NoBaudSelectedLine("12345"), "Baud Rate: \"12345\"");
+  EXPECT_EQ(NoBaudSelectedLine(""), "Baud Rate: \"\"");
+}
+
+TEST(GridKeys, TabStopsAtAddressTypeAndLabelNeverAtTheNumber) {
+  struct Case {
+    int row, column;
+    bool forward;
+    std::optional<GridCell> stop;
+  };
+  const Case cases[] = {
+      {1, kColumnAddress, true, GridCell{1, kColumnDevice}},
+      {1, kColumnDevice, true, GridCell{1, kColumnLabel}},
+      {1, kColumnLabel, true, GridCell{2, kColumnAddress}},  // on to the next row, past "N°"
+      {5, kColumnNumber, true, GridCell{5, kColumnAddress}},
+      {64, kColumnLabel, true, std::nullopt},  // the last cell: the keyboard leaves the grid
+      {2, kColumnAddress, false, GridCell{1, kColumnLabel}},
+      {2, kColumnLabel, false, GridCell{2, kColumnDevice}},
+      {5, kColumnNumber, false, GridCell{4, kColumnLabel}},
+      {1, kColumnAddress, false, std::nullopt},
+      {1, kColumnNumber, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column) + (c.forward ? " Tab" : " Shift+Tab"));
+    EXPECT_EQ(TabStop(c.row, c.column, c.forward), c.stop);
+  }
+}
+
+TEST(GridKeys, TypedLettersLookTheDeviceTypeUp) {
+  const std::vector<std::string> types = {"K740", "K740_HUM", "K74x_LOP", "Murlentrack", "Vextrano", "Vextrano_QC"};
+  struct Case {
+    const char* current;
+    const char* typed;
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {
+      {"", "m", "Murlentrack"},
+      {"", "V", "Vextrano"},
+      {"", "vextrano_", "Vextrano_QC"},
+      {"", "k74x", "K74x_LOP"},
+      {"Vextrano", "ve", "Vextrano"},      // more keys keep the type while it still fits
+      {"Vextrano", "vextrano_q", "Vextrano_QC"},
+      {"K740", "k", "K740_HUM"},           // one key goes on to the next type with it
+      {"K740_HUM", "kk", "K74x_LOP"},      // and so does the same key again
+      {"K74x_LOP", "kkk", "K740"},         // round the list
+      {"Murlentrack", "m", "Murlentrack"},  // the only one
+      {"Nowhere", "v", "Vextrano"},        // a type that is not installed: from the top
+      {"", "x", std::nullopt},
+      {"K740", "k9", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.current) + " + " + c.typed);
+    EXPECT_EQ(TypeAheadDeviceType(types, c.current, c.typed), c.chosen);
+  }
+  EXPECT_EQ(TypeAheadDeviceType({}, "", "k"), std::nullopt);
+}
+
 TEST(PortList, MachinePortsAreListedAsGivenWithTheirNumbers) {
   NetworkConfig config;
   config.SetPorts({MachinePortEntry(3, "FT232R USB UART ttyUSB0"), MachinePortEntry(1, "ttyS0")});

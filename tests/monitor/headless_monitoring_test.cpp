@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -184,6 +185,45 @@ TEST_F(HeadlessMonitoring, APortNumberOutsideTheRangeOpensNoPort) {
     ASSERT_FALSE(said.empty()) << port;
     EXPECT_NE(said.front().find("outside 1 to 255"), std::string::npos) << said.front();
     EXPECT_FALSE(DDM_IfDriverExist()) << port;
+  }
+}
+
+// The link opens only at a rate the file names from the baud list; a "Baud" that names none (missing,
+// whose default "0" is no entry, empty, or not in the list) opens no link and says so.
+TEST_F(HeadlessMonitoring, OnlyABaudOfTheListOpensTheLink) {
+  struct Case {
+    const char* baudLine;  // the "Baud" line of [Comm Config], if any
+    const char* named;     // the stored text the message names; null: the link opens
+  };
+  const Case cases[] = {
+      {"Baud=19200\r\n", nullptr}, {"Baud=115200\r\n", nullptr}, {"", "0"},
+      {"Baud=\r\n", ""},          {"Baud=12345\r\n", "12345"},   {"Baud=49664\r\n", "49664"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baudLine);
+    std::vector<std::string> said;
+    std::mutex saidMutex;
+    {
+      MonitoringSession session([&](const std::string& text) {
+        std::lock_guard lock(saidMutex);
+        said.push_back(text);
+      });
+      const std::string mon = folder_.File("baud.mon");
+      fixture::WriteText(mon, std::string("[Comm Config]\r\nPort=7\r\nTimeout=40\r\n") + c.baudLine +
+                                  "Dev_1=2|Vextrano|Modulo|\r\n\r\n[Graph 1]\r\n"
+                                  "Pen1=Modulo|Entrada Analógica 1|AI1|V|2|255|\r\nMode=0\r\n");
+      ASSERT_EQ(session.Load(mon).windows, 1u);
+      session.Stop();
+      EXPECT_EQ(DDM_IfDriverExist(), c.named == nullptr);
+      std::lock_guard lock(saidMutex);
+      if (c.named == nullptr) {
+        EXPECT_TRUE(said.empty()) << said.front();
+      } else {
+        EXPECT_EQ(said, (std::vector<std::string>{"Monitoração 1: A Porta Serial COM7 está em uso ou é inexistente\n"
+                                                  "Baud Rate: \"" + std::string(c.named) + "\""}));
+      }
+    }
+    DDM_CloseDriver();
   }
 }
 

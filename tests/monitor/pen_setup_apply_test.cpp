@@ -235,6 +235,24 @@ TEST_F(Apply, APortThatCannotBeOpenedIsSaidAndTheDialogCloses) {
   EXPECT_FALSE(rig.poll.GetPollEnabled());
 }
 
+// With no baud entry selected the link is not opened at any rate: the failed opening is said, with the
+// stored baud text on a line of its own.
+TEST_F(Apply, NoBaudSelectedOpensNothing) {
+  rig.env.AutoComm = false;
+  for (const char* baud : {"", "0", "12345", "9600 "}) {
+    SCOPED_TRACE(std::string("\"") + baud + "\"");
+    rig.env.BaudText = baud;
+    MonitoringSetup s = Pen(0, "A", "Temperatura");
+    const PenSetupResult r = Run(s);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_TRUE(r.HideDialog);
+    EXPECT_EQ(r.Messages, (std::vector<std::string>{"A Porta Serial COM3 está em uso ou é inexistente\nBaud Rate: \"" +
+                                                    std::string(baud) + "\""}));
+    EXPECT_EQ(rig.openings, 0);
+    EXPECT_FALSE(rig.linkOpen);
+  }
+}
+
 TEST_F(Apply, UntickingTheHistoryLeavesARecorderRunning) {
   MonitoringSetup s = Recording(Pen(0, "A", "Temperatura"), folder.File("keep.hst"));
   ASSERT_TRUE(Run(s).Completed);
