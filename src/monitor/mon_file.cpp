@@ -368,6 +368,7 @@ MonitoringLoadResult ParseMonitoringText(std::string_view text, MonitoringFile& 
     if (!ReadWindow(ini, section, window, stop)) {
       result.outcome = MonitoringLoadResult::kStopped;
       result.message = stop.message;
+      result.StoppedWindow = std::move(window);
       return result;
     }
     file.Windows.push_back(std::move(window));

@@ -317,18 +317,30 @@ TEST(MonFile, LongValuesAreReadWhole) {
 }
 
 TEST(MonFile, ANumberThatIsNotANumberStopsTheReadingWithWhatCameBefore) {
+  // The section that stops keeps what came before the bad number: here the colour of its first pen
+  // and its first constant line, where they come before it.
   struct Case {
     std::string name, text, where;
     bool timeoutRead, networkRead;
     size_t windows;
+    bool stoppedWindow;
+    uint32_t firstPenColour;
+    bool firstConstant;
   };
+  const uint32_t design = kPenColours[0];
   const std::vector<Case> cases = {
-      {"timeout", "[Comm Config]\nTimeout=abc\nDev_1=1|K740|A|\n[Graph 1]\n", "Timeout", false, false, 0},
-      {"pen colour", "[Graph 1]\nTitleGraph=a\n[Graph 2]\nPen1=A|P|T|U|0|azul|\n", "Pen1", true, true, 1},
-      {"pen width", "[Graph 1]\nPen3=A|P|T|U|0|255|0|x|0| | |0|\n", "Pen3", true, true, 0},
-      {"pen limit", "[Graph 1]\nPen1=A|P|T|U|0|255|0|1|0|doze| |0|\n", "Pen1", true, true, 0},
-      {"cut pen", "[Graph 1]\nPen1=A|P|T|\n", "Pen1", true, true, 0},
-      {"constant value", "[Graph 1]\nConst0=1|cem|T|U|N|1|0|1|\n", "Const0", true, true, 0},
+      {"timeout", "[Comm Config]\nTimeout=abc\nDev_1=1|K740|A|\n[Graph 1]\n", "Timeout", false, false, 0, false,
+       design, false},
+      {"pen colour", "[Graph 1]\nTitleGraph=a\n[Graph 2]\nPen1=A|P|T|U|0|azul|\n", "Pen1", true, true, 1, true,
+       design, false},
+      {"pen width", "[Graph 1]\nPen1=A|P|T|U|0|255|\nPen3=A|P|T|U|0|255|0|x|0| | |0|\nConst0=1|7|T|U|N|1|0|1|\n",
+       "Pen3", true, true, 0, true, 255, true},
+      {"pen limit", "[Graph 1]\nPen1=A|P|T|U|0|255|0|1|0|doze| |0|\n", "Pen1", true, true, 0, true, design, false},
+      {"cut pen", "[Graph 1]\nPen1=A|P|T|\n", "Pen1", true, true, 0, true, design, false},
+      {"constant value", "[Graph 1]\nPen1=A|P|T|U|0|255|\nConst0=1|cem|T|U|N|1|0|1|\n", "Const0", true, true, 0,
+       true, design, false},
+      {"second constant", "[Graph 1]\nConst0=1|7|T|U|N|1|0|1|\nConst1=1|8|T|U|N|1|0|x|\n", "Const1", true, true, 0,
+       true, design, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +351,11 @@ TEST(MonFile, ANumberThatIsNotANumberStopsTheReadingWithWhatCameBefore) {
     EXPECT_EQ(r.TimeoutRead, c.timeoutRead);
     EXPECT_EQ(r.NetworkRead, c.networkRead);
     EXPECT_EQ(f.Windows.size(), c.windows);
+    ASSERT_EQ(r.StoppedWindow.has_value(), c.stoppedWindow);
+    if (!c.stoppedWindow) continue;
+    EXPECT_EQ(r.StoppedWindow->Pens[0].Colour, c.firstPenColour);
+    EXPECT_EQ(r.StoppedWindow->ConstantLines[0].Enabled, c.firstConstant);
+    EXPECT_FALSE(r.StoppedWindow->ConstantLines[1].Enabled);
   }
   // Decimals are not checked here (the apply does), and limits take "," or "." as separator.
   MonitoringFile f;
