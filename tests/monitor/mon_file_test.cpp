@@ -2,7 +2,13 @@
 // sections of other names, Windows-1252 on disk, defaults and the stops on bad numbers.
 #include "monitor/mon_file.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -377,16 +383,30 @@ TEST(MonFile, FilesThatCannotBeOpenedOrWrittenSaySo) {
   EXPECT_FALSE(SaveMonitoringFile(folder.File("no/such/folder.mon"), f, &error));
   EXPECT_NE(error.find("folder.mon"), std::string::npos) << error;
 
-  // A folder that cannot be written: the old file stays as it was.
-  if (::geteuid() != 0) {
-    const std::string ro = folder.File("ro");
-    ::mkdir(ro.c_str(), 0755);
-    WriteText(ro + "/a.mon", "[Keep]\r\nx=1\r\n");
-    ::chmod(ro.c_str(), 0555);
-    EXPECT_FALSE(SaveMonitoringFile(ro + "/a.mon", f, &error));
-    EXPECT_EQ(ReadText(ro + "/a.mon"), "[Keep]\r\nx=1\r\n");
-    ::chmod(ro.c_str(), 0755);
+  // A replacement that cannot be written whole (a file size limit, which holds for root too, makes
+  // the write fail part way): the old file stays as it was and nothing else is left in its folder.
+  const std::string kept = folder.File("keep/a.mon");
+  ::mkdir(folder.File("keep").c_str(), 0755);
+  WriteText(kept, "[Keep]\r\nx=1\r\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string why;
+    const bool saved = SaveMonitoringFile(kept, f, &why);
+    ::_exit(saved ? 0 : why.find("\"" + kept + "\"") != std::string::npos ? 3 : 4);
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);  // refused, naming the file
+  EXPECT_EQ(ReadText(kept), "[Keep]\r\nx=1\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("keep")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.mon"}));
 }
 
 TEST(MonFile, SplittingTreatsRunsOfSeparatorsAsOne) {
