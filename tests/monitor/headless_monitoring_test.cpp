@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -38,6 +39,25 @@ std::string SetupText(const std::string& folder) {
          "Pen4=Laço|Temperatura Laço 1|L1|°C|1|255|\r\n"
          "TitleGraph=Linha 2\r\nHistoryFileName=" + folder + "/g2.hst\r\nScanToSave=1\r\nMode=0\r\n";
 }
+
+// What a session says, from any of its threads.
+class Said {
+ public:
+  MonitoringSession::Say Sink() {
+    return [this](const std::string& text) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(text);
+    };
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 class HeadlessMonitoring : public ::testing::Test {
  protected:
@@ -78,12 +98,8 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
   const std::string mon = folder_.File("set.mon");
   fixture::WriteText(mon, Utf8ToCp1252(SetupText(folder_.Path())));
 
-  std::vector<std::string> said;
-  std::mutex saidMutex;
-  MonitoringSession session([&](const std::string& text) {
-    std::lock_guard lock(saidMutex);
-    said.push_back(text);
-  });
+  Said said;
+  MonitoringSession session(said.Sink());
   session.SetPollPeriod(250);
   const auto loaded = session.Load(mon);
   ASSERT_EQ(loaded.file.outcome, MonitoringLoadResult::kRead) << loaded.file.message;
@@ -166,10 +182,7 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
     EXPECT_EQ(g2r->Alarms[0][i], 0.0f);
   }
   EXPECT_TRUE(seen(1, 2).empty());
-  {
-    std::lock_guard lock(saidMutex);
-    EXPECT_TRUE(said.empty()) << said.front();
-  }
+  EXPECT_EQ(said.Lines(), std::vector<std::string>{});
 }
 
 TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMonitoring) {
@@ -188,12 +201,8 @@ TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMon
                                        "Pen2=Forno|Setpoint|SP|C|0|255|0|largo|0| | |0|\r\n"
                                        "Const0=1|40|Ref|C|Quarenta|65280|0|2|\r\nTitleGraph=Dois\r\n"
                                        "[Graph 3]\r\nTitleGraph=Tres\r\n"));
-  std::vector<std::string> said;
-  std::mutex saidMutex;
-  MonitoringSession session([&](const std::string& text) {
-    std::lock_guard lock(saidMutex);
-    said.push_back(text);
-  });
+  Said said;
+  MonitoringSession session(said.Sink());
   session.SetPollPeriod(100);
   const auto loaded = session.Load(mon);
   EXPECT_EQ(loaded.file.outcome, MonitoringLoadResult::kStopped);
@@ -228,14 +237,14 @@ TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMon
   session.Stop();
 
   EXPECT_EQ(fixture::ReadBytes(legacy), legacyBytes);
-  std::lock_guard lock(saidMutex);
+  const std::vector<std::string> lines = said.Lines();
   const auto says = [&](const std::string& part) {
-    for (const std::string& line : said)
+    for (const std::string& line : lines)
       if (line.find(part) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(says("\"" + legacy + "\" não é um arquivo histórico")) << testing::PrintToString(said);
-  EXPECT_TRUE(says("\"largo\"")) << testing::PrintToString(said);
+  EXPECT_TRUE(says("\"" + legacy + "\" não é um arquivo histórico")) << testing::PrintToString(lines);
+  EXPECT_TRUE(says("\"largo\"")) << testing::PrintToString(lines);
 }
 
 TEST_F(HeadlessMonitoring, APortNumberOutsideTheRangeOpensNoPort) {
