@@ -128,7 +128,7 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
       }
       say_(text);
     }
-    if (r.NotRecording) out.notRecording.push_back(HistoryFileNameOf(setup.HistoryFileName));
+    if (r.NotRecording) out.notRecording.push_back(HistoryFileNameOf(RepairHistoryFileName(setup.HistoryFileName)));
     windows_.push_back(std::move(window));
     ++out.windows;
   }

@@ -101,7 +101,8 @@ TEST_F(InputFiles, EveryReaderRefusesAFifoADeviceAndAnEndlessFile) {
       {"Language.trl", [](const std::string& path) { return TranslationList().Load(path); }},
       {"legacy settings", [](const std::string& path) { return LegacyIni().Load(path); }},
       {".hst", [](const std::string& path) { return ReadHistoryFile(path, HistoryKind::Current)->LastError == 0; }},
-      {"legacy .hst", [](const std::string& path) { return ReadHistoryFile(path, HistoryKind::Legacy)->LastError == 0; }},
+      {"legacy .hst",
+       [](const std::string& path) { return ReadHistoryFile(path, HistoryKind::Legacy)->LastError == 0; }},
   };
   for (const auto& [name, read] : readers) {
     SCOPED_TRACE(name);

@@ -186,8 +186,9 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
 }
 
 TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMonitoring) {
-  // Graph 1 records into a legacy-format file, which cannot be continued; Graph 2 holds a width that
-  // is not a number in its second pen, after a constant line and a first pen read whole.
+  // Graph 1 records into a legacy-format file, which cannot be continued; Graph 2 into a file of a
+  // folder that does not exist, by a name the loader repairs; Graph 3 holds a width that is not a
+  // number in its second pen, after a constant line and a first pen read whole.
   const std::string legacy = folder_.File("old.hst");
   fixture::HistoryFixture(fixture::HistoryFixture::kLegacy).Sample(fixture::OleDate(2026, 1, 2, 3, 4, 5), {1})
       .WriteTo(legacy);
@@ -197,17 +198,19 @@ TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMon
                                        "Dev_1=2|Vextrano|Modulo|\r\nDev_2=4|K740|Forno|\r\n"
                                        "[Graph 1]\r\nPen1=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0| | |0|\r\n"
                                        "TitleGraph=Um\r\nHistoryFileName=" + legacy + "\r\nScanToSave=1\r\n"
-                                       "[Graph 2]\r\nPen1=Forno|Temperatura|T|C|1|4080|0|3|0| | |0|\r\n"
+                                       "[Graph 2]\r\nPen1=Modulo|Entrada Analógica 1|AI1|V|2|255|\r\n"
+                                       "HistoryFileName=" + folder_.File("none/a|b") + "\r\n"
+                                       "[Graph 3]\r\nPen1=Forno|Temperatura|T|C|1|4080|0|3|0| | |0|\r\n"
                                        "Pen2=Forno|Setpoint|SP|C|0|255|0|largo|0| | |0|\r\n"
-                                       "Const0=1|40|Ref|C|Quarenta|65280|0|2|\r\nTitleGraph=Dois\r\n"
-                                       "[Graph 3]\r\nTitleGraph=Tres\r\n"));
+                                       "Const0=1|40|Ref|C|Quarenta|65280|0|2|\r\nTitleGraph=Tres\r\n"
+                                       "[Graph 4]\r\nTitleGraph=Quatro\r\n"));
   Said said;
   MonitoringSession session(said.Sink());
   session.SetPollPeriod(100);
   const auto loaded = session.Load(mon);
   EXPECT_EQ(loaded.file.outcome, MonitoringLoadResult::kStopped);
-  EXPECT_EQ(loaded.notRecording, (std::vector<std::string>{legacy}));
-  ASSERT_EQ(loaded.windows, 2u);  // the third section is not read
+  EXPECT_EQ(loaded.notRecording, (std::vector<std::string>{legacy, folder_.File("none/a_b.hst")}));
+  ASSERT_EQ(loaded.windows, 3u);  // the fourth section is not read
 
   // The first monitor polls and charts without recording.
   const MonitorWindow& first = *session.Windows()[0];
@@ -223,15 +226,15 @@ TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMon
   }
   EXPECT_TRUE(charted);
 
-  // The second was created before the bad number: what was read before it is set, nothing is applied.
-  const MonitorWindow& second = *session.Windows()[1];
-  EXPECT_EQ(second.Caption, "Monitoração 2");
-  EXPECT_FALSE(second.ChartTimerRunning);
-  EXPECT_FALSE(second.Pens[0].SeriesVisible);
-  EXPECT_EQ(second.Pens[0].SeriesColour, 4080u);
-  EXPECT_EQ(second.Pens[0].Width, 3);
-  EXPECT_EQ(second.Pens[1].SeriesColour, kPenColours[1]);
-  EXPECT_TRUE(second.Constants[0].Visible);
+  // The third was created before the bad number: what was read before it is set, nothing is applied.
+  const MonitorWindow& third = *session.Windows()[2];
+  EXPECT_EQ(third.Caption, "Monitoração 3");
+  EXPECT_FALSE(third.ChartTimerRunning);
+  EXPECT_FALSE(third.Pens[0].SeriesVisible);
+  EXPECT_EQ(third.Pens[0].SeriesColour, 4080u);
+  EXPECT_EQ(third.Pens[0].Width, 3);
+  EXPECT_EQ(third.Pens[1].SeriesColour, kPenColours[1]);
+  EXPECT_TRUE(third.Constants[0].Visible);
   EXPECT_EQ(session.ConstantLines().GetValue(0), 40);
   EXPECT_EQ(session.Devices().FindByName("Forno")->UseCount, 0);
   session.Stop();
