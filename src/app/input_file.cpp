@@ -40,6 +40,11 @@ std::string InputFileFailure::Reason() const {
   return {};
 }
 
+std::string InputFileFailure::Message(const std::string& path) const {
+  const char* what = kind == kRead ? "Não foi possível ler o arquivo" : "Não foi possível abrir o arquivo";
+  return std::string(what) + " \"" + path + "\": " + Reason();
+}
+
 int OpenInputFile(const std::string& path, InputFileFailure* failure) {
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

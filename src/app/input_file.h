@@ -22,6 +22,8 @@ struct InputFileFailure {
   // The reason as a user reads it: the system's text ("No such file or directory") for kOpen and
   // kRead, else what is wrong with the file.
   std::string Reason() const;
+  // "Não foi possível abrir o arquivo "path": " (or "ler" for a failed read) and the reason.
+  std::string Message(const std::string& path) const;
 };
 
 // Opens `path` read-only without waiting (O_NONBLOCK, cleared again once the file is known to be

@@ -30,7 +30,7 @@ bool HistoryStream::Open(const std::string& name, int mode, std::string* error) 
     InputFileFailure failure;
     fd = OpenInputFile(name, &failure);
     if (fd < 0) {
-      if (error) *error = "Não foi possível abrir o arquivo \"" + name + "\": " + failure.Reason();
+      if (error) *error = failure.Message(name);
       return false;
     }
   } else if (mode == kOpenAppend) {

@@ -222,7 +222,7 @@ ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error) 
   InputFileFailure failure;
   const int fd = OpenInputFile(name, &failure);
   if (fd < 0) {
-    if (error) *error = "Não foi possível abrir o arquivo \"" + name + "\": " + failure.Reason();
+    if (error) *error = failure.Message(name);
     return ContinuedFile::kRefused;
   }
   struct stat st;

@@ -251,9 +251,7 @@ std::string ColourText(uint32_t c) { return std::to_string(static_cast<int32_t>(
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error) {
   InputFileFailure failure;
   if (!ReadInputFile(path, kMonitoringFileLimit, bytes, &failure)) {
-    const char* what = failure.kind == InputFileFailure::kRead ? "Não foi possível ler o arquivo"
-                                                               : "Não foi possível abrir o arquivo";
-    if (error) *error = std::string(what) + " \"" + path + "\": " + failure.Reason();
+    if (error) *error = failure.Message(path);
     return false;
   }
   return true;
