@@ -9,6 +9,8 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DOSTREVIA_GUI=OFF -DOSTREVIA_TESTS=OFF -DOSTREVIA_BENCH=OFF -DOSTREVIA_FUZZ=ON \
   -DOSTREVIA_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+# Every sanitizer report is a finding that ends the run (the build makes them fatal as well).
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=halt_on_error=1
 shopt -s nullglob
 for fuzzer in "$build"/bin/*_fuzz; do
   name=$(basename "$fuzzer")

@@ -8,15 +8,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "app/input_file.h"
 #include "app/settings_names.h"
 #include "app/settings_store.h"
 #include "app/text_codec.h"
 
 namespace ostrevia {
 namespace {
+
+// The legacy settings file and the desktop folder's list are a few kilobytes.
+constexpr uint64_t kTextFileLimit = 1 << 20;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -47,7 +50,9 @@ std::string WithoutTrailingSlash(std::string path) {
 std::string XdgDesktopFolder(const std::string& home) {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const std::string config = (xdg && xdg[0] == '/') ? std::string(xdg) : home + "/.config";
-  std::ifstream in(config + "/user-dirs.dirs");
+  std::string text;
+  if (!ReadInputFile(config + "/user-dirs.dirs", kTextFileLimit, text, nullptr)) return {};
+  std::istringstream in(text);
   std::string line;
   std::string found;
   while (std::getline(in, line)) {
@@ -155,12 +160,9 @@ LegacyIni LegacyIni::FromText(std::string_view bytes) {
 }
 
 bool LegacyIni::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !IsRegularFile(path)) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return false;
-  *this = FromText(bytes.str());
+  std::string bytes;
+  if (!ReadInputFile(path, kTextFileLimit, bytes, nullptr)) return false;
+  *this = FromText(bytes);
   return true;
 }
 

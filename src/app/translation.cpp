@@ -1,37 +1,17 @@
 #include "app/translation.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 
+#include "app/input_file.h"
 #include "app/text_codec.h"
 
 namespace ostrevia {
 namespace {
 
-// The whole file, or false when it cannot be opened or a read fails (a folder, an I/O error).
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buffer[16384];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      bytes.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  return ok;
-}
+// The file holds a few hundred lines of texts; a larger one is not a translation file.
+constexpr uint64_t kTranslationFileLimit = 1 << 20;
 
 // CR LF, a lone CR and a lone LF each end a line; a last line without terminator still counts.
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -57,7 +37,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 bool TranslationList::Load(const std::string& path) {
   Clear();
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  if (!ReadInputFile(path, kTranslationFileLimit, bytes, nullptr)) return false;
   // CR and LF are the same bytes in both encodings, so converting first splits the same way.
   lines_ = SplitLines(Cp1252ToUtf8(bytes));
   path_ = path;

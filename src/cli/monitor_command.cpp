@@ -69,9 +69,11 @@ int Run(const std::vector<std::string>& args) {
                  loaded.file.message.empty() ? "" : loaded.file.message.c_str(), "Arquivo não existe!");
     return 1;
   }
+  const bool stopped = loaded.file.outcome == MonitoringLoadResult::kStopped;
   if (loaded.windows == 0) {
-    std::fprintf(stderr, "ostrevia-cli monitor: \"%s\" has no monitoring section (Graph 1 .. Graph 8)\n",
-                 file.c_str());
+    if (!stopped)
+      std::fprintf(stderr, "ostrevia-cli monitor: \"%s\" has no monitoring section (Graph 1 .. Graph 8)\n",
+                   file.c_str());
     return 1;
   }
 
@@ -100,6 +102,13 @@ int Run(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
   session.Stop();
+  // The reasons were said as the set-up was loaded; the end names what of it was not done.
+  if (stopped)
+    std::fprintf(stderr, "ostrevia-cli monitor: \"%s\" was read only up to the number that is not one\n",
+                 file.c_str());
+  for (const std::string& history : loaded.notRecording)
+    std::fprintf(stderr, "ostrevia-cli monitor: nothing was recorded to \"%s\"\n", history.c_str());
+  if (stopped || !loaded.notRecording.empty()) return 1;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "history/history_file.h"
 
+#include "app/input_file.h"
 #include "devices/device_list.h"
 
 #include <fcntl.h>
@@ -25,10 +26,11 @@ bool HistoryStream::Open(const std::string& name, int mode, std::string* error) 
   Close();
   int fd = -1;
   if (mode == kOpenRead) {
-    do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    // Only a regular file is read: a FIFO would wait in open() for a writer.
+    InputFileFailure failure;
+    fd = OpenInputFile(name, &failure);
     if (fd < 0) {
-      if (error) *error = FileError("Não foi possível abrir o arquivo", name, errno);
+      if (error) *error = failure.Message(name);
       return false;
     }
   } else if (mode == kOpenAppend) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/input_file.h"
 #include "app/ole_datetime.h"
 #include "devices/device_list.h"
 #include "history/history_reader.h"
@@ -218,11 +219,10 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
 }
 
 ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error) {
-  int fd;
-  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  InputFileFailure failure;
+  const int fd = OpenInputFile(name, &failure);
   if (fd < 0) {
-    if (error) *error = SystemError("Não foi possível abrir o arquivo", name, errno);
+    if (error) *error = failure.Message(name);
     return ContinuedFile::kRefused;
   }
   struct stat st;

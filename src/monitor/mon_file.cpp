@@ -8,11 +8,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 
+#include "app/input_file.h"
 #include "app/text_codec.h"
 #include "history/history_file.h"
 #include "monitor/ini_document.h"
@@ -22,6 +21,8 @@ namespace {
 
 constexpr std::string_view kCommSection = "Comm Config";
 constexpr int kNetworkRows = 64;
+// A set-up of eight windows and 64 rows is a few kilobytes; anything near this is not a .mon file.
+constexpr uint64_t kMonitoringFileLimit = 1 << 20;
 
 std::string GraphSection(int n) { return "Graph " + std::to_string(n); }
 
@@ -248,18 +249,11 @@ std::string Int(int64_t v) { return std::to_string(v); }
 std::string ColourText(uint32_t c) { return std::to_string(static_cast<int32_t>(c)); }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "Não foi possível abrir o arquivo \"" + path + "\": " + std::strerror(errno);
+  InputFileFailure failure;
+  if (!ReadInputFile(path, kMonitoringFileLimit, bytes, &failure)) {
+    if (error) *error = failure.Message(path);
     return false;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "Não foi possível ler o arquivo \"" + path + "\"";
-    return false;
-  }
-  bytes = content.str();
   return true;
 }
 
@@ -372,6 +366,7 @@ MonitoringLoadResult ParseMonitoringText(std::string_view text, MonitoringFile& 
     if (!ReadWindow(ini, section, window, stop)) {
       result.outcome = MonitoringLoadResult::kStopped;
       result.message = stop.message;
+      result.StoppedWindow = std::move(window);
       return result;
     }
     file.Windows.push_back(std::move(window));

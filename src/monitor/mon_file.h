@@ -2,6 +2,7 @@
 // The .mon monitoring file: INI sections "Comm Config" and "Graph 1" .. "Graph 8", Windows-1252 on
 // disk. Values made of fields are the fields in order, each followed by "|"; a run of separators
 // reads as one, so the writer puts a single blank for an empty text field.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ struct MonitoringLoadResult {
   // sections read whole; the section that stopped the reading is not in it.
   bool TimeoutRead = false;
   bool NetworkRead = false;
+  // The section that stopped the reading, as far as it was read: its window is created before the
+  // bad number is met and stays, with the constant lines read whole and the series of the pens
+  // before the bad one; it is never applied (no pen of it is polled or charted).
+  std::optional<MonitoringSetup> StoppedWindow;
 };
 
 // Reads the file into `file` (whose earlier contents are replaced: communication settings and

@@ -122,6 +122,14 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
       }
       say_(text);
     }
+    if (r.NotRecording) out.notRecording.push_back(HistoryFileNameOf(RepairHistoryFileName(setup.HistoryFileName)));
+    windows_.push_back(std::move(window));
+    ++out.windows;
+  }
+  // The window of the section that stopped the reading was created before the bad number was met.
+  if (out.file.StoppedWindow && windows_.size() < static_cast<size_t>(kMaxMonitorWindows)) {
+    auto window = std::make_unique<MonitorWindow>(env_, "Monitoração " + std::to_string(windows_.size() + 1));
+    SetLoadedSeries(*window, *out.file.StoppedWindow);
     windows_.push_back(std::move(window));
     ++out.windows;
   }

@@ -33,11 +33,15 @@ class MonitoringSession {
 
   struct LoadOutcome {
     MonitoringLoadResult file;
-    size_t windows = 0;  // windows created
+    size_t windows = 0;  // windows created, the one of a section that stopped the reading included
+    // The history files of windows set to record that do not (the file could not be created or
+    // continued); those windows poll and chart all the same.
+    std::vector<std::string> notRecording;
   };
   // LoadMonitoringFile: the communication settings, the network table (its devices), one window per
   // "Graph N" section applied with ContinueHistory set; then the poll is enabled (automatic
-  // communication). The threads are started on the first load.
+  // communication). The threads are started on the first load. A section that stops the reading
+  // (a bad number) keeps its window, created and not applied; the sections after it are not read.
   LoadOutcome Load(const std::string& path);
 
   // One chart timer tick of every window, front (first loaded) to back.

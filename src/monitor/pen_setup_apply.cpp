@@ -115,13 +115,14 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
     }
     if (w.Recorder && w.Recorder->Differs(description) && !continueHistory)
       createAnew = questions.CreateNewHistory && questions.CreateNewHistory(texts.CreateNewHistory);
-    // A file to be continued by a new recorder must be one, and must end with a whole record.
+    // A file to be continued by a new recorder must be one, and must end with a whole record. One that
+    // is not is left as it is and not recorded into; the rest of the set-up goes on.
     if (!w.Recorder && continueHistory) {
       std::string why;
       const ContinuedFile prepared = PrepareContinuedFile(description.FileName, &why);
       if (prepared == ContinuedFile::kRefused) {
         result.Messages.push_back(why);
-        return result;
+        result.NotRecording = true;
       }
       if (prepared == ContinuedFile::kEmpty) continueHistory = false;  // nothing to continue: a new file
     }
@@ -174,13 +175,14 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
   w.Title = dialog.Title;
 
   // 6, 7. The recorder, from the description as the rows read now.
-  if (dialog.History) {
+  if (dialog.History && !result.NotRecording) {
     const HistoryFileSource now = Description(dialog);
     const auto create = [&](int mode) {
       std::string why;
       w.Recorder = HistoryFile::Create(now, mode, &env.ConstantLines, &why, &env.Recorders);
       if (!w.Recorder) {
         result.Messages.push_back(why);
+        result.NotRecording = true;
         return;
       }
       w.Recorder->SetAlarmSettings(w.Settings.data());
@@ -240,6 +242,40 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
   return result;
 }
 
+void SetLoadedSeries(MonitorWindow& w, const MonitoringSetup& setup) {
+  std::lock_guard lock(NetworkLock());
+  // The constant lines read from the file: in the shared record and this window's series.
+  for (int i = 0; i < 2; ++i) {
+    const ConstantLineSetup& c = setup.ConstantLines[i];
+    if (!c.Enabled) continue;
+    TConstantLines& lines = w.Env.ConstantLines;
+    lines.SetEnabled(i, true);
+    lines.SetValue(i, c.Value);
+    lines.SetTag(i, c.Tag);
+    lines.SetUnit(i, c.Unit);
+    lines.SetName(i, c.Name);
+    lines.SetColour(i, c.Colour);
+    w.Constants[i] = {true, c.Colour, c.Style, c.Width};
+  }
+  // The pens' series and alarm settings.
+  for (int k = 0; k < kMonitorPens; ++k) {
+    const PenSetup& p = setup.Pens[k];
+    MonitorPen& pen = w.Pens[k];
+    TPenSettings& s = w.Settings[k];
+    pen.SeriesColour = p.Colour;
+    s.Colour = p.Colour;
+    pen.Style = p.Style;
+    pen.Width = p.Width;
+    pen.Sound = p.Sound;
+    s.LoEnabled = p.LoEnabled;
+    if (p.LoEnabled) s.LoLimit = p.LoLimit;
+    s.HiEnabled = p.HiEnabled;
+    if (p.HiEnabled) s.HiLimit = p.HiLimit;
+    s.Recognize = p.Recognize;
+    if (p.Recognize) w.RecognizeButton = true;
+  }
+}
+
 PenSetupResult ApplyLoadedSetup(MonitorWindow& w, const MonitoringSetup& setup, const PenSetupTexts& texts) {
   MonitoringSetup dialog = setup;
   {
@@ -251,37 +287,8 @@ PenSetupResult ApplyLoadedSetup(MonitorWindow& w, const MonitoringSetup& setup, 
       if (ChannelIndexByName(*d, row.ParameterName) < 0)
         row.ParameterName = d->ChannelCount > 0 ? d->ChannelNames[0] : std::string();
     }
-    // The constant lines read from the file: in the shared record and this window's series.
-    for (int i = 0; i < 2; ++i) {
-      const ConstantLineSetup& c = setup.ConstantLines[i];
-      if (!c.Enabled) continue;
-      TConstantLines& lines = w.Env.ConstantLines;
-      lines.SetEnabled(i, true);
-      lines.SetValue(i, c.Value);
-      lines.SetTag(i, c.Tag);
-      lines.SetUnit(i, c.Unit);
-      lines.SetName(i, c.Name);
-      lines.SetColour(i, c.Colour);
-      w.Constants[i] = {true, c.Colour, c.Style, c.Width};
-    }
-    // The pens' series and alarm settings.
-    for (int k = 0; k < kMonitorPens; ++k) {
-      const PenSetup& p = setup.Pens[k];
-      MonitorPen& pen = w.Pens[k];
-      TPenSettings& s = w.Settings[k];
-      pen.SeriesColour = p.Colour;
-      s.Colour = p.Colour;
-      pen.Style = p.Style;
-      pen.Width = p.Width;
-      pen.Sound = p.Sound;
-      s.LoEnabled = p.LoEnabled;
-      if (p.LoEnabled) s.LoLimit = p.LoLimit;
-      s.HiEnabled = p.HiEnabled;
-      if (p.HiEnabled) s.HiLimit = p.HiLimit;
-      s.Recognize = p.Recognize;
-      if (p.Recognize) w.RecognizeButton = true;
-    }
   }
+  SetLoadedSeries(w, setup);
   bool continueHistory = true;
   ApplyQuestions questions;
   questions.ReplaceInvalidCharacters = [](const std::string&) { return true; };

@@ -47,6 +47,10 @@ struct PenSetupResult {
   bool HideDialog = false;     // also after a port failure
   std::vector<std::string> Messages;  // shown to the user, in order
   std::vector<int> PensNotFound;      // 0-based pens whose device was not found
+  // The set-up records to a history file that could not be created or continued (a file of the
+  // legacy format, one that cannot be read): the message says which and why; the pens are applied
+  // all the same and the window charts without recording.
+  bool NotRecording = false;
 };
 
 // dialog: the pen set-up as edited; the apply writes back what the dialog shows afterwards (rows of
@@ -69,5 +73,10 @@ std::string HistoryFileNameOf(const std::string& field);
 // history file is continued without asking). A file name with characters a file name cannot hold is
 // repaired and applied again.
 PenSetupResult ApplyLoadedSetup(MonitorWindow& window, const MonitoringSetup& setup, const PenSetupTexts& texts = {});
+
+// What the loader sets in a window directly, before the apply: the constant lines the set-up enables
+// (in the shared record and the window's series) and the pens' series, alarms and recognition. A
+// section whose reading stopped gets only this.
+void SetLoadedSeries(MonitorWindow& window, const MonitoringSetup& setup);
 
 }  // namespace ostrevia

@@ -112,6 +112,7 @@ TEST(LoggerConfig, DecimalsAndScalingFollowInputTypeAndFirmware) {
       {0, 202, true, 0, 0xFFF6, 1, -1.0f},
       {2, 210, true, 0, 253, 0, 253.0f},   // but not on 2.10
       {2, 201, true, 0, 253, 0, 253.0f},
+      {7, 205, true, 0, 253, 1, 25.3f},    // the last thermocouple type, with the decimal point
       {7, 205, false, 3, 253, 0, 253.0f},  // without the decimal point
       {8, 150, false, 0, 0xFF6A, 1, -15.0f},  // Pt100 always in tenths
       {17, 150, false, 0, 1234, 1, 123.4f},

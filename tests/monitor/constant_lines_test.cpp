@@ -10,7 +10,7 @@ namespace {
 
 TEST(ConstantLines, ValueAndColourChangesMarkTheLineChanged) {
   TConstantLines lines;
-  EXPECT_EQ(lines.GetColour(0), kConstantLineColour);
+  EXPECT_EQ(lines.GetColour(0), 12615808u);
   lines.SetTag(0, "T");
   lines.SetUnit(0, "U");
   lines.SetName(0, "N");

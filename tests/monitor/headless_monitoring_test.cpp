@@ -40,6 +40,25 @@ std::string SetupText(const std::string& folder) {
          "TitleGraph=Linha 2\r\nHistoryFileName=" + folder + "/g2.hst\r\nScanToSave=1\r\nMode=0\r\n";
 }
 
+// What a session says, from any of its threads.
+class Said {
+ public:
+  MonitoringSession::Say Sink() {
+    return [this](const std::string& text) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(text);
+    };
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 class HeadlessMonitoring : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,12 +98,8 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
   const std::string mon = folder_.File("set.mon");
   fixture::WriteText(mon, Utf8ToCp1252(SetupText(folder_.Path())));
 
-  std::vector<std::string> said;
-  std::mutex saidMutex;
-  MonitoringSession session([&](const std::string& text) {
-    std::lock_guard lock(saidMutex);
-    said.push_back(text);
-  });
+  Said said;
+  MonitoringSession session(said.Sink());
   session.SetPollPeriod(250);
   const auto loaded = session.Load(mon);
   ASSERT_EQ(loaded.file.outcome, MonitoringLoadResult::kRead) << loaded.file.message;
@@ -167,10 +182,72 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
     EXPECT_EQ(g2r->Alarms[0][i], 0.0f);
   }
   EXPECT_TRUE(seen(1, 2).empty());
-  {
-    std::lock_guard lock(saidMutex);
-    EXPECT_TRUE(said.empty()) << said.front();
+  EXPECT_EQ(said.Lines(), std::vector<std::string>{});
+}
+
+TEST_F(HeadlessMonitoring, AFileThatCannotBeContinuedOrABadNumberStopsNoOtherMonitoring) {
+  // Graph 1 records into a legacy-format file, which cannot be continued; Graph 2 into a file of a
+  // folder that does not exist, by a name the loader repairs; Graph 3 holds a width that is not a
+  // number in its second pen, after a constant line and a first pen read whole.
+  const std::string legacy = folder_.File("old.hst");
+  fixture::HistoryFixture(fixture::HistoryFixture::kLegacy).Sample(fixture::OleDate(2026, 1, 2, 3, 4, 5), {1})
+      .WriteTo(legacy);
+  const auto legacyBytes = fixture::ReadBytes(legacy);
+  const std::string mon = folder_.File("bad.mon");
+  fixture::WriteText(mon, Utf8ToCp1252("[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\n"
+                                       "Dev_1=2|Vextrano|Modulo|\r\nDev_2=4|K740|Forno|\r\n"
+                                       "[Graph 1]\r\nPen1=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0| | |0|\r\n"
+                                       "TitleGraph=Um\r\nHistoryFileName=" + legacy + "\r\nScanToSave=1\r\n"
+                                       "[Graph 2]\r\nPen1=Modulo|Entrada Analógica 1|AI1|V|2|255|\r\n"
+                                       "HistoryFileName=" + folder_.File("none/a|b") + "\r\n"
+                                       "[Graph 3]\r\nPen1=Forno|Temperatura|T|C|1|4080|0|3|0| | |0|\r\n"
+                                       "Pen2=Forno|Setpoint|SP|C|0|255|0|largo|0| | |0|\r\n"
+                                       "Const0=1|40|Ref|C|Quarenta|65280|0|2|\r\nTitleGraph=Tres\r\n"
+                                       "[Graph 4]\r\nTitleGraph=Quatro\r\n"));
+  Said said;
+  MonitoringSession session(said.Sink());
+  session.SetPollPeriod(100);
+  const auto loaded = session.Load(mon);
+  EXPECT_EQ(loaded.file.outcome, MonitoringLoadResult::kStopped);
+  EXPECT_EQ(loaded.notRecording, (std::vector<std::string>{legacy, folder_.File("none/a_b.hst")}));
+  ASSERT_EQ(loaded.windows, 3u);  // the fourth section is not read
+
+  // The first monitor polls and charts without recording.
+  const MonitorWindow& first = *session.Windows()[0];
+  EXPECT_FALSE(first.Recorder);
+  EXPECT_TRUE(first.ChartTimerRunning);
+  bool charted = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!charted && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto updates = session.UpdateWindows(Now());
+    charted = updates[0].Pens[0].Charted && updates[0].Pens[0].Reading.Valid &&
+              updates[0].Pens[0].Reading.Value == 12.34;
   }
+  EXPECT_TRUE(charted);
+
+  // The third was created before the bad number: what was read before it is set, nothing is applied.
+  const MonitorWindow& third = *session.Windows()[2];
+  EXPECT_EQ(third.Caption, "Monitoração 3");
+  EXPECT_FALSE(third.ChartTimerRunning);
+  EXPECT_FALSE(third.Pens[0].SeriesVisible);
+  EXPECT_EQ(third.Pens[0].SeriesColour, 4080u);
+  EXPECT_EQ(third.Pens[0].Width, 3);
+  EXPECT_EQ(third.Pens[1].SeriesColour, kPenColours[1]);
+  EXPECT_TRUE(third.Constants[0].Visible);
+  EXPECT_EQ(session.ConstantLines().GetValue(0), 40);
+  EXPECT_EQ(session.Devices().FindByName("Forno")->UseCount, 0);
+  session.Stop();
+
+  EXPECT_EQ(fixture::ReadBytes(legacy), legacyBytes);
+  const std::vector<std::string> lines = said.Lines();
+  const auto says = [&](const std::string& part) {
+    for (const std::string& line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(says("\"" + legacy + "\" não é um arquivo histórico")) << testing::PrintToString(lines);
+  EXPECT_TRUE(says("\"largo\"")) << testing::PrintToString(lines);
 }
 
 TEST_F(HeadlessMonitoring, APortNumberOutsideTheRangeOpensNoPort) {

@@ -142,6 +142,8 @@ TEST_F(Recorder, SampleValuesAndAlarmStatesFollowTheReadingsAndLimits) {
       {"the invalid marker with the low alarm on", {-9999, 0}, "A", 2, lowAt0, -9999, -1},
       {"above Hi", {8100, 0}, "A", 2, hiAt80, 8100, 1},
       {"at Hi: no alarm", {8000, 0}, "A", 2, hiAt80, 8000, 0},
+      {"at Lo: no alarm", {0, 0}, "A", 2, lowAt0, 0, 0},
+      {"just below Lo", {-1, 0}, "A", 2, lowAt0, -1, -1},
       {"beyond limits that are off", {5, 0}, "A", 0, limitsOff, 5, 0},
       {"a negative Hi limit with the Lo alarm off", {-3, 0}, "A", 0, hiNegative, -3, 1},
       {"the second channel, truncated toward zero", {0, -12.9f}, "B", 0, TPenSettings{}, -12, 0},
@@ -303,14 +305,15 @@ TEST_F(Recorder, AFileDeletedWhileRecordingIsMadeAnewHeaderFirst) {
   EXPECT_EQ(fixture::ReadBytes(s.FileName).size(), 2044u + 88u);
   EXPECT_EQ(ReadHistoryFile(s.FileName, HistoryKind::Current)->SampleCount[0], 1u);
 
-  // A folder that cannot be written: the record is not written, nothing is created.
-  if (::geteuid() != 0) {
-    const std::string ro = folder.File("ro");
-    ::mkdir(ro.c_str(), 0555);
-    r->FileName = ro + "/x.hst";
-    EXPECT_FALSE(WriteRecord(*r, devices, kNoon).Written);
-    ::chmod(ro.c_str(), 0755);
-  }
+  // A folder that cannot be written (here a file stands where the folder should be, a fault that
+  // holds for root too): the record is not written, nothing is created.
+  const std::string notAFolder = folder.File("plain");
+  fixture::WriteText(notAFolder, "x");
+  r->FileName = notAFolder + "/x.hst";
+  const RecordOutcome refused = WriteRecord(*r, devices, kNoon);
+  EXPECT_FALSE(refused.Written);
+  EXPECT_NE(refused.Message.find(r->FileName), std::string::npos) << refused.Message;
+  EXPECT_EQ(fixture::ReadText(notAFolder), "x");
 }
 
 TEST_F(Recorder, TheStepWritesEachRecorderOnItsOwnScheduleOnceDataIsSeen) {

@@ -2,7 +2,13 @@
 // sections of other names, Windows-1252 on disk, defaults and the stops on bad numbers.
 #include "monitor/mon_file.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -317,18 +323,30 @@ TEST(MonFile, LongValuesAreReadWhole) {
 }
 
 TEST(MonFile, ANumberThatIsNotANumberStopsTheReadingWithWhatCameBefore) {
+  // The section that stops keeps what came before the bad number: here the colour of its first pen
+  // and its first constant line, where they come before it.
   struct Case {
     std::string name, text, where;
     bool timeoutRead, networkRead;
     size_t windows;
+    bool stoppedWindow;
+    uint32_t firstPenColour;
+    bool firstConstant;
   };
+  const uint32_t design = kPenColours[0];
   const std::vector<Case> cases = {
-      {"timeout", "[Comm Config]\nTimeout=abc\nDev_1=1|K740|A|\n[Graph 1]\n", "Timeout", false, false, 0},
-      {"pen colour", "[Graph 1]\nTitleGraph=a\n[Graph 2]\nPen1=A|P|T|U|0|azul|\n", "Pen1", true, true, 1},
-      {"pen width", "[Graph 1]\nPen3=A|P|T|U|0|255|0|x|0| | |0|\n", "Pen3", true, true, 0},
-      {"pen limit", "[Graph 1]\nPen1=A|P|T|U|0|255|0|1|0|doze| |0|\n", "Pen1", true, true, 0},
-      {"cut pen", "[Graph 1]\nPen1=A|P|T|\n", "Pen1", true, true, 0},
-      {"constant value", "[Graph 1]\nConst0=1|cem|T|U|N|1|0|1|\n", "Const0", true, true, 0},
+      {"timeout", "[Comm Config]\nTimeout=abc\nDev_1=1|K740|A|\n[Graph 1]\n", "Timeout", false, false, 0, false,
+       design, false},
+      {"pen colour", "[Graph 1]\nTitleGraph=a\n[Graph 2]\nPen1=A|P|T|U|0|azul|\n", "Pen1", true, true, 1, true,
+       design, false},
+      {"pen width", "[Graph 1]\nPen1=A|P|T|U|0|255|\nPen3=A|P|T|U|0|255|0|x|0| | |0|\nConst0=1|7|T|U|N|1|0|1|\n",
+       "Pen3", true, true, 0, true, 255, true},
+      {"pen limit", "[Graph 1]\nPen1=A|P|T|U|0|255|0|1|0|doze| |0|\n", "Pen1", true, true, 0, true, design, false},
+      {"cut pen", "[Graph 1]\nPen1=A|P|T|\n", "Pen1", true, true, 0, true, design, false},
+      {"constant value", "[Graph 1]\nPen1=A|P|T|U|0|255|\nConst0=1|cem|T|U|N|1|0|1|\n", "Const0", true, true, 0,
+       true, design, false},
+      {"second constant", "[Graph 1]\nConst0=1|7|T|U|N|1|0|1|\nConst1=1|8|T|U|N|1|0|x|\n", "Const1", true, true, 0,
+       true, design, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +357,11 @@ TEST(MonFile, ANumberThatIsNotANumberStopsTheReadingWithWhatCameBefore) {
     EXPECT_EQ(r.TimeoutRead, c.timeoutRead);
     EXPECT_EQ(r.NetworkRead, c.networkRead);
     EXPECT_EQ(f.Windows.size(), c.windows);
+    ASSERT_EQ(r.StoppedWindow.has_value(), c.stoppedWindow);
+    if (!c.stoppedWindow) continue;
+    EXPECT_EQ(r.StoppedWindow->Pens[0].Colour, c.firstPenColour);
+    EXPECT_EQ(r.StoppedWindow->ConstantLines[0].Enabled, c.firstConstant);
+    EXPECT_FALSE(r.StoppedWindow->ConstantLines[1].Enabled);
   }
   // Decimals are not checked here (the apply does), and limits take "," or "." as separator.
   MonitoringFile f;
@@ -360,16 +383,30 @@ TEST(MonFile, FilesThatCannotBeOpenedOrWrittenSaySo) {
   EXPECT_FALSE(SaveMonitoringFile(folder.File("no/such/folder.mon"), f, &error));
   EXPECT_NE(error.find("folder.mon"), std::string::npos) << error;
 
-  // A folder that cannot be written: the old file stays as it was.
-  if (::geteuid() != 0) {
-    const std::string ro = folder.File("ro");
-    ::mkdir(ro.c_str(), 0755);
-    WriteText(ro + "/a.mon", "[Keep]\r\nx=1\r\n");
-    ::chmod(ro.c_str(), 0555);
-    EXPECT_FALSE(SaveMonitoringFile(ro + "/a.mon", f, &error));
-    EXPECT_EQ(ReadText(ro + "/a.mon"), "[Keep]\r\nx=1\r\n");
-    ::chmod(ro.c_str(), 0755);
+  // A replacement that cannot be written whole (a file size limit, which holds for root too, makes
+  // the write fail part way): the old file stays as it was and nothing else is left in its folder.
+  const std::string kept = folder.File("keep/a.mon");
+  ::mkdir(folder.File("keep").c_str(), 0755);
+  WriteText(kept, "[Keep]\r\nx=1\r\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string why;
+    const bool saved = SaveMonitoringFile(kept, f, &why);
+    ::_exit(saved ? 0 : why.find("\"" + kept + "\"") != std::string::npos ? 3 : 4);
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);  // refused, naming the file
+  EXPECT_EQ(ReadText(kept), "[Keep]\r\nx=1\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("keep")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.mon"}));
 }
 
 TEST(MonFile, SplittingTreatsRunsOfSeparatorsAsOne) {

@@ -93,6 +93,34 @@ TEST_F(MonitorCommand, SigtermEndsItWithTheRecordsWhole) {
   EXPECT_EQ((size - 2044u) % 88u, 0u);
 }
 
+TEST_F(MonitorCommand, MonitorsWhatItCanAndEndsWithStatusOneForWhatItCannot) {
+  const std::string legacy = folder_.File("old.hst");
+  fixture::HistoryFixture(fixture::HistoryFixture::kLegacy).Sample(46386.5, {1}).WriteTo(legacy);
+  const std::string comm = "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=2|Vextrano|Modulo|\r\n";
+  const std::string pen = "Pen1=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0| | |0|\r\n";
+  struct Case {
+    std::string name, text;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"a history file that cannot be continued",
+       comm + "[Graph 1]\r\n" + pen + "HistoryFileName=" + legacy + "\r\nScanToSave=1\r\n",
+       {"\"" + legacy + "\" não é um arquivo histórico", "nothing was recorded to \"" + legacy + "\""}},
+      {"a bad number in the second section",
+       comm + "[Graph 1]\r\n" + pen + "[Graph 2]\r\nPen1=Modulo|Entrada Analógica 1|X|V|2|vermelho|\r\n",
+       {"\"vermelho\"", "was read only up to"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::WriteText(folder_.File("part.mon"), Utf8ToCp1252(c.text));
+    Cli cli({"monitor", folder_.File("part.mon"), "--seconds", "2", "--period", "250"}, folder_.Path());
+    ASSERT_TRUE(cli.program.Started());
+    EXPECT_EQ(cli.program.Wait(std::chrono::seconds(20)), 1);
+    EXPECT_NE(cli.Out().find("\tMonitoração 1\tAI1=12.34\n"), std::string::npos) << cli.Out();
+    for (const std::string& part : c.says) EXPECT_NE(cli.Err().find(part), std::string::npos) << cli.Err();
+  }
+}
+
 TEST_F(MonitorCommand, RefusesWhatItCannotMonitor) {
   struct Case {
     std::vector<std::string> args;

@@ -172,6 +172,49 @@ TEST_F(Apply, AnExistingFileIsContinuedOrStartedAnewAsAnswered) {
   EXPECT_FALSE(window.Recorder->HeaderWritten);
 }
 
+TEST_F(Apply, AFileThatCannotBeRecordedIntoLeavesTheRestApplied) {
+  // Continuing: a legacy-format file, a FIFO (its open must not wait for a writer), a folder; and a file
+  // that cannot be created. Each is left as it was, said with its name and reason, and the pens go on.
+  const std::string legacy = folder.File("legacy.hst");
+  fixture::HistoryFixture(fixture::HistoryFixture::kLegacy).Sample(46386.5, {1}).WriteTo(legacy);
+  const std::string fifo = folder.File("fifo.hst");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string dir = folder.File("dir.hst");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  struct Case {
+    std::string file, reason;
+    bool continued;
+  };
+  const std::vector<Case> cases = {
+      {legacy, "não é um arquivo histórico que possa ser continuado", true},
+      {fifo, "não é um arquivo comum (é um FIFO)", true},
+      {dir, "não é um arquivo comum (é uma pasta)", true},
+      {folder.File("none/new.hst"), "No such file or directory", false},
+  };
+  const auto legacyBytes = fixture::ReadBytes(legacy);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    MonitorWindow w{rig.env, "Monitoração 2"};
+    MonitoringSetup s = Recording(Pen(1, "A", "Setpoint"), c.file);
+    bool continuing = c.continued;
+    const PenSetupResult r = ApplyPenSetup(w, s, continuing, questions);
+    EXPECT_TRUE(r.Completed);
+    EXPECT_TRUE(r.NotRecording);
+    ASSERT_EQ(r.Messages.size(), 1u);
+    EXPECT_NE(r.Messages[0].find("\"" + c.file + "\""), std::string::npos) << r.Messages[0];
+    EXPECT_NE(r.Messages[0].find(c.reason), std::string::npos) << r.Messages[0];
+    EXPECT_FALSE(w.Recorder);
+    EXPECT_EQ(w.Caption, "Monitoração 2");
+    EXPECT_TRUE(w.ChartTimerRunning);
+    EXPECT_TRUE(w.Pens[1].SeriesVisible);
+    EXPECT_TRUE(rig.devices.FindByName("A")->Polling);
+    EXPECT_EQ(rig.recorders.Count(), 0u);
+    ReleaseMonitorWindow(w);
+  }
+  EXPECT_EQ(fixture::ReadBytes(legacy), legacyBytes);
+  EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(Apply, ARecorderWhoseDescriptionChangedIsReplacedOnlyWhenAsked) {
   MonitoringSetup s = Recording(Pen(0, "A", "Temperatura"), folder.File("r.hst"));
   ASSERT_TRUE(Run(s).Completed);
