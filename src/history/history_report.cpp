@@ -255,18 +255,9 @@ bool ExportHistoryReport(const Device& record, const std::string& fileName, cons
                          std::string* error) {
   return ReplaceFile(
       fileName,
-      [&](const std::string& replacement, std::string* why) {
-        HistoryFileSource source;
-        source.FileName = replacement;
-        auto file = HistoryFile::Create(source, kOpenNew, nullptr, why);
-        if (!file || !file->Open(kOpenAppend, why)) return false;
-        const bool written = WriteHistoryReport(record, fileName, options,
-                                                [&](std::string_view bytes) {
-                                                  return file->Stream.Write(bytes.data(), bytes.size(), why);
-                                                }) &&
-                             file->Stream.Sync(why);
-        file->Close();
-        return written;
+      [&](HistoryStream& out, std::string* why) {
+        return WriteHistoryReport(record, fileName, options,
+                                  [&](std::string_view bytes) { return out.Write(bytes.data(), bytes.size(), why); });
       },
       error);
 }
