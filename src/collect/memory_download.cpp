@@ -110,7 +110,8 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
   if (config.wordsInUse == 0) return kCollectNoAcquisitions;
   const std::vector<MemoryBlock> blocks = PlanMemoryBlocks(config.wordsInUse, config.memorySize);
 
-  if (options.erase && config.Ring()) {
+  const bool erasing = options.erase && (!options.beforeEraseStart || options.beforeEraseStart());
+  if (erasing && config.Ring()) {
     erase.status = WriteErase(address, kEraseStartValue);
     erase.startWritten = erase.status == 0;
   }
@@ -147,7 +148,7 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
 
   DecodeAcquisitions(current, memory, options.clock ? options.clock() : Now(), record);
 
-  if (options.erase && (!options.beforeEraseEnd || options.beforeEraseEnd(record))) {
+  if (erasing && (!options.beforeEraseEnd || options.beforeEraseEnd(record))) {
     const int16_t status = WriteErase(address, kEraseEndValue);
     erase.endWritten = status == 0;
     if (status != 0) erase.status = status;

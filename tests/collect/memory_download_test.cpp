@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -389,13 +390,16 @@ TEST_F(MemoryDownload, EraseWaitsForTheCallerAndFollowsTheFirmware) {
   struct Case {
     const char* what;
     uint16_t firmware;
-    bool keep;  // what the caller answers before the end
+    bool ready;  // what the caller answers before the first erase write
+    bool keep;   // what the caller answers before the end
     int starts, ends, completed;
     bool done;
   };
   const Case cases[] = {
-      {"the caller could not store the record", 205, false, 1, 0, 0, false},
-      {"below firmware 200 only the end is written", 150, true, 0, 1, 1, true},
+      {"the caller could not store the record", 205, true, false, 1, 0, 0, false},
+      {"below firmware 200 only the end is written", 150, true, true, 0, 1, 1, true},
+      {"the caller cannot create its output", 205, false, true, 0, 0, 0, false},
+      {"the caller cannot create its output, below firmware 200", 150, false, true, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,16 +408,26 @@ TEST_F(MemoryDownload, EraseWaitsForTheCallerAndFollowsTheFirmware) {
     Load(s);
     DownloadOptions options;
     options.erase = true;
+    LoggerDevice::EraseLog before;
+    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
+    int asked = 0;
+    options.beforeEraseStart = [&] {
+      ++asked;
+      WithLogger([&](LoggerDevice& d) { EXPECT_EQ(d.Erase().starts, before.starts); });
+      EXPECT_EQ(std::count(progress_.events.begin(), progress_.events.end(), "text Coletando as aquisições"), 0);
+      return c.ready;
+    };
     size_t seen = 0;
     options.beforeEraseEnd = [&](const Device& record) {
       seen = record.SampleCount[0];
       return c.keep;
     };
     EraseReport erase;
-    LoggerDevice::EraseLog before;
-    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
+    progress_.events.clear();
     ASSERT_EQ(Collect(options, &erase), kCollectDone);
-    EXPECT_EQ(seen, 50u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(seen, c.ready ? 50u : 0u);
+    EXPECT_EQ(record_.SampleCount[0], 50u);
     EXPECT_EQ(erase.done, c.done);
     WithLogger([&](LoggerDevice& d) {
       EXPECT_EQ(d.Erase().starts - before.starts, c.starts);
