@@ -358,10 +358,28 @@ TEST(ReadHistoryFile, ReadsAFileOfEitherKindAndRejectsOneThatCannotBeOpened) {
   EXPECT_EQ(record->Values[3], (std::vector<float>{1.5f}));
   EXPECT_EQ(record->FirstTime, OleDate(2010, 5, 6, 7, 8, 9));
 
-  record = ReadHistoryFile(folder.File("missing.hst"), HistoryKind::Current, &result);
-  EXPECT_EQ(result.outcome, HistoryReadResult::kRejected);
-  EXPECT_EQ(result.message, "Formato de Histórico inválido");
-  EXPECT_EQ(record->LastError, 1);
+  // A file that cannot be opened: the message, then the system's reason on a second line; a file that
+  // opens but is no history has the message alone.
+  fixture::WriteText(folder.File("damaged.hst"), std::string(100, '\xFF'));
+  struct Case {
+    std::string name;
+    HistoryKind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing.hst", HistoryKind::Current, "Formato de Histórico inválido\nNo such file or directory"},
+      {"missing.hst", HistoryKind::Legacy, "Formato de Histórico inválido\nNo such file or directory"},
+      {"a.hst/inner.hst", HistoryKind::Current, "Formato de Histórico inválido\nNot a directory"},
+      {"damaged.hst", HistoryKind::Legacy, "Formato de Histórico inválido"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record = ReadHistoryFile(folder.File(c.name), c.kind, &result);
+    EXPECT_EQ(result.outcome, HistoryReadResult::kRejected);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(record->LastError, 1);
+    EXPECT_EQ(record->Values.size(), 0u);
+  }
 }
 
 }  // namespace
