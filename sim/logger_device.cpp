@@ -327,6 +327,10 @@ uint8_t LoggerDevice::ReadHolding(uint16_t start, uint16_t count, double seconds
 
 uint8_t LoggerDevice::WriteRegister(uint16_t address, uint16_t value) {
   if (address < kLiveRegisters || address >= kRegisters) return kIllegalDataAddress;
+  if (address == kEraseRegister && failing_erase_writes_ > 0) {
+    --failing_erase_writes_;
+    return kDeviceFailure;
+  }
   registers_[address] = value;
   if (address == kEraseRegister) {
     if (value == kEraseStart) {
