@@ -251,10 +251,10 @@ bool FileReplacement::Commit(std::string* error) {
     return false;
   };
   if (!stream_.Sync(error)) return Abandon(), false;
+  // The new file takes the old one's permission bits. A file system without them (a FAT stick)
+  // refuses the change, and there is nothing to keep then.
   struct stat old;
-  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(stream_.fd_, old.st_mode & 07777) != 0) {
-    return fail(errno);
-  }
+  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(stream_.fd_, old.st_mode & 0777);
   const int fd = stream_.fd_;
   stream_.fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) return fail(errno);
