@@ -124,22 +124,9 @@ struct LiveTemp {
   char path[PATH_MAX];
 };
 LiveTemp g_live[kLiveSlots];
-struct sigaction g_previous[2];
-constexpr int kCleanedSignals[2] = {SIGINT, SIGTERM};
 
-void RemoveLiveTemps(int signal, siginfo_t* info, void* context) {
-  const int which = signal == SIGINT ? 0 : 1;
-  const struct sigaction& previous = g_previous[which];
-  if (previous.sa_flags & SA_SIGINFO) {
-    previous.sa_sigaction(signal, info, context);
-    return;
-  }
-  if (previous.sa_handler == SIG_IGN) return;
-  if (previous.sa_handler != SIG_DFL) {
-    previous.sa_handler(signal);
-    return;
-  }
-  // The signal ends the program: nothing of what it was writing may stay behind.
+// The signal ends the program: nothing of what it was writing may stay behind.
+void RemoveLiveTemps(int signal) {
   for (LiveTemp& live : g_live) {
     if (live.state.load(std::memory_order_acquire) == 2) ::unlink(live.path);
   }
@@ -147,15 +134,19 @@ void RemoveLiveTemps(int signal, siginfo_t* info, void* context) {
   ::raise(signal);
 }
 
+// Only where the signal would end the program as it stands: a program with a handler of its own (or
+// one that ignores the signal) ends in order, and the destructors remove what is left.
 void InstallSignalCleanup() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int i = 0; i < 2; ++i) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction current{};
+      if (::sigaction(signal, nullptr, &current) != 0) continue;
+      if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
       struct sigaction action{};
-      action.sa_sigaction = RemoveLiveTemps;
-      action.sa_flags = SA_SIGINFO | SA_RESTART;
+      action.sa_handler = RemoveLiveTemps;
       sigemptyset(&action.sa_mask);
-      ::sigaction(kCleanedSignals[i], &action, &g_previous[i]);
+      ::sigaction(signal, &action, nullptr);
     }
   });
 }
