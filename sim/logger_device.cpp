@@ -44,7 +44,7 @@ LoggerTime FromTenths(int64_t tenths) {
 
 uint16_t Word(int high, int low) { return static_cast<uint16_t>(((high & 0xFF) << 8) | (low & 0xFF)); }
 
-// Start-of-acquisition layout (registers 174..176, 189..191 and 192..194): seconds resolution.
+// Start-of-acquisition layout (registers 174..176 and 192..194): seconds resolution.
 void PutStartLayout(std::array<uint16_t, LoggerDevice::kRegisters>& regs, int first, const LoggerTime& t) {
   regs[first] = Word(t.second, t.minute);
   regs[first + 1] = Word(t.hour, t.day);
@@ -280,7 +280,9 @@ void LoggerDevice::WritePointerRegisters() {
       PutStartLayout(registers_, 192, AddTenths(last.start, static_cast<int64_t>(last.intervals * IntervalTenths(s))));
     }
   } else if (wrapped_) {
-    PutStartLayout(registers_, 189, oldest_time_);
+    // The oldest acquisition's time in the run-header layout, which holds no year.
+    const auto words = HeaderLayout(oldest_time_);
+    std::copy(words.begin(), words.end(), registers_.begin() + 189);
     registers_[192] = static_cast<uint16_t>(oldest_position_ >> 16);
     registers_[193] = static_cast<uint16_t>(oldest_position_ & 0xFFFF);
   }
@@ -325,6 +327,10 @@ uint8_t LoggerDevice::ReadHolding(uint16_t start, uint16_t count, double seconds
 
 uint8_t LoggerDevice::WriteRegister(uint16_t address, uint16_t value) {
   if (address < kLiveRegisters || address >= kRegisters) return kIllegalDataAddress;
+  if (address == kEraseRegister && failing_erase_writes_ > 0) {
+    --failing_erase_writes_;
+    return kDeviceFailure;
+  }
   registers_[address] = value;
   if (address == kEraseRegister) {
     if (value == kEraseStart) {

@@ -118,6 +118,8 @@ class LoggerDevice : public SimDevice {
   // Code-114 reads that include memory word `word` fail with exception 4 (device failure), as from a
   // damaged memory block; nullopt ends that.
   void FailMemoryReadsAt(std::optional<uint32_t> word) { failing_word_ = word; }
+  // The next `count` writes to the erase register fail with exception 4 and change nothing.
+  void FailEraseWrites(int count) { failing_erase_writes_ = count; }
 
   // The current value of live register `channel` (0..7) at `seconds`.
   int16_t LiveValue(int channel, double seconds) const;
@@ -146,6 +148,7 @@ class LoggerDevice : public SimDevice {
   EraseLog erase_;
   bool erase_pending_ = false;
   std::optional<uint32_t> failing_word_;
+  int failing_erase_writes_ = 0;
 };
 
 }  // namespace ostrevia::sim

@@ -1,6 +1,5 @@
 // ostrevia-cli collect: a data logger's memory downloaded into a history file, as the collect command
 // shows it and the save command stores it.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "collect/collect_session.h"
 #include "collect/collect_texts.h"
 #include "devices/driver_interface.h"
+#include "history/history_file.h"
 #include "history/legacy_writer.h"
 #include "link/serial_link.h"
 
@@ -55,36 +55,54 @@ int Run(const std::vector<std::string>& args) {
   link.line.StopBits = StopBitsForParity(link.line.Parity);
   auto openLink = [&] { return OpenPort(port, baudField); };
 
-  // The file is written before the erase ends, so that the logger forgets nothing the file lacks.
+  // With --erase the output's temporary file is created before the logger is told to start erasing,
+  // and the file is in place (renamed, folder flushed) before it is told to end: the logger forgets
+  // nothing the file lacks, and an output that cannot be created leaves the logger untouched.
+  FileReplacement output;
   bool saved = false;
   std::string saveError;
-  auto save = [&](const Device& record) {
-    saved = WriteLegacyHistoryFile(out, record, &saveError);
-    return saved;
-  };
   DownloadOptions options;
   options.erase = erase;
-  if (erase) options.beforeEraseEnd = save;
+  if (erase) {
+    options.beforeEraseStart = [&] { return output.Begin(out, &saveError); };
+    options.beforeEraseEnd = [&](const Device& record) {
+      saved = WriteLegacyHistory(output, out, record, &saveError) && output.Commit(&saveError);
+      return saved;
+    };
+  }
   Device record;
   const CollectOutcome outcome = CollectLogger(logger, record, nullptr, openLink, options);
   if (!outcome.linkOpen) {
     std::fprintf(stderr, "ostrevia-cli collect: cannot open %s: %s\n", port.c_str(), outcome.linkError.c_str());
     return 2;
   }
-  std::printf("result %d\n", outcome.result);
   if (outcome.result != kCollectDone) {
-    std::printf("%s\n", CollectFailureMessage(DefaultCollectTexts(), outcome.result, record.LastError).c_str());
+    std::printf("result %d\n", outcome.result);
+    // A failure without a link status (no acquisitions, a logger state) is its text alone.
+    const CollectTexts& texts = DefaultCollectTexts();
+    const std::string message = record.LastError == 0 ? CollectResultText(texts, outcome.result)
+                                                      : CollectFailureMessage(texts, outcome.result, record.LastError);
+    std::printf("%s\n", message.c_str());
     return 1;
   }
-  if (!erase) save(record);
+  if (!erase) saved = WriteLegacyHistoryFile(out, record, &saveError);
   if (!saved) {
     std::fprintf(stderr, "ostrevia-cli collect: %s\n", saveError.c_str());
+    if (erase) std::fprintf(stderr, "ostrevia-cli collect: the logger was not erased; its memory is intact\n");
     return 1;
   }
-  uint32_t points = 0;
-  for (uint32_t count : record.SampleCount) points = std::max(points, count);
+  // The file is written: now the result, and the span from the first to the last sample.
+  int driving = 0;
+  for (int k = 1; k < kDeviceChannels; ++k) {
+    if (record.SampleCount[k] > record.SampleCount[driving]) driving = k;
+  }
+  const uint32_t points = record.SampleCount[driving];
+  const bool timed = points > 0 && static_cast<size_t>(driving) < record.Times.size() &&
+                     record.Times[driving].size() >= points;
+  const double last = timed ? record.Times[driving][points - 1] : record.FirstTime;
+  std::printf("result %d\n", outcome.result);
   std::printf("%s: %u channels, %u points each, %s to %s\n", out.c_str(), record.ChannelCount, points,
-              DateTimeToText(record.FirstTime).c_str(), DateTimeToText(record.LastTime).c_str());
+              DateTimeToText(record.FirstTime).c_str(), DateTimeToText(last).c_str());
   if (erase && !outcome.erase.done) {
     if (outcome.erase.lineDisturbed)
       std::fprintf(stderr,

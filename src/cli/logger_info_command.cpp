@@ -9,6 +9,7 @@
 #include "app/network_lock.h"
 #include "cli/command.h"
 #include "cli/device_cli.h"
+#include "collect/logger_config.h"
 #include "devices/device_reads.h"
 #include "devices/driver_interface.h"
 #include "link/modbus_rtu.h"
@@ -60,6 +61,11 @@ int Run(const std::vector<std::string>& args) {
     } else {
       failedRead("enabled");
     }
+    // Registers 152..199: the range decimals, the decimal points and the firmware, from which a channel
+    // gets the decimals the collection gives it.
+    std::array<uint16_t, 48> decimalRegisters{};
+    const bool decimalsRead = ReadLoggerRegisters(logger, 152, 48, decimalRegisters.data());
+    if (!decimalsRead) failedRead("decimals");
     for (int b = 0; b < 8; ++b) {
       const std::string what = "channel " + std::to_string(b + 1);
       int code = 0, decimals = 0;
@@ -72,6 +78,11 @@ int Run(const std::vector<std::string>& args) {
         failedRead(what.c_str());
         continue;
       }
+      LoggerChannelConfig channel;
+      channel.inputType = static_cast<uint8_t>(code);
+      channel.rangeDecimals = static_cast<uint8_t>(decimals);
+      channel.decimalPoint = (decimalRegisters[154 - 152] >> b) & 1;
+      if (decimalsRead) decimals = ChannelDecimals(channel, decimalRegisters[199 - 152]);
       const std::string input = DriverInputTypeName(options.type, code).value_or("");
       std::printf("%s: input %d \"%s\", tag \"%s\", unit \"%s\", decimals %d\n", what.c_str(), code, input.c_str(),
                   tag.c_str(), unit.c_str(), decimals);

@@ -41,8 +41,9 @@ enum CollectResult : int {
   kCollectClockAndMemoryMissing = 9,  // logger state 3
 };
 
-// A time as the logger's registers lay it out (174..176, 189..191, 192..194):
+// A time as the logger's registers lay it out (174..176, 192..194):
 // [0] high = second, low = minute; [1] high = hour, low = day; [2] high = month, low = year - 1998.
+// Registers 189..191 hold the three words of a run header instead (RunHeaderTime).
 using LoggerClock = std::array<uint16_t, 3>;
 
 struct LoggerChannelConfig {
@@ -68,7 +69,7 @@ struct LoggerConfig {
   uint32_t memorySize = 0;   // 180 / 196
   uint32_t wordsInUse = 0;   // 182 / 195; above memorySize once a ring has wrapped
   uint32_t decodeWords = 0;  // 183 / 184 (firmware below 200)
-  LoggerClock oldest{};      // 189..191 (a ring that wrapped)
+  std::array<uint16_t, 3> oldest{};  // 189..191 (a ring that wrapped): a run header's time words, no year
   uint32_t oldestPosition = 0;  // 192 / 193 (a ring that wrapped)
   LoggerClock end{};         // 192..194 (firmware below 200)
 

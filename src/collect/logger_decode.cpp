@@ -140,7 +140,7 @@ DecodeSummary DecodeAcquisitions(const LoggerConfig& c, std::span<const uint16_t
                                  size_t maxCells) {
   const std::vector<uint16_t> words = AcquisitionWords(c, memory);
   double start = 0;
-  if (c.Wrapped()) start = LoggerClockTime(c.oldest);
+  if (c.Wrapped()) start = RunHeaderTime(c.oldest[0], c.oldest[1], c.oldest[2], now);
   else if (c.mode != 2 || c.Ring()) start = LoggerClockTime(c.start);
   Walker walker(c, words, start, now, maxCells);
 

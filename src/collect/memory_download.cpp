@@ -120,7 +120,8 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
   if (config.wordsInUse == 0) return kCollectNoAcquisitions;
   const std::vector<MemoryBlock> blocks = PlanMemoryBlocks(config.wordsInUse, config.memorySize);
 
-  if (options.erase && config.Ring()) {
+  const bool erasing = options.erase && (!options.beforeEraseStart || options.beforeEraseStart());
+  if (erasing && config.Ring()) {
     erase.status = WriteErase(address, kEraseStartValue);
     erase.startWritten = erase.status == 0;
   }
@@ -157,7 +158,7 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
 
   DecodeAcquisitions(current, memory, options.clock ? options.clock() : Now(), record);
 
-  if (options.erase) {
+  if (erasing) {
     erase.lineDisturbed = SettledStrayBytes() != strayBefore;
     const bool stored = !options.beforeEraseEnd || options.beforeEraseEnd(record);
     if (stored && !erase.lineDisturbed) {

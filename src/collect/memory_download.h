@@ -22,6 +22,10 @@ struct DownloadOptions {
   Progress* progress = nullptr;           // none: nothing shown
   const CollectTexts* texts = nullptr;    // none: the built-in texts
   std::function<double()> clock;          // the current date-time (run headers carry no year); none: Now()
+  // With `erase`: called before the first erase write is sent; when it returns false the memory is
+  // neither erased nor marked for erasing. A caller makes sure here that it can store the record (a
+  // file it creates), while the logger still holds everything.
+  std::function<bool()> beforeEraseStart;
   // With `erase`: called after a successful decode; the erase is ended only when it returns true, and only
   // when no byte came on the line during the download that no exchange asked for (lineDisturbed). A
   // caller that must store the record before the logger forgets it (a file on a full disk) says so here.

@@ -36,13 +36,6 @@ bool NoDriver() {
   return false;
 }
 
-// The logger's registers: read with the driver's code, at fixed addresses.
-bool ReadLoggerRegisters(const Device& device, uint32_t start, int count, uint16_t* words) {
-  const int function = DriverCommandType(device.TypeName);
-  if (function < 0) return NoDriver();
-  return ReadBlock(device.SlaveAddress, function, start, count, words);
-}
-
 float Signed16(uint16_t word) { return static_cast<float>(static_cast<int16_t>(word)); }
 
 void MarkFrom(Device& device, int first, int n) {
@@ -58,6 +51,12 @@ bool IsQcWord(int m) { return m >= 0 && m <= 3; }
 bool IsQcCounter(int m) { return m == 10 || m == 12 || m == 14 || m == 16; }
 
 }  // namespace
+
+bool ReadLoggerRegisters(const Device& device, uint32_t start, int count, uint16_t* words) {
+  const int function = DriverCommandType(device.TypeName);
+  if (function < 0) return NoDriver();
+  return ReadBlock(device.SlaveAddress, function, start, count, words);
+}
 
 double TimeOfReading() {
   DateTimeFields fields = DecodeDateTime(Now());

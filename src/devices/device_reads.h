@@ -38,6 +38,10 @@ inline constexpr int kReadAttempts = 3;
 // Every other failure marks every channel. A success sets HasData.
 int ReadDeviceValues(Device& device);
 
+// Count registers (at most 125) of a data logger from start, read with its driver's code into words;
+// false with CommStatus on failure.
+bool ReadLoggerRegisters(const Device& device, uint32_t start, int count, uint16_t* words);
+
 // The data logger's information reads.
 // 0 and the firmware version (register 199) as "%03d"; 1 and the empty text on failure.
 int ReadFirmwareVersion(const Device& device, std::string& version);

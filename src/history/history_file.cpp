@@ -4,7 +4,10 @@
 #include "devices/device_list.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 namespace ostrevia {
 namespace {
@@ -111,26 +116,164 @@ bool HistoryStream::Sync(std::string* error) {
   return true;
 }
 
-bool ReplaceFile(const std::string& target,
-                 const std::function<bool(const std::string& replacement, std::string* error)>& write,
-                 std::string* error) {
-  static std::atomic<unsigned> counter{0};
-  const std::string replacement = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  std::string why;
-  bool done = write(replacement, &why);
-  if (done && std::rename(replacement.c_str(), target.c_str()) != 0) {
-    why = FileError("Não foi possível gravar o arquivo", target, errno);
-    done = false;
+namespace {
+
+// Temporary files being written, removed when SIGINT or SIGTERM ends the program. A slot is claimed
+// (1), filled, then published (2); the handler only reads published slots.
+constexpr int kLiveSlots = 16;
+struct LiveTemp {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+LiveTemp g_live[kLiveSlots];
+
+// The signal ends the program: nothing of what it was writing may stay behind.
+void RemoveLiveTemps(int signal) {
+  for (LiveTemp& live : g_live) {
+    if (live.state.load(std::memory_order_acquire) == 2) ::unlink(live.path);
   }
-  if (!done) {
-    ::unlink(replacement.c_str());
-    for (size_t at = why.find(replacement); at != std::string::npos; at = why.find(replacement, at)) {
-      why.replace(at, replacement.size(), target);
-      at += target.size();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Only where the signal would end the program as it stands: a program with a handler of its own (or
+// one that ignores the signal) ends in order, and the destructors remove what is left.
+void InstallSignalCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction current{};
+      if (::sigaction(signal, nullptr, &current) != 0) continue;
+      if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action{};
+      action.sa_handler = RemoveLiveTemps;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal, &action, nullptr);
     }
-    if (error) *error = why;
+  });
+}
+
+int PublishLiveTemp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kLiveSlots; ++i) {
+    int expected = 0;
+    if (g_live[i].state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+      std::memcpy(g_live[i].path, path.c_str(), path.size() + 1);
+      g_live[i].state.store(2, std::memory_order_release);
+      return i;
+    }
   }
-  return done;
+  return -1;  // still removed on failure and at the end, only not on a signal
+}
+
+void WithdrawLiveTemp(int slot) {
+  if (slot >= 0) g_live[slot].state.store(0, std::memory_order_release);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Sixteen hex digits from the system's random source.
+std::string UnguessableSuffix() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+    // No random source: still unique in this process, and the exclusive create refuses any planted name.
+    static std::atomic<uint64_t> counter{0};
+    bits = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(::time(nullptr)) ^ (counter++ << 48);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+bool SyncFolder(const std::string& folder) {
+  int fd;
+  do fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int why = errno;
+  ::close(fd);
+  errno = why;
+  return synced;
+}
+
+}  // namespace
+
+bool FileReplacement::Begin(const std::string& target, std::string* error) {
+  Abandon();
+  InstallSignalCleanup();
+  target_ = target;
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // A name at the file system's limit takes a short temporary name in the same folder.
+  const std::string stem = base.size() + 22 > NAME_MAX ? std::string(".ostrevia") : base;
+  const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + stem;
+  int fd = -1;
+  int why = 0;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    tempName_ = prefix + ".tmp-" + UnguessableSuffix();
+    do fd = ::open(tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    why = errno;
+    if (fd < 0 && why != EEXIST) break;
+  }
+  if (fd < 0) {
+    tempName_.clear();
+    if (error) *error = FileError("Não foi possível criar o arquivo", target, why);
+    return false;
+  }
+  slot_ = PublishLiveTemp(tempName_);
+  stream_.fd_ = fd;
+  stream_.name_ = target;
+  return true;
+}
+
+bool FileReplacement::Commit(std::string* error) {
+  if (!stream_.IsOpen()) {
+    if (error) *error = FileError("Não foi possível gravar o arquivo", target_, EBADF);
+    return false;
+  }
+  auto fail = [&](int why) {
+    if (error) *error = FileError("Não foi possível gravar o arquivo", target_, why);
+    Abandon();
+    return false;
+  };
+  if (!stream_.Sync(error)) return Abandon(), false;
+  // The new file takes the old one's permission bits. A file system without them (a FAT stick)
+  // refuses the change, and there is nothing to keep then.
+  struct stat old;
+  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(stream_.fd_, old.st_mode & 0777);
+  const int fd = stream_.fd_;
+  stream_.fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return fail(errno);
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) return fail(errno);
+  WithdrawLiveTemp(slot_);
+  slot_ = -1;
+  tempName_.clear();
+  if (!SyncFolder(FolderOf(target_))) {
+    if (error) *error = FileError("Não foi possível gravar o arquivo", target_, errno);
+    return false;
+  }
+  return true;
+}
+
+void FileReplacement::Abandon() {
+  stream_.Close();
+  if (!tempName_.empty()) ::unlink(tempName_.c_str());
+  WithdrawLiveTemp(slot_);
+  slot_ = -1;
+  tempName_.clear();
+}
+
+bool ReplaceFile(const std::string& target, const std::function<bool(HistoryStream& out, std::string* error)>& write,
+                 std::string* error) {
+  FileReplacement replacement;
+  return replacement.Begin(target, error) && write(replacement.Stream(), error) && replacement.Commit(error);
 }
 
 bool HistoryFile::OpenFile(HistoryStream& stream, const std::string& name, int mode, std::string* error) {

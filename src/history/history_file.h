@@ -53,15 +53,46 @@ class HistoryStream {
   bool Sync(std::string* error);
 
  private:
+  friend class FileReplacement;
   int fd_ = -1;
   std::string name_;
 };
 
-// Writers that replace a whole file write a new file beside it and put it in the old one's place only
-// once it is complete, so that a failed write (a full disk) leaves the old file as it was. write gets
-// the name of the new file and fills it; messages about it name the target instead.
-bool ReplaceFile(const std::string& target,
-                 const std::function<bool(const std::string& replacement, std::string* error)>& write,
+// A whole file replaced safely: the new contents go to a temporary file created beside the target,
+// exclusively (never through a planted link) under a name nobody can guess, and take the target's
+// place only once they are complete and on the disk. Until Commit the target stays as it was; an
+// uncommitted temporary file is removed by the destructor, and by SIGINT or SIGTERM when the program
+// has no handler of its own for them (one that has one ends in order and runs the destructors).
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { Abandon(); }
+
+  // Creates the temporary file in the target's folder. False with a message naming the target.
+  bool Begin(const std::string& target, std::string* error);
+  // The temporary file, open for writing; its messages name the target.
+  HistoryStream& Stream() { return stream_; }
+  // Flushes the new contents, gives them the permission bits of the file they replace (when there is
+  // one), puts them in its place and flushes the folder, so that the new name survives a power cut.
+  // False with a message naming the target; the target is then as it was unless the folder flush
+  // alone failed.
+  bool Commit(std::string* error);
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+  bool Begun() const { return !tempName_.empty(); }
+  const std::string& TempName() const { return tempName_; }
+
+ private:
+  HistoryStream stream_;
+  std::string target_;
+  std::string tempName_;
+  int slot_ = -1;  // the entry in the table of temporary files removed on a signal, or -1
+};
+
+// The whole file written by write into a FileReplacement's stream and committed; messages name the target.
+bool ReplaceFile(const std::string& target, const std::function<bool(HistoryStream& out, std::string* error)>& write,
                  std::string* error);
 
 class HistoryFile {

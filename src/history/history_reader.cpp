@@ -1,6 +1,7 @@
 #include "history/history_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -213,7 +214,11 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
 template <typename FileObject>
 HistoryReadResult ReadHistoryFromFile(const Layout& layout, const std::string& invalidMessage, FileObject& file,
                                       Device& record) {
-  if (!file.Open(kOpenRead, nullptr)) return Reject(record, invalidMessage);
+  if (!file.Open(kOpenRead, nullptr)) {
+    // The system's reason on a line of its own: a missing file is told apart from a damaged one.
+    const int why = errno;
+    return Reject(record, invalidMessage + "\n" + std::strerror(why));
+  }
   HistoryReadResult result;
   try {
     result = ReadHistory(layout, invalidMessage, StreamHistoryBytes(file.Stream), file, record);

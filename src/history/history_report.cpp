@@ -36,7 +36,9 @@ void AppendInt(std::string& out, int64_t value, int width) {
   while (n) out.push_back(digits[--n]);
 }
 
-// "%8.<precision>f " into out, halves rounded away from zero, no sign on a result of zero.
+// "%8.<precision>f " into out. With 0 to 2 decimals halves are rounded away from zero and a result of
+// zero has no sign; with 3 (the columns of every slot with 3 decimals or more) it is exactly what
+// printf's "%8.3f" gives: a tie goes to the even neighbour and a negative value keeps its sign ("-0.000").
 void AppendValue(std::string& out, float value, int precision, bool decimalComma) {
   char text[64];
   size_t n = 0;
@@ -50,9 +52,11 @@ void AppendValue(std::string& out, float value, int precision, bool decimalComma
     static constexpr double kScale[] = {1, 10, 100, 1000};
     const double scaled = std::fabs(v) * kScale[precision];  // exact: a float times at most 1000
     if (scaled < 9007199254740992.0) {
+      const bool printfRules = precision == 3;
       const double whole = std::floor(scaled);
       auto units = static_cast<uint64_t>(whole);
-      if (scaled - whole >= 0.5) ++units;
+      const double rest = scaled - whole;
+      if (rest > 0.5 || (rest == 0.5 && (!printfRules || units % 2 == 1))) ++units;
       char digits[24];
       int d = 0;
       do {
@@ -60,7 +64,7 @@ void AppendValue(std::string& out, float value, int precision, bool decimalComma
         units /= 10;
       } while (units || d <= precision);
       const bool zero = std::all_of(digits, digits + d, [](char c) { return c == '0'; });
-      if (v < 0 && !zero) text[n++] = '-';
+      if (std::signbit(v) && (printfRules || !zero)) text[n++] = '-';
       while (d > precision) text[n++] = digits[--d];
       if (precision > 0) {
         text[n++] = decimalComma ? ',' : '.';
@@ -255,18 +259,9 @@ bool ExportHistoryReport(const Device& record, const std::string& fileName, cons
                          std::string* error) {
   return ReplaceFile(
       fileName,
-      [&](const std::string& replacement, std::string* why) {
-        HistoryFileSource source;
-        source.FileName = replacement;
-        auto file = HistoryFile::Create(source, kOpenNew, nullptr, why);
-        if (!file || !file->Open(kOpenAppend, why)) return false;
-        const bool written = WriteHistoryReport(record, fileName, options,
-                                                [&](std::string_view bytes) {
-                                                  return file->Stream.Write(bytes.data(), bytes.size(), why);
-                                                }) &&
-                             file->Stream.Sync(why);
-        file->Close();
-        return written;
+      [&](HistoryStream& out, std::string* why) {
+        return WriteHistoryReport(record, fileName, options,
+                                  [&](std::string_view bytes) { return out.Write(bytes.data(), bytes.size(), why); });
       },
       error);
 }

@@ -28,12 +28,12 @@ int16_t LegacyRawValue(float value, uint8_t decimals) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
 }
 
-bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::string* error) {
-  if (!file.Open(kOpenAppend, error)) return false;
+bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, HistoryStream& out,
+                        std::string* error) {
 
   constexpr size_t kFlushAt = 1 << 20;
-  std::vector<uint8_t> out(kLegacyHeaderSize + kLegacySlots * kPenRecordSize);
-  out.reserve(kFlushAt + kLegacySampleSize + out.size());
+  std::vector<uint8_t> bytes(kLegacyHeaderSize + kLegacySlots * kPenRecordSize);
+  bytes.reserve(kFlushAt + kLegacySampleSize + bytes.size());
   HeaderFields header;
   header.TypeText = record.TypeName;
   header.Title = record.Title;
@@ -44,7 +44,7 @@ bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::stri
   header.Minutes = static_cast<uint16_t>(interval.minute);
   header.Seconds = static_cast<uint16_t>(interval.second);
   header.Milliseconds = static_cast<uint16_t>(interval.millisecond);
-  EncodeHeaderFields(out.data(), header);
+  EncodeHeaderFields(bytes.data(), header);
   for (int k = 0; k < kLegacySlots; ++k) {
     PenRecord pen;
     pen.Used = record.SampleCount[k] != 0 ? 1 : 0;
@@ -58,9 +58,8 @@ bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::stri
     pen.LowerLimit = record.LowerLimit[k];
     pen.UpperLimit = record.UpperLimit[k];
     pen.Multiplier = record.Multiplier[k];
-    EncodePenRecord(out.data() + kLegacyHeaderSize + k * kPenRecordSize, pen);
+    EncodePenRecord(bytes.data() + kLegacyHeaderSize + k * kPenRecordSize, pen);
   }
-  file.HeaderWritten = true;
 
   // The driving slot gives the time stamps; every slot gives its value number i.
   int driving = 0;
@@ -72,26 +71,24 @@ bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::stri
   else samples = std::min(samples, record.Times[driving].size());
 
   for (size_t i = 0; i < samples; ++i) {
-    const size_t at = out.size();
-    out.resize(at + kLegacySampleSize);
-    uint8_t* sample = out.data() + at;
+    const size_t at = bytes.size();
+    bytes.resize(at + kLegacySampleSize);
+    uint8_t* sample = bytes.data() + at;
     PutF64(sample, record.Times[driving][i]);
     for (int k = 0; k < kLegacySlots; ++k) {
       const int16_t raw = HasValueAt(record, k, i) ? LegacyRawValue(record.Values[k][i], record.Decimals[k]) : 0;
       PutI16(sample + 8 + 4 * k, raw);
       PutI16(sample + 10 + 4 * k, 0);
     }
-    if (out.size() >= kFlushAt) {
-      if (!file.Stream.Write(out.data(), out.size(), error)) return file.Close(), false;
-      out.clear();
+    if (bytes.size() >= kFlushAt) {
+      if (!out.Write(bytes.data(), bytes.size(), error)) return false;
+      bytes.clear();
     }
   }
-  const bool written = file.Stream.Write(out.data(), out.size(), error) && file.Stream.Sync(error);
-  file.Close();
-  return written;
+  return out.Write(bytes.data(), bytes.size(), error);
 }
 
-bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error) {
+std::unique_ptr<LegacyHistoryFile> LegacySaveFile(const std::string& fileName, const Device& record) {
   LegacyHistoryFileSource source;
   for (int k = 0; k < kLegacySlots; ++k) {
     if (record.SampleCount[k] != 0) {
@@ -99,14 +96,19 @@ bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, s
       source.Units[k] = record.Unit[k];
     }
   }
-  return ReplaceFile(
-      fileName,
-      [&](const std::string& replacement, std::string* why) {
-        source.FileName = replacement;
-        auto file = LegacyHistoryFile::Create(source, kOpenNew, why);
-        return file && WriteLegacyHistory(*file, record, why);
-      },
-      error);
+  source.FileName = fileName;
+  return LegacyHistoryFile::Create(source, kOpenRead, nullptr);
+}
+
+bool WriteLegacyHistory(FileReplacement& replacement, const std::string& fileName, const Device& record,
+                        std::string* error) {
+  return WriteLegacyHistory(*LegacySaveFile(fileName, record), record, replacement.Stream(), error);
+}
+
+bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error) {
+  FileReplacement replacement;
+  return replacement.Begin(fileName, error) && WriteLegacyHistory(replacement, fileName, record, error) &&
+         replacement.Commit(error);
 }
 
 }  // namespace ostrevia

@@ -1,17 +1,25 @@
 #pragma once
 // The save writer: a history record written in the legacy format (16 slots, no alarm states).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "devices/device.h"
 
 namespace ostrevia {
 
+class FileReplacement;
+class HistoryStream;
 class LegacyHistoryFile;
 
-// Writes header, 16 pen records and the samples into the file object's file (created empty by it);
-// false with a message when the file cannot be opened or written.
-bool WriteLegacyHistory(LegacyHistoryFile& file, const Device& record, std::string* error);
+// Writes header, 16 pen records and the samples to out, the pens' texts taken from the file object;
+// false with a message when the file cannot be written.
+bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, HistoryStream& out, std::string* error);
+// The save command's file object for the record: the tags and units of the slots that have samples.
+std::unique_ptr<LegacyHistoryFile> LegacySaveFile(const std::string& fileName, const Device& record);
+// Writes the record as the save command does into a begun replacement of fileName (not committed).
+bool WriteLegacyHistory(FileReplacement& replacement, const std::string& fileName, const Device& record,
+                        std::string* error);
 
 // Writes the record to fileName in the legacy format, replacing any file of that name. The old file
 // is replaced only by a complete new one: when writing fails it stays as it was.

@@ -257,35 +257,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
   return true;
 }
 
-bool WriteAndSync(const std::string& path, const std::string& bytes, std::string* error) {
-  int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  const auto fail = [&](int why) {
-    if (error) *error = "Não foi possível gravar o arquivo \"" + path + "\": " + std::strerror(why);
-    if (fd >= 0) ::close(fd);
-    return false;
-  };
-  if (fd < 0) return fail(errno);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t put = ::write(fd, p, left);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    p += put;
-    left -= static_cast<size_t>(put);
-  }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
-  if (::close(fd) != 0) {
-    fd = -1;
-    return fail(errno);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitFields(std::string_view value) {
@@ -428,8 +399,7 @@ bool SaveMonitoringFile(const std::string& path, const MonitoringFile& file, std
   }
   const std::string bytes = Utf8ToCp1252(MonitoringText(Cp1252ToUtf8(existing), file));
   return ReplaceFile(
-      path, [&](const std::string& replacement, std::string* why) { return WriteAndSync(replacement, bytes, why); },
-      error);
+      path, [&](HistoryStream& out, std::string* why) { return out.Write(bytes.data(), bytes.size(), why); }, error);
 }
 
 }  // namespace ostrevia

@@ -75,7 +75,8 @@ TEST_F(CollectCli, WritesTheCollectionAsAHistoryFile) {
   const std::string out = folder_.File("coleta.hst");
   const ProgramRun run = Run(Args(out));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.out, "result 0\n" + out + ": 2 channels, 10 points each, 15/01/2024 08:00:00 to 15/01/2024 08:01:40\n");
+  // From the first sample to the last: ten intervals of 10 s.
+  EXPECT_EQ(run.out, "result 0\n" + out + ": 2 channels, 10 points each, 15/01/2024 08:00:00 to 15/01/2024 08:01:30\n");
   HistoryReadResult read;
   const auto record = ReadHistoryFile(out, HistoryKind::Legacy, &read);
   ASSERT_EQ(read.outcome, HistoryReadResult::kRead) << read.message;
@@ -99,17 +100,40 @@ TEST_F(CollectCli, ErasesTheMemoryOnlyOnceTheFileIsWritten) {
   EXPECT_TRUE(std::filesystem::exists(out));
   EXPECT_EQ(EraseLog().completed, 1);
 
-  // A file that cannot be written keeps the logger's memory.
-  Restart();
-  const std::string nowhere = folder_.File("no/such/folder/apagar.hst");
-  args = Args(nowhere);
-  args.push_back("--erase");
-  const ProgramRun failed = Run(args);
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_FALSE(failed.err.empty());
-  EXPECT_EQ(EraseLog().starts, 1);
-  EXPECT_EQ(EraseLog().ends, 0);
-  EXPECT_EQ(sim_->Register(kAddress, 195), 14);  // 10 + 4 words still in use
+}
+
+TEST_F(CollectCli, AnOutputThatCannotBeWrittenLeavesTheLoggerWhole) {
+  struct Case {
+    const char* what;
+    std::string out;
+    int starts;  // erase starts the logger saw
+  };
+  const std::string busy = folder_.File("busy.hst");
+  std::filesystem::create_directory(busy);
+  const Case cases[] = {
+      // The output cannot even be created: the logger is not told to start erasing.
+      {"a folder that does not exist", folder_.File("no/such/folder/apagar.hst"), 0},
+      // The file is written, but it cannot take the place of the folder of its name.
+      {"a folder where the file should go", busy, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    auto args = Args(c.out);
+    args.push_back("--erase");
+    const ProgramRun failed = Run(args);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");  // no result line before the file is written
+    EXPECT_NE(failed.err.find("\"" + c.out + "\""), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("the logger was not erased; its memory is intact\n"), std::string::npos) << failed.err;
+    EXPECT_EQ(EraseLog().starts, c.starts);
+    EXPECT_EQ(EraseLog().ends, 0);
+    EXPECT_EQ(sim_->Register(kAddress, 195), 14);  // 10 + 4 words still in use
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(busy));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"busy.hst"});  // no temporary file stays
 }
 
 TEST_F(CollectCli, PrintsTheResultAndItsTextAndWritesNothingOnFailure) {
@@ -123,7 +147,7 @@ TEST_F(CollectCli, PrintsTheResultAndItsTextAndWritesNothingOnFailure) {
     std::string out;
   };
   const Case cases[] = {
-      {"no acquisitions", true, kAddress, 0, "result 4\nNão há aquisições para coletar!\nErro: \n"},
+      {"no acquisitions", true, kAddress, 0, "result 4\nNão há aquisições para coletar!\n"},
       {"logger state 3", false, kAddress, 3, "result 9\nRelógio e Memórias não localizados!\n"},
       {"nobody at the address", false, 200, 0, "result 1\nErro na leitura da 1ª parte da configuração!\nErro: Timeout\n"},
   };

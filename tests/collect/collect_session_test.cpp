@@ -73,7 +73,7 @@ class Collection : public ::testing::Test {
 TEST_F(Collection, OpensTheLinkOnDemandAndClosesItAgain) {
   const CollectOutcome outcome = Collect();
   EXPECT_TRUE(outcome.linkOpen);
-  EXPECT_EQ(outcome.result, kCollectDone);
+  EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(record_.SampleCount[0], 200u);
   EXPECT_EQ(record_.Name, "Coletor");
   EXPECT_EQ(opens_, 1);
@@ -83,7 +83,7 @@ TEST_F(Collection, OpensTheLinkOnDemandAndClosesItAgain) {
 TEST_F(Collection, ALinkAlreadyOpenStaysOpen) {
   ASSERT_TRUE(Open());
   opens_ = 0;
-  EXPECT_EQ(Collect().result, kCollectDone);
+  EXPECT_EQ(Collect().result, 0);
   EXPECT_EQ(opens_, 0);
   EXPECT_TRUE(DDM_IfDriverExist());
 }
@@ -93,7 +93,7 @@ TEST_F(Collection, ALinkThatCannotBeOpenedReadsNothing) {
   const CollectOutcome outcome = Collect(&poll, [] { return Link().OpenDriverPath("/nonexistent/ttyX", 9600); });
   EXPECT_FALSE(outcome.linkOpen);
   EXPECT_FALSE(outcome.linkError.empty());
-  EXPECT_NE(outcome.result, kCollectDone);
+  EXPECT_NE(outcome.result, 0);
   EXPECT_EQ(sim_->RequestCount(kAddress), 0u);
   EXPECT_FALSE(DDM_IfDriverExist());
   EXPECT_TRUE(poll);
@@ -104,7 +104,7 @@ TEST_F(Collection, TheFlagIsRestoredAsItWas) {
     std::atomic<bool> poll{before};
     std::vector<bool> during;
     progress_.hook = [&] { during.push_back(poll); };
-    EXPECT_EQ(Collect(&poll).result, kCollectDone);
+    EXPECT_EQ(Collect(&poll).result, 0);
     EXPECT_EQ(poll, before);
     EXPECT_FALSE(during.empty());
     for (bool seen : during) EXPECT_FALSE(seen);
@@ -142,7 +142,7 @@ TEST_F(Collection, NoPollStepRunsWhileTheLoggerIsRead) {
   std::vector<int> seen;
   progress_.hook = [&] { seen.push_back(steps); };
   const CollectOutcome outcome = Collect(&poll.PollEnabled);
-  EXPECT_EQ(outcome.result, kCollectDone);
+  EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(record_.SampleCount[0], 30000u);
   ASSERT_FALSE(seen.empty());
   // Once the first configuration part is in, no step runs until the collection has ended.

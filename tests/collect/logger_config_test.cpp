@@ -91,7 +91,7 @@ TEST(LoggerConfig, PointersAndStateComeFromTheirHalves) {
 }
 
 TEST(LoggerConfig, LoggerStatesStopTheDownload) {
-  EXPECT_EQ(LoggerStateResult(0), kCollectDone);
+  EXPECT_EQ(LoggerStateResult(0), 0);
   EXPECT_EQ(LoggerStateResult(1), 8);
   EXPECT_EQ(LoggerStateResult(2), 7);
   EXPECT_EQ(LoggerStateResult(3), 9);

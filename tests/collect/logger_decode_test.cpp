@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -166,7 +167,7 @@ TEST(LoggerDecode, AWrappedRingIsDecodedFromItsOldestAcquisition) {
   c.memorySize = 8;
   c.seconds = 5;
   c.oldestPosition = 1;
-  c.oldest = Clock(2024, 2, 29, 0, 0, 0);
+  c.oldest = {0x0000, 0x0000, 0x1D02};  // 29 February, 00:00:00.0, the year of now
   const Device r = Decode(c, {5, 6, 1006, 7, 8, 1008, 9, 1004});
   EXPECT_EQ(r.Values[0], (std::vector<float>{6, 7, 8, 9}));
   EXPECT_EQ(r.Values[1], (std::vector<float>{1006, X, 1008, X}));
@@ -182,6 +183,33 @@ TEST(LoggerDecode, AWrappedRingIsDecodedFromItsOldestAcquisition) {
   // Oldest acquisition exactly at the write position: the whole ring.
   c.oldestPosition = 3;
   EXPECT_EQ(AcquisitionWords(c, std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7}).size(), 8u);
+}
+
+TEST(LoggerDecode, TheOldestAcquisitionsTimeIsARunHeadersWithItsYearRule) {
+  // Registers 189..191: low second, high tenths; low hour, high minute; low month, high day. The year
+  // is now's, or the one before when now's month is lower than the oldest acquisition's.
+  struct Case {
+    std::array<uint16_t, 3> words;
+    double now;
+    double first;
+  };
+  const Case cases[] = {
+      {{0x052A, 0x070D, 0x030B}, At(2024, 6, 30), At(2023, 11, 3, 13, 7, 42, 500)},
+      {{0x052A, 0x070D, 0x030B}, At(2024, 11, 1), At(2024, 11, 3, 13, 7, 42, 500)},
+      {{0x0000, 0x3B17, 0x1F0C}, At(2025, 1, 2), At(2024, 12, 31, 23, 59, 0)},
+      {{0x0100, 0x0000, 0x0001}, At(2024, 3, 1), At(2024, 1, 1, 0, 0, 0, 100)},  // day 0 counts as 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.words[0] << " " << c.words[1] << " " << c.words[2]);
+    LoggerConfig ring = Config({1}, 12);
+    ring.memorySize = 8;
+    ring.oldestPosition = 4;
+    ring.oldest = c.words;
+    const Device r = Decode(ring, {1, 2, 3, 4, 5, 6, 7, 8}, c.now);
+    EXPECT_NEAR(r.FirstTime, c.first, 1e-9);
+    ASSERT_FALSE(r.Times[0].empty());
+    EXPECT_NEAR(r.Times[0][0], c.first, 1e-9);
+  }
 }
 
 TEST(LoggerDecode, StopsAtThePointLimit) {

@@ -1,10 +1,12 @@
 // The memory download against the simulated logger on a pseudo-terminal: the record it builds agrees
 // with what the logger model recorded (mode 1 and 2, multipliers, firmware below and above 200, a
 // wrapped ring), the blocks it reads, where each failure stops it, and the erase writes.
+// Result codes are checked by their numbers, the ones a user and a script see (0 done, 3 a block not read ...).
 #include "collect/memory_download.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -190,7 +192,7 @@ TEST_F(MemoryDownload, ReadsTheDefaultLoggerAsItRecorded) {
     sim_->SetOptions(options);
     Load(s);
     progress_.events.clear();
-    ASSERT_EQ(Collect(), kCollectDone);
+    ASSERT_EQ(Collect(), 0);
     EXPECT_EQ(record_.LastError, 0);
     EXPECT_EQ(record_.Name, "Coletor 5");
     EXPECT_EQ(record_.TypeName, "Murlentrack");
@@ -225,7 +227,7 @@ TEST_F(MemoryDownload, ReadsTheDefaultLoggerAsItRecorded) {
 TEST_F(MemoryDownload, ALoggerWithoutAcquisitionsEndsWithoutReadingMemory) {
   Load(OneRun({Counting(0)}, 0));
   const uint64_t before = sim_->RequestCount(kAddress);
-  EXPECT_EQ(Collect(), kCollectNoAcquisitions);
+  EXPECT_EQ(Collect(), 4);
   EXPECT_EQ(sim_->RequestCount(kAddress) - before, 2u);  // the two configuration parts only
   EXPECT_EQ(record_.LastError, 0);
   EXPECT_EQ(record_.Title, "Estufa 3");
@@ -236,30 +238,30 @@ TEST_F(MemoryDownload, FiveThousandWordsAreReadInThreeBlocks) {
   const LoggerSetup s = OneRun({Counting(0)}, 5000);
   Load(s);
   const uint64_t before = sim_->RequestCount(kAddress);
-  ASSERT_EQ(Collect(), kCollectDone);
+  ASSERT_EQ(Collect(), 0);
   EXPECT_EQ(sim_->RequestCount(kAddress) - before, 2u + 1 + 3);  // configuration, pointers, blocks
   EXPECT_EQ(std::count(progress_.events.begin(), progress_.events.end(), "bar 33"), 1);
   EXPECT_EQ(std::count(progress_.events.begin(), progress_.events.end(), "bar 66"), 1);
   ExpectRecord(record_, s, FromModel(s, Recorded(), {1, 1, 1, 1, 1, 1, 1, 1}));
   // The last block is 1004 words: it covers word 5099 and not 5100.
   WithLogger([](LoggerDevice& d) { d.FailMemoryReadsAt(5100); });
-  EXPECT_EQ(Collect(), kCollectDone);
+  EXPECT_EQ(Collect(), 0);
   WithLogger([](LoggerDevice& d) { d.FailMemoryReadsAt(5099); });
-  EXPECT_EQ(Collect(), kCollectBlockFailed);
+  EXPECT_EQ(Collect(), 3);
 }
 
 TEST_F(MemoryDownload, AFailingBlockStopsWithItsStatusAfterThreeAttempts) {
   Load(OneRun({Counting(0), Counting(100, 2)}, 3000));
   WithLogger([](LoggerDevice& d) { d.FailMemoryReadsAt(3000); });  // in the second block
   const uint64_t before = sim_->RequestCount(kAddress);
-  EXPECT_EQ(Collect(), kCollectBlockFailed);
+  EXPECT_EQ(Collect(), 3);
   EXPECT_EQ(record_.LastError, 8);  // a short exception reply: fewer bytes than a block's reply
   EXPECT_EQ(sim_->RequestCount(kAddress) - before, 2u + 1 + 1 + 3);
   EXPECT_EQ(record_.Title, "Estufa 3");  // what was filled so far stays
   EXPECT_EQ(record_.ChannelCount, 2);
   EXPECT_TRUE(record_.Values.empty());
   EXPECT_EQ(progress_.events.back(), "hide");
-  EXPECT_EQ(CollectFailureMessage(DefaultCollectTexts(), kCollectBlockFailed, record_.LastError),
+  EXPECT_EQ(CollectFailureMessage(DefaultCollectTexts(), 3, record_.LastError),
             "Erro na coleta!\nErro: Timeout");
 }
 
@@ -269,9 +271,9 @@ TEST_F(MemoryDownload, EachReadThatFailsEndsWithItsResult) {
     int result;
   };
   const Case cases[] = {
-      {"text Lendo 1ª parte Configuração", kCollectConfigPart1Failed},
-      {"text Lendo 2ª parte Configuração", kCollectConfigPart2Failed},
-      {"text Coletando as aquisições", kCollectPointersFailed},
+      {"text Lendo 1ª parte Configuração", 1},
+      {"text Lendo 2ª parte Configuração", 2},
+      {"text Coletando as aquisições", 5},
   };
   Load(OneRun({Counting(0)}, 10));
   for (const Case& c : cases) {
@@ -303,7 +305,7 @@ TEST_F(MemoryDownload, DayZeroOfTheStartCountsAsDayOne) {
   sim_->SetRegister(kAddress, 174, 0x0000);
   sim_->SetRegister(kAddress, 175, 0x0E00);
   sim_->SetRegister(kAddress, 176, 0x0309);
-  ASSERT_EQ(Collect(), kCollectDone);
+  ASSERT_EQ(Collect(), 0);
   const double start = Ole({2007, 3, 1, 14, 0, 0, 0});
   EXPECT_DOUBLE_EQ(record_.FirstTime, start);
   EXPECT_DOUBLE_EQ(record_.Times[0][0], start);
@@ -318,7 +320,7 @@ TEST_F(MemoryDownload, ModeTwoRunsAcrossTheTurnOfTheYear) {
   // Now is 30 June 2024: the November and December runs were in 2023.
   s.runs = {{{2023, 11, 30, 23, 59, 50, 5}, 7}, {{2023, 12, 31, 23, 59, 58, 0}, 10}, {{2024, 6, 29, 6, 0, 0, 9}, 4}};
   Load(s);
-  ASSERT_EQ(Collect(), kCollectDone);
+  ASSERT_EQ(Collect(), 0);
   ExpectRecord(record_, s, FromModel(s, Recorded(), {1, 1, 1, 1, 1, 1, 1, 1}));
   EXPECT_NEAR(record_.LastTime, Ole({2024, 6, 29, 6, 0, 10, 9}), 1e-8);
   // The zero points after run 1: at its end and at run 2's start.
@@ -344,7 +346,7 @@ TEST_F(MemoryDownload, AWrappedRingIsReadFromItsOldestAcquisition) {
       ASSERT_TRUE(d.Wrapped());
       oldest = Ole(d.OldestTime());
     });
-    ASSERT_EQ(Collect(), kCollectDone);
+    ASSERT_EQ(Collect(), 0);
     EXPECT_DOUBLE_EQ(record_.FirstTime, oldest);
     EXPECT_DOUBLE_EQ(record_.Times[0][0], oldest);
     ExpectRecord(record_, s, FromModel(s, Recorded(), {1, 1, 1, 1, 1, 1, 1, 1}, oldest));
@@ -358,7 +360,7 @@ TEST_F(MemoryDownload, OldFirmwareDecodesItsWordCountUpToTheEndItGives) {
   Load(s);
   const auto recorded = Recorded();
   ASSERT_LT(recorded[0].intervals, 900u);
-  ASSERT_EQ(Collect(), kCollectDone);
+  ASSERT_EQ(Collect(), 0);
   ExpectRecord(record_, s, FromModel(s, recorded, {1, 1, 1, 1, 1, 1, 1, 1}));
   std::array<uint16_t, 3> end{};
   WithLogger([&](LoggerDevice& d) { end = {d.Register(192), d.Register(193), d.Register(194)}; });
@@ -372,7 +374,7 @@ TEST_F(MemoryDownload, EraseStartsBeforeTheMemoryAndEndsAfterTheDecode) {
   DownloadOptions options;
   options.erase = true;
   EraseReport erase;
-  ASSERT_EQ(Collect(options, &erase), kCollectDone);
+  ASSERT_EQ(Collect(options, &erase), 0);
   ExpectRecord(record_, s, FromModel(s, recorded, {1, 1, 1, 1, 1, 1, 1, 1}));
   EXPECT_TRUE(erase.startWritten && erase.endWritten && erase.done);
   WithLogger([](LoggerDevice& d) {
@@ -382,20 +384,23 @@ TEST_F(MemoryDownload, EraseStartsBeforeTheMemoryAndEndsAfterTheDecode) {
     EXPECT_EQ(d.WordsWritten(), 0u);
   });
   // The next collection finds nothing.
-  EXPECT_EQ(Collect(), kCollectNoAcquisitions);
+  EXPECT_EQ(Collect(), 4);
 }
 
 TEST_F(MemoryDownload, EraseWaitsForTheCallerAndFollowsTheFirmware) {
   struct Case {
     const char* what;
     uint16_t firmware;
-    bool keep;  // what the caller answers before the end
+    bool ready;  // what the caller answers before the first erase write
+    bool keep;   // what the caller answers before the end
     int starts, ends, completed;
     bool done;
   };
   const Case cases[] = {
-      {"the caller could not store the record", 205, false, 1, 0, 0, false},
-      {"below firmware 200 only the end is written", 150, true, 0, 1, 1, true},
+      {"the caller could not store the record", 205, true, false, 1, 0, 0, false},
+      {"below firmware 200 only the end is written", 150, true, true, 0, 1, 1, true},
+      {"the caller cannot create its output", 205, false, true, 0, 0, 0, false},
+      {"the caller cannot create its output, below firmware 200", 150, false, true, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,16 +409,26 @@ TEST_F(MemoryDownload, EraseWaitsForTheCallerAndFollowsTheFirmware) {
     Load(s);
     DownloadOptions options;
     options.erase = true;
+    LoggerDevice::EraseLog before;
+    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
+    int asked = 0;
+    options.beforeEraseStart = [&] {
+      ++asked;
+      WithLogger([&](LoggerDevice& d) { EXPECT_EQ(d.Erase().starts, before.starts); });
+      EXPECT_EQ(std::count(progress_.events.begin(), progress_.events.end(), "text Coletando as aquisições"), 0);
+      return c.ready;
+    };
     size_t seen = 0;
     options.beforeEraseEnd = [&](const Device& record) {
       seen = record.SampleCount[0];
       return c.keep;
     };
     EraseReport erase;
-    LoggerDevice::EraseLog before;
-    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
-    ASSERT_EQ(Collect(options, &erase), kCollectDone);
-    EXPECT_EQ(seen, 50u);
+    progress_.events.clear();
+    ASSERT_EQ(Collect(options, &erase), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(seen, c.ready ? 50u : 0u);
+    EXPECT_EQ(record_.SampleCount[0], 50u);
     EXPECT_EQ(erase.done, c.done);
     WithLogger([&](LoggerDevice& d) {
       EXPECT_EQ(d.Erase().starts - before.starts, c.starts);
@@ -424,13 +439,47 @@ TEST_F(MemoryDownload, EraseWaitsForTheCallerAndFollowsTheFirmware) {
   }
 }
 
+TEST_F(MemoryDownload, EachEraseWriteHasFiveAttempts) {
+  struct Case {
+    int failures;  // erase writes the logger refuses, from the first on
+    bool startWritten, endWritten, done;
+    int completed;
+  };
+  const Case cases[] = {
+      {4, true, true, true, 1},     // the start's fifth attempt goes through
+      {5, false, true, false, 0},   // the start never does: the end alone erases nothing
+      {9, false, true, false, 0},   // and the end's fifth attempt goes through
+      {10, false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failures);
+    Load(OneRun({Counting(0)}, 20));
+    WithLogger([&](LoggerDevice& d) { d.FailEraseWrites(c.failures); });
+    DownloadOptions options;
+    options.erase = true;
+    EraseReport erase;
+    LoggerDevice::EraseLog before;
+    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
+    ASSERT_EQ(Collect(options, &erase), 0);
+    EXPECT_EQ(erase.startWritten, c.startWritten);
+    EXPECT_EQ(erase.endWritten, c.endWritten);
+    EXPECT_EQ(erase.done, c.done);
+    EXPECT_EQ(erase.status != 0, c.failures >= 5);  // the status of the write that never went through
+    WithLogger([&](LoggerDevice& d) {
+      EXPECT_EQ(d.Erase().completed - before.completed, c.completed);
+      EXPECT_EQ(d.WordsWritten(), c.completed ? 0u : 20u);
+      d.FailEraseWrites(0);
+    });
+  }
+}
+
 TEST_F(MemoryDownload, AFailedDownloadLeavesTheMemoryAlone) {
   Load(OneRun({Counting(0)}, 3000));
   WithLogger([](LoggerDevice& d) { d.FailMemoryReadsAt(2500); });
   DownloadOptions options;
   options.erase = true;
   EraseReport erase;
-  EXPECT_EQ(Collect(options, &erase), kCollectBlockFailed);
+  EXPECT_EQ(Collect(options, &erase), 3);
   EXPECT_TRUE(erase.startWritten);
   EXPECT_FALSE(erase.endWritten);
   WithLogger([](LoggerDevice& d) {

@@ -11,10 +11,12 @@
 #include "devices/device_list.h"
 #include "devices/device_reads.h"
 #include "devices/driver_interface.h"
+#include "history/history_reader.h"
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
 #include "models_devices.h"
 #include "simulator.h"
+#include "support/files.h"
 #include "support/programs.h"
 
 namespace ostrevia {
@@ -215,10 +217,27 @@ TEST_F(SimulatedNetwork, CliReadPrintsEachChannelAndTheStatus) {
 TEST_F(SimulatedNetwork, CliLoggerInfo) {
   const fixture::ProgramRun run = RunCli("logger-info --port " + simulator_->SlavePath() + " --baud 19200 --address 1");
   EXPECT_EQ(run.status, 0) << run.out;
+  // Decimals as the collection gives them: a thermocouple with its decimal point on firmware 2.05 and a
+  // Pt100 in tenths, a linear input with the range decimals of register 152.
   for (const char* line : {"firmware 205\n", "tag \"Camara Fria 02\"\n", "enabled 1 1 1 1 0 0 0 0\n",
-                           "channel 3: input 8 \"Pt100\", tag \"UMIDADE\", unit \"%UR\", decimals 0\n",
+                           "channel 1: input 2 \"Termopar T\", tag \"TEMP ENT\", unit \"C\", decimals 1\n",
+                           "channel 3: input 8 \"Pt100\", tag \"UMIDADE\", unit \"%UR\", decimals 1\n",
                            "channel 4: input 18 \"Linear 4-20 mA\", tag \"PRESSAO\", unit \"bar\", decimals 2\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "in:\n" << run.out;
+  }
+  // The same decimals as the collected file's, channel by channel.
+  fixture::ScratchFolder folder;
+  const std::string out = folder.File("coleta.hst");
+  const fixture::ProgramRun collect =
+      RunCli("collect --port " + simulator_->SlavePath() + " --baud 19200 --address 1 " + out);
+  ASSERT_EQ(collect.status, 0) << collect.out << collect.err;
+  const auto record = ReadHistoryFile(out, HistoryKind::Legacy);
+  for (int k = 0; k < 4; ++k) {
+    const std::string prefix = "channel " + std::to_string(k + 1) + ": ";
+    const size_t at = run.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << prefix;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.rfind(' ') + 1), std::to_string(record->Decimals[k])) << line;
   }
 }
 

@@ -1,9 +1,19 @@
-// History file objects: open modes, the writer lock, and Differs.
+// History file objects: open modes, the writer lock, and Differs; whole-file replacement and the
+// writers that use it.
 #include "history/history_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "devices/device_list.h"
+#include "history/history_report.h"
+#include "history/legacy_writer.h"
+#include "monitor/mon_file.h"
 #include "support/history_fixture.h"
 
 namespace ostrevia {
@@ -102,6 +112,131 @@ TEST(HistoryFileObject, DiffersOnDevicesParametersAndFileNameOnly) {
     HistoryFileSource changed = base;
     c.apply(changed);
     EXPECT_EQ(file->Differs(changed), c.differs) << c.change;
+  }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Every writer that replaces a whole file: the save, the text export and the .mon save.
+struct Writer {
+  const char* name;
+  std::function<bool(const std::string& target, std::string* error)> write;
+};
+const Writer kWriters[] = {
+    {"save", [](const std::string& target, std::string* error) {
+       Device record;
+       return WriteLegacyHistoryFile(target, record, error);
+     }},
+    {"export", [](const std::string& target, std::string* error) {
+       Device record;
+       return ExportHistoryReport(record, target, ReportOptions{}, error);
+     }},
+    {"mon", [](const std::string& target, std::string* error) {
+       MonitoringFile file;
+       return SaveMonitoringFile(target, file, error);
+     }},
+};
+
+TEST(FileReplacement, WritersFollowNoPlantedLinkAndKeepTheTargetsPermissions) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    fixture::ScratchFolder folder;
+    const std::string target = folder.File("out.file");
+    const std::string victim = folder.File("victim");
+    fixture::WriteText(victim, "keep");
+    // Links at every name a process-and-counter scheme would pick.
+    for (int n = 0; n < 200; ++n) {
+      const std::string planted = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+      ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    }
+    fixture::WriteText(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    std::string error;
+    ASSERT_TRUE(writer.write(target, &error)) << error;
+    EXPECT_TRUE(fixture::ReadText(victim) == "keep") << "written through a planted link";
+    EXPECT_NE(fixture::ReadText(target), "old");
+    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(NamesIn(folder.Path()).size(), 2u + 200u);  // no temporary file left
+
+    // A new file gets the usual mode (the umask's), as a plain create gives it.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const std::string fresh = folder.File("fresh.file");
+    ASSERT_TRUE(writer.write(fresh, &error)) << error;
+    EXPECT_EQ(ModeOf(fresh), 0666u & ~mask);
+  }
+}
+
+TEST(FileReplacement, TheTemporaryFileIsBesideTheTargetAndGoneUnlessCommitted) {
+  fixture::ScratchFolder folder;
+  const std::string target = folder.File("dados.hst");
+  fixture::WriteText(target, "old");
+  std::string error;
+  {
+    FileReplacement first, second;
+    ASSERT_TRUE(first.Begin(target, &error)) << error;
+    ASSERT_TRUE(second.Begin(target, &error)) << error;
+    EXPECT_NE(first.TempName(), second.TempName());
+    EXPECT_EQ(std::filesystem::path(first.TempName()).parent_path(), folder.Path());
+    EXPECT_EQ(first.TempName().find(std::to_string(::getpid())), std::string::npos) << first.TempName();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(first.TempName())));
+    ASSERT_TRUE(first.Stream().Write("abc", 3, &error)) << error;
+    EXPECT_EQ(NamesIn(folder.Path()).size(), 3u);
+    // Neither is committed: both go when they end.
+  }
+  EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"dados.hst"});
+  EXPECT_EQ(fixture::ReadText(target), "old");
+
+  // A failing writer leaves the target and the folder as they were.
+  EXPECT_FALSE(ReplaceFile(
+      target, [](HistoryStream& out, std::string* why) { return out.Write("x", 1, why) && (*why = "full", false); },
+      &error));
+  EXPECT_EQ(error, "full");
+  EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"dados.hst"});
+  EXPECT_EQ(fixture::ReadText(target), "old");
+
+  // A folder that does not exist: the message names the target, not a temporary name.
+  EXPECT_FALSE(ReplaceFile(folder.File("none/x.hst"), [](HistoryStream&, std::string*) { return true; }, &error));
+  EXPECT_NE(error.find("\"" + folder.File("none/x.hst") + "\": No such file or directory"), std::string::npos)
+      << error;
+
+  FileReplacement committed;
+  ASSERT_TRUE(committed.Begin(target, &error)) << error;
+  ASSERT_TRUE(committed.Stream().Write("new", 3, &error)) << error;
+  ASSERT_TRUE(committed.Commit(&error)) << error;
+  EXPECT_EQ(fixture::ReadText(target), "new");
+  EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"dados.hst"});
+}
+
+TEST(FileReplacementDeathTest, ASignalThatEndsTheProgramRemovesTheTemporaryFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fixture::ScratchFolder folder;
+    const std::string target = folder.File("dados.hst");
+    EXPECT_EXIT(
+        {
+          FileReplacement replacement;
+          std::string error;
+          if (!replacement.Begin(target, &error)) std::_Exit(2);
+          replacement.Stream().Write("partial", 7, &error);
+          ::raise(signal);
+          std::_Exit(3);
+        },
+        testing::KilledBySignal(signal), "");
+    EXPECT_TRUE(NamesIn(folder.Path()).empty());
   }
 }
 

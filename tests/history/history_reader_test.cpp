@@ -268,6 +268,39 @@ TEST(CurrentHistoryReader, CorrectsAYearThatFellBack) {
   EXPECT_EQ(r.record.LastTime, backInYear);
 }
 
+TEST(CurrentHistoryReader, CorrectsAYearThatFallsBackTwiceInOneFile) {
+  // A year counter that rolled over twice: each time against the stamp before it, as corrected.
+  const std::vector<std::pair<double, double>> stamps = {  // on disk, then as read
+      {OleDate(2003, 12, 31, 23, 0, 0), OleDate(2003, 12, 31, 23, 0, 0)},
+      {OleDate(1904, 6, 1), OleDate(2004, 6, 1)},             // the first fall: the year of the stamp before
+      {OleDate(1904, 12, 31, 12, 0, 0), OleDate(2004, 12, 31, 12, 0, 0)},
+      {OleDate(1904, 1, 2), OleDate(2005, 1, 2)},             // the second: a month before, the next year
+      {OleDate(1905, 3, 1), OleDate(2005, 3, 1)},             // still behind: moved to 2005 again
+      {OleDate(2005, 3, 2), OleDate(2005, 3, 2)},
+  };
+  for (auto format : {HistoryFixture::kCurrent, HistoryFixture::kLegacy}) {
+    SCOPED_TRACE(format == HistoryFixture::kCurrent ? "current" : "legacy");
+    HistoryFixture file(format);
+    file.Pen(1, PenWith("A", 0));
+    for (size_t i = 0; i < stamps.size(); ++i) file.Sample(stamps[i].first, {static_cast<int16_t>(i)});
+    const auto bytes = file.Bytes();
+    Device record;
+    HistoryReadResult result;
+    if (format == HistoryFixture::kCurrent) {
+      auto read = ReadCurrentBytes(bytes);
+      record = std::move(read.record), result = read.result;
+    } else {
+      auto read = fixture::ReadLegacyBytes(bytes);
+      record = std::move(read.record), result = read.result;
+    }
+    ASSERT_EQ(result.outcome, HistoryReadResult::kRead) << result.message;
+    ASSERT_EQ(record.Times[0].size(), stamps.size());
+    for (size_t i = 0; i < stamps.size(); ++i) {
+      EXPECT_NEAR(record.Times[0][i], stamps[i].second, 1e-9) << i << ": " << DateTimeToText(record.Times[0][i]);
+    }
+  }
+}
+
 TEST(CurrentHistoryReader, KeepsTheSamplesBeforeACorrectionToADayThatDoesNotExist) {
   // 29/02/1904 after 15/01/2003 would move to 29/02/2003, which does not exist.
   const auto bytes = HistoryFixture()
@@ -358,10 +391,28 @@ TEST(ReadHistoryFile, ReadsAFileOfEitherKindAndRejectsOneThatCannotBeOpened) {
   EXPECT_EQ(record->Values[3], (std::vector<float>{1.5f}));
   EXPECT_EQ(record->FirstTime, OleDate(2010, 5, 6, 7, 8, 9));
 
-  record = ReadHistoryFile(folder.File("missing.hst"), HistoryKind::Current, &result);
-  EXPECT_EQ(result.outcome, HistoryReadResult::kRejected);
-  EXPECT_EQ(result.message, "Formato de Histórico inválido");
-  EXPECT_EQ(record->LastError, 1);
+  // A file that cannot be opened: the message, then the system's reason on a second line; a file that
+  // opens but is no history has the message alone.
+  fixture::WriteText(folder.File("damaged.hst"), std::string(100, '\xFF'));
+  struct Case {
+    std::string name;
+    HistoryKind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing.hst", HistoryKind::Current, "Formato de Histórico inválido\nNo such file or directory"},
+      {"missing.hst", HistoryKind::Legacy, "Formato de Histórico inválido\nNo such file or directory"},
+      {"a.hst/inner.hst", HistoryKind::Current, "Formato de Histórico inválido\nNot a directory"},
+      {"damaged.hst", HistoryKind::Legacy, "Formato de Histórico inválido"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record = ReadHistoryFile(folder.File(c.name), c.kind, &result);
+    EXPECT_EQ(result.outcome, HistoryReadResult::kRejected);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(record->LastError, 1);
+    EXPECT_EQ(record->Values.size(), 0u);
+  }
 }
 
 }  // namespace

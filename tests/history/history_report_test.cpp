@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "support/history_fixture.h"
 
 namespace ostrevia {
@@ -195,13 +198,28 @@ TEST(HistoryReport, ValueColumns) {
   const Case cases[] = {
       {12.34f, 2, false, "   12.34 "},   {12.34f, 2, true, "   12,34 "},   {-9999.0f, 0, false, "         "},
       {-9999.0f, 3, true, "         "},  {0.125f, 2, false, "    0.13 "},  // halves away from zero
-      {-0.125f, 2, false, "   -0.13 "},  {2.5f, 0, false, "       3 "},   {-0.0004f, 3, false, "   0.000 "},
-      {-0.0f, 1, false, "     0.0 "},    {1.05f, 1, false, "     1.0 "},  // 1.05f is just below 1.05
-      {1.0625f, 7, false, "   1.063 "},  {-123456.0f, 0, false, " -123456 "}, {-1234567.0f, 1, true, "-1234567,0 "},
+      {-0.125f, 2, false, "   -0.13 "},  {2.5f, 0, false, "       3 "},   {-0.0f, 1, false, "     0.0 "},
+      {1.05f, 1, false, "     1.0 "},  // 1.05f is just below 1.05
+      // Three decimals and more: printf's "%8.3f", ties to the even neighbour and the sign of a negative zero.
+      {1.0625f, 7, false, "   1.062 "},  {0.1875f, 4, false, "   0.188 "},  {-0.0625f, 4, true, "  -0,062 "},
+      {-0.0004f, 3, false, "  -0.000 "}, {-0.0f, 5, false, "  -0.000 "},  {0.0004f, 4, false, "   0.000 "},
+      {-123456.0f, 0, false, " -123456 "}, {-1234567.0f, 1, true, "-1234567,0 "},
       {3.0e10f, 0, false, "30000001024 "}, {-32768.0f, 3, false, "-32768.000 "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatReportValue(c.value, c.decimals, c.comma), c.text) << c.value << " " << int(c.decimals);
+  }
+}
+
+TEST(HistoryReport, ValuesWithThreeDecimalsOrMoreAreWhatPrintfGives) {
+  // Every count a 16-bit slot with 4 or 5 decimals can hold, as the reader makes its value.
+  for (uint8_t decimals : {4, 5}) {
+    for (int raw = -32768; raw <= 32767; ++raw) {
+      const float value = static_cast<float>(raw / std::pow(10.0, decimals));
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%8.3f ", static_cast<double>(value));
+      ASSERT_EQ(FormatReportValue(value, decimals, false), expected) << raw << " " << int(decimals);
+    }
   }
 }
 

@@ -127,7 +127,7 @@ TEST(SimLoggerModel, WrappedMemoryPointsAtTheOldestWholeAcquisition) {
   s.seconds = 5;
   s.channels[0] = Counting(0);
   s.channels[1] = Counting(1000, 2);
-  s.runs = {{{2024, 2, 28, 23, 59, 30}, 10}};  // 15 words into 8
+  s.runs = {{{2024, 2, 28, 13, 45, 12, 5}, 10}};  // 15 words into 8
   LoggerDevice logger(1);
   ASSERT_EQ(logger.Load(s), "");
   EXPECT_TRUE(logger.Wrapped());
@@ -136,9 +136,10 @@ TEST(SimLoggerModel, WrappedMemoryPointsAtTheOldestWholeAcquisition) {
   EXPECT_EQ(logger.Memory(), (std::vector<uint16_t>{5, 6, 1006, 7, 8, 1008, 9, 1004}));
   // The oldest interval still whole with both channels in step is interval 6, at position 1, 30 s later.
   EXPECT_EQ(logger.OldestPosition(), 1u);
-  EXPECT_EQ(logger.OldestTime(), (LoggerTime{2024, 2, 29, 0, 0, 0, 0}));
+  EXPECT_EQ(logger.OldestTime(), (LoggerTime{2024, 2, 28, 13, 45, 42, 5}));
+  // Its time as a run header's words: second and tenths, hour and minute, month and day.
   const std::pair<uint16_t, uint16_t> expected[] = {
-      {182, 0}, {195, 15}, {189, 0}, {190, 0x001D}, {191, 0x021A}, {192, 0}, {193, 1},
+      {182, 0}, {195, 15}, {189, 0x052A}, {190, 0x2D0D}, {191, 0x1C02}, {192, 0}, {193, 1},
   };
   for (auto [reg, value] : expected) EXPECT_EQ(logger.Register(reg), value) << "register " << reg;
 }
