@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kLoggerType = "Murlentrack";
 constexpr const char* kUsage = "collect --port PORT --baud B --address A [--erase] OUT.hst";
 constexpr const char* kPurpose = "download a data logger's acquisition memory into a history file";
-constexpr const char* kHelp = R"HELP(Reads the logger's configuration and its acquisition memory as the program's collect
+constexpr const char* kHelp =
+    R"HELP(Reads the logger's configuration and its acquisition memory as the program's collect
 command does, and writes them to OUT.hst in the legacy history format, replacing the file in
 one step. Prints "result N", the download's result code:
   0   done                                 4   the logger holds no acquisitions

@@ -70,7 +70,8 @@ std::string StatusMeaning(int status) {
       "CRC error (the reply's check sum does not match)",
       "Timeout (no reply, or fewer bytes than the reply needs)",
   };
-  if (status == kStatusNoDriver) return std::to_string(status) + ": nothing was read (the device type's driver is missing)";
+  if (status == kStatusNoDriver)
+    return std::to_string(status) + ": nothing was sent (the device type's driver is missing or describes nothing)";
   const bool known = status >= 0 && status < static_cast<int>(std::size(kMeanings));
   return std::to_string(status) + ": " + (known ? kMeanings[status] : "unknown status");
 }

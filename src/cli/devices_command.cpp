@@ -12,7 +12,8 @@ namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kPurpose = "list the installed device types and their channels";
-constexpr const char* kHelp = R"HELP(Lists the device types whose driver libraries are installed, as the program's device
+constexpr const char* kHelp =
+    R"HELP(Lists the device types whose driver libraries are installed, as the program's device
 selection lists them, each as "TYPE: function F, first register R, N channels" followed by
 one line per channel: its number, its name and the register offset it is read from. Drivers
 are looked for in the drivers/ folder beside the program and in the folders that

@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kUsage = "export FILE OUT [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
 constexpr const char* kPurpose = "write a history file's text report, whole or of a time span";
-constexpr const char* kHelp = R"HELP(Reads FILE (a .hst history file, current or legacy format) and writes to OUT the text report
+constexpr const char* kHelp =
+    R"HELP(Reads FILE (a .hst history file, current or legacy format) and writes to OUT the text report
 the program's export commands write: a description block, two column-header lines and one line
 per sample, Windows-1252 text with CR LF line ends. Without --from and --to it is the whole
 record's report with the chart's 8 or 16 pens, whose decimal separator follows LC_NUMERIC

@@ -138,7 +138,8 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
 
 constexpr const char* kUsage = "info FILE [--samples]";
 constexpr const char* kPurpose = "describe a history file as one JSON object";
-constexpr const char* kHelp = R"HELP(Reads FILE (a .hst history file of the current or the legacy format, told apart by its
+constexpr const char* kHelp =
+    R"HELP(Reads FILE (a .hst history file of the current or the legacy format, told apart by its
 contents) as the program opens it and prints one JSON object:
   format             "current" or "legacy"
   LastError, DriverName, Title, FirmwareVersion, SerialNumber, ChannelCount

@@ -19,11 +19,12 @@ namespace {
 
 constexpr const char* kUsage = "logger-info --port PORT --baud B --address A [--type TYPE] [--timeout MS]";
 constexpr const char* kPurpose = "show a data logger's firmware, tag, channel enables and channel set-up";
-constexpr const char* kHelp = R"HELP(Reads, with the information reads the pen set-up uses (up to three attempts each), and prints:
+constexpr const char* kHelp =
+    R"HELP(Reads, with the information reads the pen set-up uses (up to three attempts each), and prints:
   firmware NNN
   tag "TEXT"
   enabled E1 .. E8                    1 for an enabled channel, 0 otherwise
-  channel K: input CODE "NAME", tag "TEXT", unit "TEXT", decimals D     for K = 1 .. 8
+  channel K: input CODE "NAME", tag "TEXT", unit "TEXT", decimals D   (K = 1 .. 8)
 The first read that fails prints "WHAT: read failed, status N", with the status explained on
 standard error, and ends the command: a logger that does not answer is not asked again.
 

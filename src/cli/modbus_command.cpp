@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "modbus --port PORT --baud B --address A --function F --start S [--count N] [--value V] [--parity P] "
     "[--timeout MS] [--repeat K]";
 constexpr const char* kPurpose = "one Modbus RTU transaction on a serial port, or K timed ones";
-constexpr const char* kHelp = R"HELP(Sends one request built from the options and reads its reply, with no retry, as every
+constexpr const char* kHelp =
+    R"HELP(Sends one request built from the options and reads its reply, with no retry, as every
 caller of the program's link does: the adapter's echo of the request is discarded and the
 reply is checked. Prints "status N" (0 valid; 1 to 8 below), then, for a valid read, the
 words read in decimal on one line. With --repeat, K transactions one after another and then

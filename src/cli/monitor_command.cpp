@@ -26,7 +26,8 @@ namespace {
 
 constexpr const char* kUsage = "monitor FILE.mon [--seconds N] [--period MS]";
 constexpr const char* kPurpose = "monitor and record the devices of a .mon set-up without windows";
-constexpr const char* kHelp = R"HELP(Loads FILE.mon as the program opens a monitoring file: the port, baud rate, time-out and
+constexpr const char* kHelp =
+    R"HELP(Loads FILE.mon as the program opens a monitoring file: the port, baud rate, time-out and
 network of its [Comm Config] section, and one monitoring window per [Graph N] section with
 its pens, constant lines and history file (an existing history file is continued). The
 devices the pens use are polled and the history files recorded on the program's own

@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kUsage = "ports [--map COM<n>=PATH]";
 constexpr const char* kPurpose = "list the port map and the machine's serial ports, or tie a port number to a path";
-constexpr const char* kHelp = R"HELP(The program names serial ports by number, COM1 .. COM255, as its files and settings do; the
+constexpr const char* kHelp =
+    R"HELP(The program names serial ports by number, COM1 .. COM255, as its files and settings do; the
 port map in the settings store ties each number to a device path. Without --map: gives every
 serial port of the machine not in the map yet the next free number, then prints one line per
 number, "COMn <TAB> PATH <TAB> NAME", NAME being the adapter's name, "(present)" or

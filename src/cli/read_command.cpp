@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kUsage = "read --port PORT --baud B --address A --type TYPE [--timeout MS]";
 constexpr const char* kPurpose = "read every channel of one device once, as the monitoring poll reads it";
-constexpr const char* kHelp = R"HELP(Reads the device's current values with the read its type's driver describes (up to three
+constexpr const char* kHelp =
+    R"HELP(Reads the device's current values with the read its type's driver describes (up to three
 attempts), then prints one line per channel, "NAME=VALUE" with the raw value read (-9999 for
 a channel that could not be read), and "status N", the status of the last transaction.
 A status other than 0 is explained on standard error ("status 8: Timeout ..."; see

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage = "save FILE OUT";
 constexpr const char* kPurpose = "write a history file in the legacy format, as the program's save command does";
-constexpr const char* kHelp = R"HELP(Reads FILE (a .hst history file, current or legacy format) as the program opens it and
+constexpr const char* kHelp =
+    R"HELP(Reads FILE (a .hst history file, current or legacy format) as the program opens it and
 writes its record to OUT in the legacy history format. OUT is replaced only once it is whole.
 
 Options:

@@ -16,7 +16,8 @@ namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kPurpose = "print the stored preferences and communication settings as JSON";
-constexpr const char* kHelp = R"HELP(Opens the settings store as the program does at start-up (creating the program key and
+constexpr const char* kHelp =
+    R"HELP(Opens the settings store as the program does at start-up (creating the program key and
 migrating a legacy Ostrevia.ini once) and prints one JSON object: settingsFile,
 settingsLoadError, autoCommName, the preferences (ChartColor, GridColor, AutoScale,
 WindowSize in days, AutoComm, AlarmColor, AlarmWidth, AlarmDotted), DebugEnabled and the
