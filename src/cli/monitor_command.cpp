@@ -34,8 +34,8 @@ devices the pens use are polled and the history files recorded on the program's 
 threads. At every chart update (once per poll period) each window prints one line:
   dd/mm/yyyy hh:nn:ss <TAB> CAPTION <TAB> TAG=VALUE [Lo|Hi] <TAB> ...
 with "????" for a reading that is not valid and the alarm mark of a pen in alarm. Messages
-of the loading (a pen whose device is not found, a port that is not tied) go to standard
-error. After --seconds, or on SIGINT or SIGTERM, the poll stops, the record under way is
+of the loading (a pen whose device is not found, a number that is not one) and of the
+recording go to standard error. After --seconds, or on SIGINT or SIGTERM, the poll stops, the record under way is
 finished and the command ends. The .mon format is described in docs/formats.md.
 
 Options:
