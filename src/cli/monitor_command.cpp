@@ -35,8 +35,9 @@ threads. At every chart update (once per poll period) each window prints one lin
   dd/mm/yyyy hh:nn:ss <TAB> CAPTION <TAB> TAG=VALUE [Lo|Hi] <TAB> ...
 with "????" for a reading that is not valid and the alarm mark of a pen in alarm. Messages
 of the loading (a pen whose device is not found, a number that is not one) and of the
-recording go to standard error. After --seconds, or on SIGINT or SIGTERM, the poll stops, the record under way is
-finished and the command ends. The .mon format is described in docs/formats.md.
+recording go to standard error. After --seconds, or on SIGINT or SIGTERM, the poll stops,
+the record under way is finished and the command ends. The .mon format is described in
+docs/formats.md.
 
 Options:
   --seconds N       end after N seconds (default: run until a signal ends it)
