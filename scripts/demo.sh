@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the program against a simulated demo network: a data logger, a remote
 # I/O module and a controller on a simulated serial line, with settings of their own (build/demo/),
-# so the user's own settings are left alone. Closing the program stops the simulator.
+# so the user's own settings are left alone. Closing the program stops the simulator. Only the programs
+# it runs are built (with the device drivers the program loads).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh"
-bin="$top/build/bin"
-demo="$top/build/demo"
+build=${OSTREVIA_BUILD_DIR:-$top/build}
+OSTREVIA_TARGETS="ostrevia ostrevia-sim ostrevia-demo-setup" "$top/scripts/build.sh"
+bin="$build/bin"
+demo="$build/demo"
 mkdir -p "$demo/config"
 export OSTREVIA_CONFIG_DIR="$demo/config"
 link="$demo/ttyDEMO"

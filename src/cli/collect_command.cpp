@@ -18,9 +18,39 @@ namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kLoggerType = "Murlentrack";
-constexpr const char* kUsage =
-    "collect --port PORT --baud B --address A [--erase] OUT.hst   download the data logger at address A into a "
-    "history file; --erase clears the logger's memory once the file is written";
+constexpr const char* kUsage = "collect --port PORT --baud B --address A [--erase] OUT.hst";
+constexpr const char* kPurpose = "download a data logger's acquisition memory into a history file";
+constexpr const char* kHelp =
+    R"HELP(Reads the logger's configuration and its acquisition memory as the program's collect
+command does, and writes them to OUT.hst in the legacy history format, replacing the file in
+one step. Prints "result N", the download's result code:
+  0   done                                 4   the logger holds no acquisitions
+  1   first configuration part not read    5   the word count or the memory pointers not read
+  2   second configuration part or the     7   logger state 2 (register 9)
+      memory header not read               8   logger state 1
+  3   a memory block not read              9   logger state 3
+then, for a failure, the program's message; for a success, a summary of the file (channels,
+points, first and last time). The line runs with no parity, two stop bits and a read
+time-out of 150 ms.
+
+Options:
+  --port PORT       a device path (/dev/ttyUSB0) or a port number COM1 .. COM255 of the
+                    port map (see ostrevia-cli ports)
+  --baud B          1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200
+  --address A       the logger's address, 1 to 247
+  --erase           clear the logger's memory once the file is written; the logger keeps
+                    everything when the file cannot be written
+  -h, --help        show this help and exit
+
+Exit status:
+  0   the file was written (and with --erase, the memory erased)
+  1   the download failed, or the file could not be written
+  2   the command line is wrong, the logger's driver is missing, or the port cannot be opened
+  3   the file was written but the logger's memory was not erased
+
+Examples:
+  ostrevia-cli collect --port COM3 --baud 115200 --address 1 --erase camara.hst
+)HELP";
 
 int Usage(const std::string& problem) { return UsageError("collect", kUsage, problem); }
 
@@ -116,7 +146,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliCommand kCollect{"collect", kUsage, Run};
+const CliCommand kCollect{"collect", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegister(kCollect);
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "cli/device_cli.h"
 
+#include <cstdio>
+#include <iterator>
+
+#include "devices/device_reads.h"
+#include "devices/driver_interface.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
 
@@ -38,6 +43,41 @@ bool OpenDeviceLink(const DeviceOptions& options, std::string& problem) {
   const bool opened = OpenPort(options.port, options.baudField);
   if (!opened) problem = "cannot open " + options.port + ": " + link.OpenError();
   return opened;
+}
+
+bool KnownDeviceType(const std::string& type, std::string& problem) {
+  if (DriverAvailable(type)) return true;
+  const std::vector<std::string> types = InstalledDeviceTypes();
+  problem = "unknown device type \"" + type + "\"; ";
+  if (types.empty()) {
+    problem += "no device driver is installed (see ostrevia-cli devices)";
+    return false;
+  }
+  problem += "the known types are";
+  for (size_t i = 0; i < types.size(); ++i) problem += (i ? ", " : " ") + types[i];
+  return false;
+}
+
+std::string StatusMeaning(int status) {
+  static const char* const kMeanings[] = {
+      "valid reply",
+      "Wrong address (the reply came from another address)",
+      "Short reply (too short to hold a CRC, or a read reply carrying no data)",
+      "Bad register (a write-register reply naming a register above 255)",
+      "Wrong value (a write reply echoing another value)",
+      "Exception (the device refused the request with an exception reply)",
+      "Bad function (the reply carries another function code)",
+      "CRC error (the reply's check sum does not match)",
+      "Timeout (no reply, or fewer bytes than the reply needs)",
+  };
+  if (status == kStatusNoDriver)
+    return std::to_string(status) + ": nothing was sent (the device type's driver is missing or describes nothing)";
+  const bool known = status >= 0 && status < static_cast<int>(std::size(kMeanings));
+  return std::to_string(status) + ": " + (known ? kMeanings[status] : "unknown status");
+}
+
+void ExplainStatus(const char* command, int status) {
+  if (status != 0) std::fprintf(stderr, "ostrevia-cli %s: status %s\n", command, StatusMeaning(status).c_str());
 }
 
 }  // namespace ostrevia::cli

@@ -32,4 +32,13 @@ bool OpenPort(const std::string& port, uint16_t baudField);
 // Opens the link on options.port, no parity, with options.timeout; false (and why) when it cannot be opened.
 bool OpenDeviceLink(const DeviceOptions& options, std::string& problem);
 
+// False (and why, naming the installed types) when `type` has no driver.
+bool KnownDeviceType(const std::string& type, std::string& problem);
+
+// A transaction status for people: "8: Timeout (no reply, or fewer bytes than the reply needs)".
+std::string StatusMeaning(int status);
+// "ostrevia-cli COMMAND: status N: meaning" on stderr, beside the "status N" a command prints; nothing
+// for status 0.
+void ExplainStatus(const char* command, int status);
+
 }  // namespace ostrevia::cli

@@ -11,6 +11,26 @@
 namespace ostrevia::cli {
 namespace {
 
+constexpr const char* kPurpose = "list the installed device types and their channels";
+constexpr const char* kHelp =
+    R"HELP(Lists the device types whose driver libraries are installed, as the program's device
+selection lists them, each as "TYPE: function F, first register R, N channels" followed by
+one line per channel: its number, its name and the register offset it is read from. Drivers
+are looked for in the drivers/ folder beside the program and in the folders that
+OSTREVIA_DRIVER_PATH names.
+
+Options:
+  -h, --help        show this help and exit
+
+Exit status:
+  0   the types were listed
+  1   no device driver was found (the folders searched go to standard error)
+  2   the command line is wrong
+
+Examples:
+  ostrevia-cli devices
+)HELP";
+
 int RunDevices(const std::vector<std::string>& args) {
   Options given;
   std::string problem;
@@ -33,8 +53,7 @@ int RunDevices(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliCommand kDevices{"devices", "devices                      list the installed device types and their channels",
-                          RunDevices};
+const CliCommand kDevices{"devices", "devices", kPurpose, kHelp, RunDevices};
 const RegisterCommand kRegisterDevices(kDevices);
 
 }  // namespace

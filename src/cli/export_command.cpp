@@ -14,6 +14,28 @@ namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kUsage = "export FILE OUT [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
+constexpr const char* kPurpose = "write a history file's text report, whole or of a time span";
+constexpr const char* kHelp =
+    R"HELP(Reads FILE (a .hst history file, current or legacy format) and writes to OUT the text report
+the program's export commands write: a description block, two column-header lines and one line
+per sample, Windows-1252 text with CR LF line ends. Without --from and --to it is the whole
+record's report with the chart's 8 or 16 pens, whose decimal separator follows LC_NUMERIC
+(a comma where the locale writes one); with them, the report of the samples of that span.
+OUT is replaced only once the report is complete.
+
+Options:
+  --from "dd/mm/yyyy hh:nn:ss"   the first time of the span
+  --to "dd/mm/yyyy hh:nn:ss"     the last time of the span (the two go together)
+  -h, --help        show this help and exit
+
+Exit status:
+  0   the report was written (a damaged file included: its message goes to standard error)
+  1   FILE is refused, or OUT cannot be written
+  2   the command line is wrong, or a time is not a date and time
+
+Examples:
+  ostrevia-cli export linha1.hst linha1.txt --from "05/03/2024 08:00:00" --to "05/03/2024 12:00:00"
+)HELP";
 
 int Usage(const std::string& problem) { return UsageError("export", kUsage, problem); }
 
@@ -57,10 +79,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliCommand kExport{"export",
-                         "export FILE OUT [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]   "
-                         "write a history file's text report (whole, or of a time span)",
-                         Run};
+const CliCommand kExport{"export", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegisterExport(kExport);
 
 }  // namespace

@@ -1,9 +1,11 @@
 // ostrevia-cli info: a history file as the program reads it, as one JSON object.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/ole_datetime.h"
 #include "cli/command.h"
 #include "cli/json_text.h"
 #include "cli/options.h"
@@ -13,6 +15,22 @@
 
 namespace ostrevia::cli {
 namespace {
+
+// An OLE date-time as ISO 8601 local time to the millisecond ("2024-03-05T14:30:00.250"); JSON null for
+// a value outside the years 100 to 9999, which no calendar text can show.
+void AppendReadableTime(std::string& out, double value) {
+  constexpr double kFirstDay = -657434;  // 1 January 100
+  constexpr double kLastDay = 2958466;   // 1 January 10000
+  if (!(value >= kFirstDay && value < kLastDay)) {
+    out += "null";
+    return;
+  }
+  const DateTimeFields f = DecodeDateTime(value);
+  char text[32];
+  std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03d\"", f.year, f.month, f.day, f.hour, f.minute,
+                f.second, f.millisecond);
+  out += text;
+}
 
 // Long sample lists go out in pieces rather than as one text.
 void FlushIfLarge(std::string& out, FILE* to) {
@@ -62,10 +80,16 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
   AppendJsonString(out, record.SerialNumber);
   key("Interval");
   AppendJsonDouble(out, record.Interval);
+  key("IntervalSeconds");
+  AppendJsonDouble(out, std::round(record.Interval * 86400000.0) / 1000.0);
   key("FirstTime");
   AppendJsonDouble(out, record.FirstTime);
+  key("FirstTimeText");
+  AppendReadableTime(out, record.FirstTime);
   key("LastTime");
   AppendJsonDouble(out, record.LastTime);
+  key("LastTimeText");
+  AppendReadableTime(out, record.LastTime);
   key("ChannelCount");
   out += std::to_string(record.ChannelCount);
   if (result.outcome == HistoryReadResult::kDamaged) {
@@ -112,8 +136,37 @@ void Describe(bool legacy, const Device& record, const FileObject& file, const H
   std::fwrite(out.data(), 1, out.size(), to);
 }
 
+constexpr const char* kUsage = "info FILE [--samples]";
+constexpr const char* kPurpose = "describe a history file as one JSON object";
+constexpr const char* kHelp =
+    R"HELP(Reads FILE (a .hst history file of the current or the legacy format, told apart by its
+contents) as the program opens it and prints one JSON object:
+  format             "current" or "legacy"
+  LastError, DriverName, Title, FirmwareVersion, SerialNumber, ChannelCount
+  Interval           the sample interval in days; IntervalSeconds the same in seconds
+  FirstTime, LastTime            OLE date-times (days since 30 December 1899, local time)
+  FirstTimeText, LastTimeText    the same as "yyyy-mm-ddThh:mm:ss.zzz" (null out of range)
+  damaged            only for a file damaged after its header: the first sample not read,
+                     its offset and the program's message
+  slots              one object per pen slot: slot, used, DeviceLabel, ParameterName, Tag,
+                     Unit, Decimals, InputType, LowerLimit, UpperLimit, Multiplier,
+                     SampleCount, and with --samples Times (OLE date-times), Values, Alarms
+A file the program refuses prints the program's message on standard error.
+
+Options:
+  --samples         add every sample of every slot
+  -h, --help        show this help and exit
+
+Exit status:
+  0   the file was read (a damaged one included: its message goes to standard error)
+  1   the file is refused, or the output cannot be written
+  2   the command line is wrong
+
+Examples:
+  ostrevia-cli info linha1.hst
+)HELP";
+
 int Run(const std::vector<std::string>& args) {
-  constexpr const char* kUsage = "info FILE [--samples]";
   Options given;
   std::string problem;
   if (!given.Parse(args, {.flags = {"samples"}, .positionals = 1}, problem))
@@ -146,8 +199,7 @@ int Run(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-const CliCommand kInfo{"info", "info FILE [--samples]   describe a history file as JSON (with --samples: every sample)",
-                       Run};
+const CliCommand kInfo{"info", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegisterInfo(kInfo);
 
 }  // namespace

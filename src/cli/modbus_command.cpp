@@ -14,8 +14,55 @@ namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "modbus --port PORT --baud B [--parity none|odd|even] [--timeout MS] --address A --function F --start S "
-    "[--count N] [--value V] [--repeat K]   one Modbus RTU transaction on PORT (a path or COM<n>); K timed ones";
+    "modbus --port PORT --baud B --address A --function F --start S [--count N] [--value V] [--parity P] "
+    "[--timeout MS] [--repeat K]";
+constexpr const char* kPurpose = "one Modbus RTU transaction on a serial port, or K timed ones";
+constexpr const char* kHelp =
+    R"HELP(Sends one request built from the options and reads its reply, with no retry, as every
+caller of the program's link does: the adapter's echo of the request is discarded and the
+reply is checked. Prints "status N" (0 valid; 1 to 8 below), then, for a valid read, the
+words read in decimal on one line. With --repeat, K transactions one after another and then
+"time ms: min M median M max M" over their times. A status other than 0 is explained on
+standard error ("status 8: Timeout ...").
+
+Options:
+  --port PORT       a device path (/dev/ttyUSB0) or a port number COM1 .. COM255 of the
+                    port map (see ostrevia-cli ports)
+  --baud B          1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200
+  --address A       the device's address, 0 to 255
+  --function F      3 read holding registers, 5 write single coil, 6 write single register,
+                    112 read one word of a logger's calibration area, 114 read a block of a
+                    logger's acquisition memory
+  --start S         the register (3, 5, 6), the calibration word (112), or the first word of
+                    acquisition memory, 0 to 4294967295 (114)
+  --count N         words to read: 1 to 125 for function 3, 1 to 2048 for 114 (default 1)
+  --value V         the value to write, 0 to 65535, required for 5 and 6; function 5
+                    switches on with 0xFF00 and off with 0
+  --parity P        none (two stop bits, the default), odd or even (one stop bit)
+  --timeout MS      the read time-out's own part in milliseconds, 0 to 32719 (default 150)
+  --repeat K        K transactions, 1 to 1000000, and their times
+  -h, --help        show this help and exit
+Numbers may also be written in hexadecimal with 0x.
+
+Status codes:
+  0   valid reply; data stored
+  1   the reply came from another address
+  2   a reply too short to hold a CRC, or a read reply carrying no data
+  3   a write-register reply naming a register above 255
+  4   a write reply echoing another value
+  5   an exception reply: the device refused the request
+  6   a reply with another function code
+  7   CRC mismatch
+  8   time-out: no reply, or fewer bytes than the reply length
+
+Exit status:
+  0   every transaction ended with status 0
+  1   at least one transaction ended with another status
+  2   the command line is wrong, or the port cannot be opened
+
+Examples:
+  ostrevia-cli modbus --port COM3 --baud 19200 --address 1 --function 3 --start 0x10 --count 3
+)HELP";
 
 int Usage(const std::string& problem) { return UsageError("modbus", kUsage, problem); }
 
@@ -64,7 +111,7 @@ int Run(const std::vector<std::string>& args) {
   const size_t words = function == 112 ? 1 : reads ? count : 0;
   std::vector<uint16_t> dest(std::max<size_t>(words, 1));
   std::vector<double> times;
-  int16_t status = 0;
+  bool anyFailed = false;
   for (uint64_t i = 0; i < repeat; ++i) {
     CmdPar = CMDPAR{};
     CmdPar.Address = static_cast<uint8_t>(address);
@@ -76,8 +123,13 @@ int Run(const std::vector<std::string>& args) {
     const auto began = std::chrono::steady_clock::now();
     writes ? WriteWords() : ReadWords();
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
-    status = CommStatus;
+    const int16_t status = CommStatus;
+    anyFailed = anyFailed || status != 0;
     std::printf("status %d\n", status);
+    if (status != 0) {
+      std::fflush(stdout);  // the explanation on stderr comes after its status line
+      ExplainStatus("modbus", status);
+    }
     if (status == 0 && words > 0) {
       for (size_t w = 0; w < words; ++w) std::printf(w ? " %u" : "%u", dest[w]);
       std::printf("\n");
@@ -90,10 +142,10 @@ int Run(const std::vector<std::string>& args) {
     std::printf("time ms: min %.3f median %.3f max %.3f\n", times.front(), median, times.back());
   }
   DDM_CloseDriver();
-  return status == 0 ? 0 : 1;
+  return anyFailed ? 1 : 0;
 }
 
-const CliCommand kModbus{"modbus", kUsage, Run};
+const CliCommand kModbus{"modbus", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegister(kModbus);
 
 }  // namespace

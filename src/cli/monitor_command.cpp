@@ -8,20 +8,53 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/network_lock.h"
 #include "app/ole_datetime.h"
 #include "cli/command.h"
 #include "cli/options.h"
+#include "link/port_map.h"
 #include "monitor/monitoring_session.h"
 
 namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kUsage = "monitor FILE.mon [--seconds N] [--period MS]";
+constexpr const char* kPurpose = "monitor and record the devices of a .mon set-up without windows";
+constexpr const char* kHelp =
+    R"HELP(Loads FILE.mon as the program opens a monitoring file: the port, baud rate, time-out and
+network of its [Comm Config] section, and one monitoring window per [Graph N] section with
+its pens, constant lines and history file (an existing history file is continued). The
+devices the pens use are polled and the history files recorded on the program's own
+threads. At every chart update (once per poll period) each window prints one line:
+  dd/mm/yyyy hh:nn:ss <TAB> CAPTION <TAB> TAG=VALUE [Lo|Hi] <TAB> ...
+with "????" for a reading that is not valid and the alarm mark of a pen in alarm. Messages
+of the loading (a pen whose device is not found, a number that is not one) and of the
+recording go to standard error. After --seconds, or on SIGINT or SIGTERM, the poll stops,
+the record under way is finished and the command ends. The .mon format is described in
+docs/formats.md.
+
+Options:
+  --seconds N       end after N seconds (default: run until a signal ends it)
+  --period MS       the poll period in milliseconds, 1 to 3600000 (default 1000); the
+                    file's ReadTime is not used, as in the program
+  -h, --help        show this help and exit
+
+Exit status:
+  0   ended by --seconds or a signal, everything as the file asks
+  1   the file cannot be opened, has no [Graph N] section, or gives nothing to poll (no pen
+      uses a configured device, or its Port is a number tied to no device); or, at the end,
+      the file was read only in part or a history file could not be recorded
+  2   the command line is wrong
+
+Examples:
+  ostrevia-cli monitor linha1.mon --seconds 3600 --period 500 > linha1.log
+)HELP";
 
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) { stopRequested = 1; }
@@ -43,6 +76,22 @@ std::string UpdateLine(const MonitorWindow& w, const WindowUpdate& u) {
 }
 
 int Usage(const std::string& problem) { return UsageError("monitor", kUsage, problem); }
+
+// Why the loaded set-up polls nothing (its port reaches no device, or no pen uses a device of its
+// network); empty when something can be polled.
+std::string NothingToPoll(MonitoringSession& session, const std::string& file) {
+  const int32_t port = session.Settings().PortNumber;
+  if (port < 1 || port > static_cast<int32_t>(kMaxPortNumber))
+    return "the port number " + std::to_string(port) + " of \"" + file + "\" is not one of COM1 .. COM255";
+  if (!DefaultPortResolver(static_cast<unsigned>(port)))
+    return "COM" + std::to_string(port) + " of \"" + file + "\" is not tied to a device (see ostrevia-cli ports)";
+  std::lock_guard lock(NetworkLock());
+  DeviceList& devices = session.Devices();
+  if (devices.Count() == 0) return "\"" + file + "\" configures no device (Dev_1 .. Dev_64 of [Comm Config])";
+  for (size_t i = 0; i < devices.Count(); ++i)
+    if (devices.At(i).UseCount > 0) return {};
+  return "no pen of \"" + file + "\" uses a device of its network";
+}
 
 int Run(const std::vector<std::string>& args) {
   Options given;
@@ -74,6 +123,11 @@ int Run(const std::vector<std::string>& args) {
     if (!stopped)
       std::fprintf(stderr, "ostrevia-cli monitor: \"%s\" has no monitoring section (Graph 1 .. Graph 8)\n",
                    file.c_str());
+    return 1;
+  }
+
+  if (const std::string nothing = NothingToPoll(session, file); !nothing.empty()) {
+    std::fprintf(stderr, "ostrevia-cli monitor: nothing to poll: %s\n", nothing.c_str());
     return 1;
   }
 
@@ -112,7 +166,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliCommand kMonitor{"monitor", kUsage, Run};
+const CliCommand kMonitor{"monitor", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegister(kMonitor);
 
 }  // namespace

@@ -130,8 +130,13 @@ bool Options::Choice(const std::string& name, const std::vector<std::string>& al
   return false;
 }
 
+bool AsksForHelp(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
 int UsageError(const char* command, const char* usage, const std::string& problem) {
-  std::fprintf(stderr, "ostrevia-cli %s: %s\nusage: ostrevia-cli %s\n", command, problem.c_str(), usage);
+  std::fprintf(stderr, "ostrevia-cli %s: %s\nusage: ostrevia-cli %s\n(ostrevia-cli %s --help says more)\n", command,
+               problem.c_str(), usage, command);
   return 2;
 }
 

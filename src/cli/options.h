@@ -61,8 +61,12 @@ class Options {
   bool hex_ = false;
 };
 
-// Prints "ostrevia-cli COMMAND: PROBLEM" and "usage: ostrevia-cli USAGE" on stderr; returns 2, the exit
-// status of a command line that cannot run.
+// True when the command line asks for the command's help: "--help" or "-h" anywhere among its words,
+// which no command takes as a value or a file name.
+bool AsksForHelp(const std::vector<std::string>& args);
+
+// Prints "ostrevia-cli COMMAND: PROBLEM", "usage: ostrevia-cli USAGE" and where the help is on stderr;
+// returns 2, the exit status of a command line that cannot run.
 int UsageError(const char* command, const char* usage, const std::string& problem);
 
 }  // namespace ostrevia::cli

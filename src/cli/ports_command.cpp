@@ -12,8 +12,27 @@
 namespace ostrevia::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "ports [--map COM<n>=PATH]   list the port numbers and the machine's serial ports; tie a number to a path";
+constexpr const char* kUsage = "ports [--map COM<n>=PATH]";
+constexpr const char* kPurpose = "list the port map and the machine's serial ports, or tie a port number to a path";
+constexpr const char* kHelp =
+    R"HELP(The program names serial ports by number, COM1 .. COM255, as its files and settings do; the
+port map in the settings store ties each number to a device path. Without --map: gives every
+serial port of the machine not in the map yet the next free number, then prints one line per
+number, "COMn <TAB> PATH <TAB> NAME", NAME being the adapter's name, "(present)" or
+"(not present)". With --map: ties the number to the path (made absolute), which may be any
+path, a simulator's pseudo-terminal included, and prints the new line.
+
+Options:
+  --map COM<n>=PATH   tie port number n (1 to 255) to PATH
+  -h, --help          show this help and exit
+
+Exit status:
+  0   the map was printed, or the number tied
+  2   the command line is wrong, or the settings store cannot be written for --map
+
+Examples:
+  ostrevia-cli ports --map COM3=/dev/serial/by-id/usb-FTDI_USB_RS485-if00-port0
+)HELP";
 
 int Usage(const std::string& problem) { return UsageError("ports", kUsage, problem); }
 
@@ -63,7 +82,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliCommand kPorts{"ports", kUsage, Run};
+const CliCommand kPorts{"ports", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegister(kPorts);
 
 }  // namespace

@@ -11,8 +11,25 @@
 namespace ostrevia::cli {
 namespace {
 
+constexpr const char* kUsage = "save FILE OUT";
+constexpr const char* kPurpose = "write a history file in the legacy format, as the program's save command does";
+constexpr const char* kHelp =
+    R"HELP(Reads FILE (a .hst history file, current or legacy format) as the program opens it and
+writes its record to OUT in the legacy history format. OUT is replaced only once it is whole.
+
+Options:
+  -h, --help        show this help and exit
+
+Exit status:
+  0   OUT was written (a damaged FILE included: its message goes to standard error)
+  1   FILE is refused, or OUT cannot be written
+  2   the command line is wrong
+
+Examples:
+  ostrevia-cli save linha1.hst linha1-legacy.hst
+)HELP";
+
 int Run(const std::vector<std::string>& args) {
-  constexpr const char* kUsage = "save FILE OUT";
   Options given;
   std::string problem;
   if (!given.Parse(args, {.positionals = 2}, problem)) return UsageError("save", kUsage, problem);
@@ -35,8 +52,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CliCommand kSave{"save", "save FILE OUT   write a history file in the legacy format, as the save command does",
-                       Run};
+const CliCommand kSave{"save", kUsage, kPurpose, kHelp, Run};
 const RegisterCommand kRegisterSave(kSave);
 
 }  // namespace

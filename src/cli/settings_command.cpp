@@ -15,19 +15,31 @@
 namespace ostrevia::cli {
 namespace {
 
+constexpr const char* kPurpose = "print the stored preferences and communication settings as JSON";
+constexpr const char* kHelp =
+    R"HELP(Opens the settings store as the program does at start-up (creating the program key and
+migrating a legacy Ostrevia.ini once) and prints one JSON object: settingsFile,
+settingsLoadError, autoCommName, the preferences (ChartColor, GridColor, AutoScale,
+WindowSize in days, AutoComm, AlarmColor, AlarmWidth, AlarmDotted), DebugEnabled and the
+communication settings (PortIndex, Baud, Timeout, Parity, Rows: 64 arrays
+[Address, Device, Label], row 1 first). The store is the file ostrevia.reg in
+$OSTREVIA_CONFIG_DIR, else in $XDG_CONFIG_HOME/ostrevia or ~/.config/ostrevia.
+
+Options:
+  -h, --help        show this help and exit
+
+Exit status:
+  0   the settings were printed
+  1   the settings store cannot be created, or the output cannot be written
+  2   the command line is wrong
+
+Examples:
+  OSTREVIA_CONFIG_DIR=/srv/ostrevia ostrevia-cli settings
+)HELP";
+
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
 int RunSettings(const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("usage: ostrevia-cli settings\n"
-                "Opens the settings store as the program does at start-up (creating the program key and\n"
-                "migrating a legacy Ostrevia.ini once) and prints one JSON object: settingsFile,\n"
-                "settingsLoadError, autoCommName, the preferences (ChartColor, GridColor, AutoScale,\n"
-                "WindowSize in days, AutoComm, AlarmColor, AlarmWidth, AlarmDotted), DebugEnabled and the\n"
-                "communication settings (PortIndex, Baud, Timeout, Parity, Rows: 64 arrays\n"
-                "[Address, Device, Label], row 1 first).\n");
-    return 0;
-  }
   Options given;
   std::string problem;
   if (!given.Parse(args, {}, problem)) return UsageError("settings", "settings", problem);
@@ -73,9 +85,7 @@ int RunSettings(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const CliCommand kSettings{"settings", "settings     print the stored preferences and communication settings as JSON "
-                                       "(Rows: 64 arrays [Address, Device, Label])",
-                           RunSettings};
+const CliCommand kSettings{"settings", "settings", kPurpose, kHelp, RunSettings};
 const RegisterCommand kRegister(kSettings);
 
 }  // namespace

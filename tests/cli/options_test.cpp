@@ -55,6 +55,25 @@ TEST(Options, SaysWhatIsWrongWithTheCommandLine) {
   }
 }
 
+TEST(Options, AsksForHelpWhereverHelpStands) {
+  const struct {
+    std::vector<std::string> args;
+    bool help;
+  } cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"--port", "p", "out.hst", "--help"}, true},
+      {{}, false},
+      {{"--helpful"}, false},
+      {{"--help=yes"}, false},
+      {{"help"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(nothing)" : c.args.back());
+    EXPECT_EQ(AsksForHelp(c.args), c.help);
+  }
+}
+
 TEST(Options, WholeNumbers) {
   const struct {
     const char* text;

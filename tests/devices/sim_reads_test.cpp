@@ -2,9 +2,11 @@
 // register maps of drivers/README.md: by the program's own reads and by ostrevia-cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "app/network_lock.h"
@@ -204,14 +206,36 @@ TEST_F(SimulatedNetwork, CliReadPrintsEachChannelAndTheStatus) {
   run = RunCli("read" + port + " --address 99 --type K740_HUM");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Temperatura=-9999\nUmidade=-9999\nSetpoint Temperatura=-9999\nSetpoint Umidade=-9999\nstatus 8\n");
+  EXPECT_EQ(run.err, "ostrevia-cli read: status 8: Timeout (no reply, or fewer bytes than the reply needs)\n");
 
-  run = RunCli("read" + port + " --address 3 --type Fantasma");  // no driver: nothing sent
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "status -1\n");
+  // A type without a driver is a wrong command line: nothing is sent, and the known types are named.
+  run = RunCli("read" + port + " --address 3 --type Fantasma");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("unknown device type \"Fantasma\"; the known types are "), std::string::npos) << run.err;
+  for (const char* type : {"K740", "K740_HUM", "K74x_LOP", "Murlentrack", "Vextrano", "Vextrano_QC"})
+    EXPECT_NE(run.err.find(type), std::string::npos) << type << " in " << run.err;
 
   EXPECT_EQ(RunCli("read" + port + " --address 3").status, 2);
   EXPECT_EQ(RunCli("read" + port + " --address 0 --type K740").status, 2);
   EXPECT_EQ(RunCli("read --port /dev/nonexistent-port --baud 9600 --address 3 --type K740").status, 2);
+}
+
+TEST_F(SimulatedNetwork, CliLoggerInfoStopsAtTheFirstFailedRead) {
+  const std::string port = " --port " + simulator_->SlavePath() + " --baud 19200 --timeout 30";
+  // Nobody there: the adapter's echo alone comes back (status 7 or 8 by its length), and the first read
+  // that fails ends the command.
+  fixture::ProgramRun run = RunCli("logger-info" + port + " --address 99");
+  EXPECT_EQ(run.status, 1);
+  std::smatch status;
+  ASSERT_TRUE(std::regex_match(run.out, status, std::regex("firmware: read failed, status ([0-9]+)\n"))) << run.out;
+  EXPECT_TRUE(run.err.starts_with("ostrevia-cli logger-info: status " + status[1].str() + ": ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+  run = RunCli("logger-info" + port + " --address 1 --type Fantasma");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("unknown device type \"Fantasma\"; the known types are "), std::string::npos) << run.err;
 }
 
 TEST_F(SimulatedNetwork, CliLoggerInfo) {

@@ -91,7 +91,31 @@ TEST_F(HistoryCli, InfoDescribesTheRecordAndItsSlots) {
   EXPECT_EQ(std::strtod(NumberAfter(json, "FirstTime").c_str(), nullptr), OleDate(2003, 12, 31, 23, 59, 58));
   EXPECT_EQ(std::strtod(NumberAfter(json, "LastTime").c_str(), nullptr), OleDate(2004, 1, 1));
   EXPECT_EQ(std::strtod(NumberAfter(json, "Interval").c_str(), nullptr), 5000.0 / 86400000.0);
+  EXPECT_EQ(NumberAfter(json, "IntervalSeconds"), "5");
+  EXPECT_NE(json.find("\"FirstTimeText\":\"2003-12-31T23:59:58.000\","), std::string::npos) << json;
+  EXPECT_NE(json.find("\"LastTimeText\":\"2004-01-01T00:00:00.000\","), std::string::npos) << json;
   EXPECT_EQ(json.back(), '\n');
+}
+
+TEST_F(HistoryCli, InfoWritesTimesReadablyBesideTheirNumbers) {
+  const struct {
+    double time;
+    const char* text;
+  } cases[] = {
+      {OleDate(2024, 3, 5, 14, 30, 0) + 250.0 / 86400000.0, "\"2024-03-05T14:30:00.250\""},
+      {-1.25, "\"1899-12-29T06:00:00.000\""},  // before the epoch the fraction still counts forward
+      {-657434, "\"0100-01-01T00:00:00.000\""},  // the first day an OLE date can be
+      {-657435, "null"},                         // no calendar text for it
+  };
+  FixturePen pen;
+  pen.tag = "A";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    HistoryFixture().Pen(1, pen).Sample(c.time, {1}).WriteTo(File("one.hst"));
+    const ProgramRun r = Run({"info", File("one.hst")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"FirstTimeText\":" + std::string(c.text) + ","), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(HistoryCli, InfoWithSamplesListsTimesValuesAndAlarms) {

@@ -1,4 +1,6 @@
 // ostrevia-cli modbus and ports, run as programs against a scripted device on a pseudo-terminal.
+#include <atomic>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,10 +56,25 @@ TEST_F(ModbusCommand, AFailedTransactionExitsWithOne) {
   ProgramRun r = RunCli("modbus" + Port() + " --address 1 --function 6 --start 153 --value 15");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "status 4\n");
+  EXPECT_EQ(r.err, "ostrevia-cli modbus: status 4: Wrong value (a write reply echoing another value)\n");
   peer_.SetResponder(nullptr);
   r = RunCli("modbus" + Port() + " --parity none --address 1 --function 5 --start 3 --value 0xFF00");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "status 8\n");
+  EXPECT_EQ(r.err, "ostrevia-cli modbus: status 8: Timeout (no reply, or fewer bytes than the reply needs)\n");
+}
+
+TEST_F(ModbusCommand, RepeatedTransactionsExitWithOneWhenAnyFailed) {
+  // The device is silent for the first request only: the last status is 0, the run still failed.
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  peer_.SetResponder([answered](const Bytes&) -> test::Answer {
+    if ((*answered)++ == 0) return {};
+    return {{WithCrc({0x01, 0x70, 0x01, 0x02})}};
+  });
+  const ProgramRun r = RunCli("modbus" + Port() + " --address 1 --function 112 --start 5 --repeat 3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("status 8\n(status 0\n258\n){2}time ms: .*\n"))) << r.out;
+  EXPECT_EQ(r.err, "ostrevia-cli modbus: status 8: Timeout (no reply, or fewer bytes than the reply needs)\n");
 }
 
 TEST_F(ModbusCommand, WrongArgumentsAndMissingPortsExitWithTwo) {

@@ -128,11 +128,28 @@ TEST_F(MonitorCommand, RefusesWhatItCannotMonitor) {
     std::string says;
   };
   fixture::WriteText(folder_.File("comm.mon"), "[Comm Config]\nPort=7\n");
+  // Windows that can poll nothing: a port tied to no device, or no pen on a device of the network.
+  const std::string network = "Baud=19200\nTimeout=40\nDev_1=2|Vextrano|Modulo|\n";
+  const std::string pen = "[Graph 1]\nPen1=Modulo|Entrada Analógica 1|AI1|V|2|255|\n";
+  const std::vector<std::pair<std::string, std::string>> idle = {
+      {"nodevice.mon", "[Comm Config]\nPort=7\n" + pen},
+      {"unmapped.mon", "[Comm Config]\nPort=9\n" + network + pen},
+      {"noport.mon", "[Comm Config]\n" + network + pen},
+      {"bigport.mon", "[Comm Config]\nPort=263\n" + network + pen},
+      {"nopen.mon", "[Comm Config]\nPort=7\n" + network + "[Graph 1]\nPen1=Outro|Entrada Analógica 1|AI1|V|2|255|\n"},
+  };
+  for (const auto& [name, text] : idle) fixture::WriteText(folder_.File(name), Utf8ToCp1252(text));
   const std::vector<Case> cases = {
       {{"monitor"}, 2, "usage"},
       {{"monitor", folder_.File("set.mon"), "--seconds", "x"}, 2, "--seconds"},
       {{"monitor", folder_.File("none.mon"), "--seconds", "1"}, 1, "Arquivo não existe!"},
       {{"monitor", folder_.File("comm.mon"), "--seconds", "1"}, 1, "Graph 1"},
+      {{"monitor", folder_.File("nodevice.mon"), "--seconds", "5"}, 1, "nothing to poll: \"" +
+          folder_.File("nodevice.mon") + "\" configures no device"},
+      {{"monitor", folder_.File("unmapped.mon"), "--seconds", "5"}, 1, "nothing to poll: COM9 of"},
+      {{"monitor", folder_.File("noport.mon"), "--seconds", "5"}, 1, "nothing to poll: the port number 0 of"},
+      {{"monitor", folder_.File("bigport.mon"), "--seconds", "5"}, 1, "nothing to poll: the port number 263 of"},
+      {{"monitor", folder_.File("nopen.mon"), "--seconds", "5"}, 1, "nothing to poll: no pen of"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
