@@ -134,6 +134,7 @@ int Run(const std::vector<std::string>& args) {
   std::printf("%s: %u channels, %u points each, %s to %s\n", out.c_str(), record.ChannelCount, points,
               DateTimeToText(record.FirstTime).c_str(), DateTimeToText(last).c_str());
   if (erase && !outcome.erase.done) {
+    std::fflush(stdout);  // the summary first, then why the logger keeps its memory
     if (outcome.erase.lineDisturbed)
       std::fprintf(stderr,
                    "ostrevia-cli collect: the logger's memory was not erased: bytes nobody asked for came on the line "
