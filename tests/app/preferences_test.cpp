@@ -380,6 +380,35 @@ TEST_F(MigrationTest, ReadsAutoCommUnderTheTranslatedName) {
   EXPECT_FALSE(store.ReadValue(kPrefsKey, "AutoComm").has_value());
 }
 
+// A damaged store was a store in use: the legacy file is not read over what it kept, at this start or a later one.
+TEST_F(MigrationTest, ADamagedStoreIsNeverMigratedAgain) {
+  const std::string iniText = "[Preferencias]\r\nGrafico=255\r\n[Communication]\r\nBaud=2400\r\n";
+  const struct {
+    const char* what;
+    std::string store;
+    uint32_t chartColor;  // what the preferences read afterwards
+  } cases[] = {
+      {"one unreadable value", kHeader + kPrefsSection + "\"Graph\"=dword:00000010\n\"Note\"=qword:5\n", 0x10},
+      {"nothing readable", "\x89PNG\r\n\x1a\n binary", 0xFFFFFF},
+      {"empty", "", 0xFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    const std::string ini = WriteIni(iniText);
+    WriteText(path_, c.store);
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      SettingsStore store(path_);
+      OpenProgramKey(store, names_, ini);
+      EXPECT_EQ(LoadPreferences(store, names_).ChartColor, c.chartColor);
+      EXPECT_EQ(LoadCommunicationSettings(store).Baud, "9600");
+      EXPECT_TRUE(SettingsStore(path_).KeyExists("\\Software\\Kova\\Ostrevia\\Settings"));
+    }
+  }
+}
+
 TEST_F(MigrationTest, AStoreThatCannotBeWrittenMigratesLater) {
   const std::string ini = WriteIni("[Communication]\r\nBaud=2400\r\n");
   WriteText(folder_ / "plain", "x");

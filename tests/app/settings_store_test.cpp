@@ -114,6 +114,11 @@ TEST_F(SettingsStoreTest, ReadsOtherSpellingsOfTheSyntax) {
          EXPECT_EQ(s.ReadString("K", "E"), "A");
          EXPECT_EQ(s.ReadInteger("K", "D"), 0x201);
        }},
+      {"the largest hex value type is kept as bytes", header + "[K]\n\"b\"=hex(ffffffff):00\n\"c\"=hex(7fffffff):01\n",
+       [](const SettingsStore& s) {
+         EXPECT_EQ(s.ReadBinary("K", "b"), std::vector<uint8_t>{0});
+         EXPECT_EQ(s.ReadBinary("K", "c"), std::vector<uint8_t>{1});
+       }},
       {"default value and blanks around =", header + "[K]\n@ = \"d\"\n\"x\" =  dword:00000001 \n",
        [](const SettingsStore& s) {
          EXPECT_EQ(s.ReadString("K", ""), "d");
@@ -258,23 +263,77 @@ TEST_F(SettingsStoreTest, CreatesItsFolderPrivately) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+// Every line that reads is kept, the file is copied aside once and rewritten with what was read.
+TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
   const std::string header = "Windows Registry Editor Version 5.00\n";
+  const std::string good = "[K]\n\"A\"=dword:00000001\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+    std::vector<std::string> keptInK, keptInL;  // the value names that survive in K and L
+  } cases[] = {
+      {"unknown type", header + good + "\"Note\"=qword:5\n\"B\"=\"x\"\n", "line 4: \"Note\": unknown value type",
+       {"A", "B"}, {}},
+      {"no header", good + "[L]\n\"C\"=\"y\"\n", "line 1: no \"Windows Registry Editor Version 5.00\" header", {"A"},
+       {"C"}},
+      {"value before any key", header + "\"Z\"=dword:00000001\n" + good, "line 2: value outside a key", {"A"}, {}},
+      {"unterminated text", header + good + "\"T\"=\"abc\n\"B\"=\"x\"\n", "line 4: \"T\": unreadable text value",
+       {"A", "B"}, {}},
+      {"dword too long", header + good + "\"D\"=dword:123456789\n", "line 4: \"D\": unreadable dword value", {"A"}, {}},
+      {"broken hex over two lines", header + good + "\"H\"=hex:01,\\\n  0g\n\"B\"=\"x\"\n",
+       "line 4: \"H\": unreadable hex data", {"A", "B"}, {}},
+      {"hex continued past the end", header + good + "\"H\"=hex:01,\\\n", "line 4: \"H\": unreadable hex data", {"A"},
+       {}},
+      {"stray line", header + good + "Graph=1\n\"B\"=\"x\"\n", "line 4: neither a key nor a value", {"A", "B"}, {}},
+      {"unterminated key loses its values only", header + good + "[L\n\"C\"=\"y\"\n[L]\n\"D\"=\"z\"\n",
+       "line 4: unterminated key line", {"A"}, {"D"}},
+      {"a key deletion", header + good + "[-L]\n\"C\"=\"y\"\n", "line 4: key deletions are not settings", {"A"}, {}},
+      {"several lines", header + good + "x\ny\n\"B\"=\"x\"\nz\nw\n",
+       "4 lines could not be read (line 4: neither a key nor a value; line 5: neither a key nor a value; line 7: "
+       "neither a key nor a value; and 1 more)",
+       {"A", "B"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    WriteText(path_, c.text);
+    const SettingsStore store(path_);
+    EXPECT_TRUE(store.FoundDamage());
+    EXPECT_NE(store.LoadError().find(path_ + ": damaged, "), std::string::npos) << store.LoadError();
+    EXPECT_NE(store.LoadError().find(c.reason), std::string::npos) << store.LoadError();
+    EXPECT_NE(store.LoadError().find("kept as " + path_ + ".damaged"), std::string::npos) << store.LoadError();
+    EXPECT_EQ(store.ValueNames("K"), c.keptInK);
+    EXPECT_EQ(store.ValueNames("L"), c.keptInL);
+    EXPECT_EQ(ReadText(path_ + ".damaged"), c.text);
+    // The file now holds what was read, so the next start finds nothing to tell.
+    EXPECT_EQ(ReadText(path_), store.ToText());
+    const SettingsStore next(path_);
+    EXPECT_EQ(next.LoadError(), "");
+    EXPECT_FALSE(next.FoundDamage());
+    EXPECT_EQ(next.ValueNames("K"), c.keptInK);
+    EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"ostrevia.reg", "ostrevia.reg.damaged"}));
+  }
+  // A second damaged file does not replace the copy of the first one.
+  WriteText(path_, header + good + "junk\n");
+  const SettingsStore again(path_);
+  EXPECT_EQ(ReadText(path_ + ".damaged.1"), header + good + "junk\n");
+  EXPECT_NE(ReadText(path_ + ".damaged"), ReadText(path_ + ".damaged.1"));
+  EXPECT_EQ(again.ReadInteger("K", "A"), 1);
+}
+
+// A file with nothing to read in it, or too large to be one, goes aside whole and the store starts empty.
+TEST_F(SettingsStoreTest, AnEmptyOrOversizedFileIsMovedAside) {
+  const std::string header = "Windows Registry Editor Version 5.00\n[K]\n";
+  const size_t cap = 16u << 20;  // 16 MB
   const struct {
     const char* what;
     std::string text;
     const char* reason;
   } cases[] = {
-      {"no header", "[K]\n\"A\"=dword:1\n", "header"},
-      {"empty file", "", "empty"},
-      {"value before any key", header + "\"A\"=dword:00000001\n", "line 2"},
-      {"unterminated text", header + "[K]\n\"A\"=\"abc\n", "line 3"},
-      {"dword too long", header + "[K]\n\"A\"=dword:123456789\n", "line 3"},
-      {"broken hex", header + "[K]\n\"A\"=hex:0g\n", "line 3"},
-      {"hex continued past the end", header + "[K]\n\"A\"=hex:01,\\\n", "hex"},
-      {"unknown type", header + "[K]\n\"A\"=qword:1\n", "line 3"},
-      {"stray line", header + "[K]\nGraph=1\n", "line 3"},
-      {"unterminated key", header + "[K\n", "line 2"},
+      {"empty file", "", "the file is empty"},
+      {"one byte over 16 MB", header + std::string(cap + 1 - header.size(), ';'), "larger than 16 MB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,19 +341,42 @@ TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     fs::create_directory(folder_);
     WriteText(path_, c.text);
     SettingsStore store(path_);
+    EXPECT_TRUE(store.FoundDamage());
     EXPECT_NE(store.LoadError().find(c.reason), std::string::npos) << store.LoadError();
-    EXPECT_NE(store.LoadError().find(path_ + ".damaged"), std::string::npos) << store.LoadError();
     EXPECT_TRUE(store.SubkeyNames("").empty());
     EXPECT_FALSE(fs::exists(path_));
-    EXPECT_EQ(ReadText(path_ + ".damaged"), c.text);
+    EXPECT_EQ(fs::file_size(path_ + ".damaged"), c.text.size());
     EXPECT_TRUE(store.WriteInteger("K", "B", 2));
     EXPECT_EQ(SettingsStore(path_).ReadInteger("K", "B"), 2);
   }
-  // A second damaged file does not replace the first one kept aside.
-  WriteText(path_, "garbage");
-  SettingsStore again(path_);
-  EXPECT_EQ(ReadText(path_ + ".damaged.1"), "garbage");
-  EXPECT_FALSE(ReadText(path_ + ".damaged").empty());
+  // A file of exactly 16 MB is a settings file.
+  fs::remove_all(folder_);
+  fs::create_directory(folder_);
+  WriteText(path_, header + std::string(cap - header.size() - 1, ';') + "\n");
+  const SettingsStore atCap(path_);
+  EXPECT_EQ(atCap.LoadError(), "");
+  EXPECT_TRUE(atCap.KeyExists("K"));
+}
+
+// The writer refuses a file the reader would refuse, and says so.
+TEST_F(SettingsStoreTest, AStoreAboveTheSizeCapIsNotWritten) {
+  const size_t cap = 16u << 20;  // 16 MB
+  SettingsStore store(path_);
+  ASSERT_TRUE(store.WriteString("K", "V", ""));
+  const std::string before = ReadText(path_);
+  const size_t room = cap - before.size();  // the text of "V" may grow by this much
+  EXPECT_FALSE(store.WriteString("K", "V", std::string(room + 1, 'x')));
+  EXPECT_NE(store.WriteError().find("more than 16 MB"), std::string::npos) << store.WriteError();
+  EXPECT_EQ(ReadText(path_), before);
+  EXPECT_EQ(store.ReadString("K", "V"), "");
+  // Binary data grows threefold in the file: the reader's own count decides.
+  EXPECT_FALSE(store.WriteBinary("K", "B", std::vector<uint8_t>(room / 3 + 1)));
+  ASSERT_TRUE(store.WriteString("K", "V", std::string(room, 'x')));
+  EXPECT_EQ(store.WriteError(), "");
+  EXPECT_EQ(fs::file_size(path_), cap);
+  const SettingsStore reread(path_);
+  EXPECT_EQ(reread.LoadError(), "");
+  EXPECT_EQ(reread.ReadString("K", "V")->size(), room);
 }
 
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAlone) {
