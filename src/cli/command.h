@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace ostrevia {
+class SettingsStore;
+}
+
 namespace ostrevia::cli {
 
 struct CliCommand {
@@ -13,6 +17,10 @@ struct CliCommand {
 };
 
 std::vector<const CliCommand*>& Commands();
+
+// The user's settings store, opened once for the whole run; main tells its load problem on standard
+// error before the command runs, so that a damaged store is told once whichever command reads it.
+SettingsStore& UserSettings();
 
 struct RegisterCommand {
   explicit RegisterCommand(const CliCommand& command) { Commands().push_back(&command); }

@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_store.h"
 #include "cli/command.h"
 
 namespace ostrevia::cli {
 std::vector<const CliCommand*>& Commands() {
   static std::vector<const CliCommand*> commands;
   return commands;
+}
+
+SettingsStore& UserSettings() {
+  static SettingsStore store(SettingsStore::DefaultPath());
+  return store;
 }
 }  // namespace ostrevia::cli
 
@@ -38,7 +44,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const auto* command : ostrevia::cli::Commands()) {
-    if (first == command->name) return command->run(std::vector<std::string>(argv + 2, argv + argc));
+    if (first != command->name) continue;
+    if (const std::string& problem = ostrevia::cli::UserSettings().LoadError(); !problem.empty())
+      std::fprintf(stderr, "ostrevia-cli: %s\n", problem.c_str());
+    return command->run(std::vector<std::string>(argv + 2, argv + argc));
   }
   std::fprintf(stderr, "ostrevia-cli: unknown command \"%s\" (see ostrevia-cli --help)\n", first.c_str());
   return 2;
