@@ -191,58 +191,85 @@ TEST_F(SettingsStoreTest, ABatchReplacesTheFileOnceAtTheEnd) {
   EXPECT_EQ(reopened.ReadString("K", "B"), "x");
 }
 
+// A way to make the file impossible to replace, and to undo it.
+struct WriteFault {
+  const char* what;
+  std::function<void()> apply;
+  std::function<void()> undo;
+};
+
 // A write that cannot replace the file leaves the old file whole and memory as the file is.
+void ExpectAFailedWriteKeepsTheOldFileAndMemory(const std::string& path, const WriteFault& fault) {
+  SCOPED_TRACE(fault.what);
+  const fs::path folder = fs::path(path).parent_path();
+  fs::remove(path);
+  SettingsStore store(path);
+  ASSERT_TRUE(store.WriteInteger("K", "A", 1));
+  const std::string before = ReadText(path);
+  const std::string big(10000, 'x');
+  fault.apply();
+  const bool single = store.WriteString("K", "Big", big);
+  const std::string why = store.WriteError();
+  store.BeginBatch();
+  store.WriteInteger("K", "A", 2);
+  store.WriteString("K", "Big", big);
+  const bool batch = store.CommitBatch();
+  fault.undo();
+  EXPECT_FALSE(single);
+  EXPECT_FALSE(batch);
+  EXPECT_NE(why.find(path), std::string::npos) << why;
+  EXPECT_EQ(ReadText(path), before);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"ostrevia.reg"});  // no temporary file left
+  EXPECT_EQ(store.ReadInteger("K", "A"), 1);
+  EXPECT_FALSE(store.ReadString("K", "Big"));
+  ASSERT_TRUE(store.WriteInteger("K", "C", 3));  // once the fault is gone, the store goes on
+  EXPECT_EQ(SettingsStore(path).ValueNames("K"), (std::vector<std::string>{"A", "C"}));
+}
+
+// Faults that can be made by any user, root too.
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
-  struct Fault {
-    const char* what;
-    std::function<bool()> apply;  // false: the fault cannot be made here
-    std::function<void()> undo;
-  };
-  rlimit savedLimit{};
-  getrlimit(RLIMIT_FSIZE, &savedLimit);
-  const Fault faults[] = {
-      {"read-only folder",
-       [&] {
-         if (geteuid() == 0) return false;  // permissions do not bind root
-         fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-         return true;
-       },
-       [&] { fs::permissions(folder_, fs::perms::owner_all); }},
+  const fs::path storeFolder = folder_ / "store";
+  const fs::path movedFolder = folder_ / "moved";
+  fs::create_directory(storeFolder);
+  rlimit savedSize{}, savedFiles{};
+  getrlimit(RLIMIT_FSIZE, &savedSize);
+  getrlimit(RLIMIT_NOFILE, &savedFiles);
+  const WriteFault faults[] = {
       {"full disk (file size limit)",
        [&] {
          signal(SIGXFSZ, SIG_IGN);
-         rlimit limit = savedLimit;
+         rlimit limit = savedSize;
          limit.rlim_cur = 4096;
-         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
        },
-       [&] { setrlimit(RLIMIT_FSIZE, &savedLimit); }},
+       [&] { setrlimit(RLIMIT_FSIZE, &savedSize); }},
+      {"no file can be opened",
+       [&] {
+         const int lowestFree = dup(0);
+         close(lowestFree);
+         rlimit limit = savedFiles;
+         limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+       },
+       [&] { setrlimit(RLIMIT_NOFILE, &savedFiles); }},
+      {"a file where the folder should be",
+       [&] {
+         fs::rename(storeFolder, movedFolder);
+         WriteText(storeFolder.string(), "not a folder");
+       },
+       [&] {
+         fs::remove(storeFolder);
+         fs::rename(movedFolder, storeFolder);
+       }},
   };
-  const std::string big(10000, 'x');
-  for (const auto& fault : faults) {
-    SCOPED_TRACE(fault.what);
-    fs::remove(path_);
-    SettingsStore store(path_);
-    ASSERT_TRUE(store.WriteInteger("K", "A", 1));
-    const std::string before = ReadText(path_);
-    if (!fault.apply()) {
-      std::printf("skipped: %s cannot be made here\n", fault.what);
-      continue;
-    }
-    const bool single = store.WriteString("K", "Big", big);
-    store.BeginBatch();
-    store.WriteInteger("K", "A", 2);
-    store.WriteString("K", "Big", big);
-    const bool batch = store.CommitBatch();
-    fault.undo();
-    EXPECT_FALSE(single);
-    EXPECT_FALSE(batch);
-    EXPECT_EQ(ReadText(path_), before);
-    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"ostrevia.reg"});  // no temporary file left
-    EXPECT_EQ(store.ReadInteger("K", "A"), 1);
-    EXPECT_FALSE(store.ReadString("K", "Big"));
-    ASSERT_TRUE(store.WriteInteger("K", "C", 3));  // once the fault is gone, the store goes on
-    EXPECT_EQ(SettingsStore(path_).ValueNames("K"), (std::vector<std::string>{"A", "C"}));
-  }
+  for (const auto& fault : faults) ExpectAFailedWriteKeepsTheOldFileAndMemory((storeFolder / "ostrevia.reg").string(), fault);
+}
+
+TEST_F(SettingsStoreTest, AReadOnlyFolderKeepsTheOldFileAndMemory) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; a file in the folder's place stands for it";
+  ExpectAFailedWriteKeepsTheOldFileAndMemory(
+      path_, {"read-only folder", [&] { fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec); },
+              [&] { fs::permissions(folder_, fs::perms::owner_all); }});
 }
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedRefusesWrites) {
