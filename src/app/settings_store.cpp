@@ -38,19 +38,28 @@ char32_t FoldCodePoint(char32_t c) {
 
 // ---- key paths ------------------------------------------------------------------------------------
 
-// "\Software\Kova\" -> "Software\Kova"; empty components are dropped.
-std::string NormalizePath(std::string_view path) {
-  std::string out;
+// Calls part with each non-empty component of a "\"-separated key path in order; false as soon as
+// part returns false.
+template <typename Part>
+bool ForEachPart(std::string_view path, Part part) {
   size_t i = 0;
   while (i < path.size()) {
     size_t end = path.find('\\', i);
     if (end == std::string_view::npos) end = path.size();
-    if (end > i) {
-      if (!out.empty()) out += '\\';
-      out.append(path.substr(i, end - i));
-    }
+    if (end > i && !part(path.substr(i, end - i))) return false;
     i = end + 1;
   }
+  return true;
+}
+
+// "\Software\Kova\" -> "Software\Kova"; empty components are dropped.
+std::string NormalizePath(std::string_view path) {
+  std::string out;
+  ForEachPart(path, [&](std::string_view name) {
+    if (!out.empty()) out += '\\';
+    out.append(name);
+    return true;
+  });
   return out;
 }
 
@@ -635,50 +644,38 @@ void SettingsStore::Load() {
 
 size_t SettingsStore::FindIn(const Tree& tree, std::string_view keyPath) {
   size_t at = 0;
-  size_t i = 0;
-  while (i < keyPath.size()) {
-    size_t end = keyPath.find('\\', i);
-    if (end == std::string_view::npos) end = keyPath.size();
-    if (end > i) {
-      const auto& subkeys = tree.keys[at].subkeyAt;
-      const auto found = subkeys.find(FoldNameCase(keyPath.substr(i, end - i)));
-      if (found == subkeys.end()) return kNoKey;
-      at = found->second;
-    }
-    i = end + 1;
-  }
-  return at;
+  const bool found = ForEachPart(keyPath, [&](std::string_view name) {
+    const auto& subkeys = tree.keys[at].subkeyAt;
+    const auto sub = subkeys.find(FoldNameCase(name));
+    if (sub == subkeys.end()) return false;
+    at = sub->second;
+    return true;
+  });
+  return found ? at : kNoKey;
 }
 
 size_t SettingsStore::FindOrCreateIn(Tree& tree, std::string_view keyPath) {
   // A line break would end the key's line in the file.
   if (keyPath.find_first_of("\r\n") != std::string_view::npos) return kNoKey;
   size_t at = 0;
-  size_t i = 0;
-  while (i < keyPath.size()) {
-    size_t end = keyPath.find('\\', i);
-    if (end == std::string_view::npos) end = keyPath.size();
-    if (end > i) {
-      const std::string_view name = keyPath.substr(i, end - i);
-      std::string folded = FoldNameCase(name);
-      const auto found = tree.keys[at].subkeyAt.find(folded);
-      if (found != tree.keys[at].subkeyAt.end()) {
-        at = found->second;
-      } else {
-        const size_t added = tree.keys.size();
-        Key key;
-        key.name = name;
-        key.folded = folded;
-        key.parent = at;
-        key.pathSize = at == 0 ? name.size() : tree.keys[at].pathSize + 1 + name.size();
-        tree.keys.push_back(std::move(key));
-        tree.keys[at].subkeys.push_back(added);
-        tree.keys[at].subkeyAt.emplace(std::move(folded), added);
-        at = added;
-      }
+  ForEachPart(keyPath, [&](std::string_view name) {
+    std::string folded = FoldNameCase(name);
+    if (const auto sub = tree.keys[at].subkeyAt.find(folded); sub != tree.keys[at].subkeyAt.end()) {
+      at = sub->second;
+      return true;
     }
-    i = end + 1;
-  }
+    const size_t added = tree.keys.size();
+    Key key;
+    key.name = name;
+    key.folded = folded;
+    key.parent = at;
+    key.pathSize = at == 0 ? name.size() : tree.keys[at].pathSize + 1 + name.size();
+    tree.keys.push_back(std::move(key));
+    tree.keys[at].subkeys.push_back(added);
+    tree.keys[at].subkeyAt.emplace(std::move(folded), added);
+    at = added;
+    return true;
+  });
   return at == 0 ? kNoKey : at;  // the root holds keys only
 }
 
