@@ -142,7 +142,9 @@ class Parser {
       if (!sawHeader) {
         sawHeader = true;
         if (trimmed == kHeader) continue;
-        onDamage(ParseError{lineNumber_, "no \"" + std::string(kHeader) + "\" header"});  // the line is read all the same
+        onDamage(ParseError{lineNumber_, "no \"" + std::string(kHeader) + "\" header"});
+        // A key or value line is read all the same; anything else stood for the header.
+        if (trimmed[0] != '[' && trimmed[0] != '"' && trimmed[0] != '@') continue;
       }
       if (trimmed[0] == '[') {
         std::string why;
@@ -434,13 +436,13 @@ std::string WriteTemporary(const std::string& path, std::string_view text, std::
     error = std::strerror(errno);
     return {};
   }
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (!written) error = std::strerror(errno);
-  if (::close(fd) != 0 && written) {
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  if (!ok) error = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
     error = std::strerror(errno);
-  } else if (written) {
-    return temp;
   }
+  if (ok) return temp;
   ::unlink(temp.c_str());
   return {};
 }

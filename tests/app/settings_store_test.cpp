@@ -304,6 +304,8 @@ TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
        {"A", "B"}, {}},
       {"no header", good + "[L]\n\"C\"=\"y\"\n", "line 1: no \"Windows Registry Editor Version 5.00\" header", {"A"},
        {"C"}},
+      {"another header in its place", "REGEDIT4\n" + good,
+       "1 line could not be read (line 1: no \"Windows Registry Editor Version 5.00\" header)", {"A"}, {}},
       {"value before any key", header + "\"Z\"=dword:00000001\n" + good, "line 2: value outside a key", {"A"}, {}},
       {"unterminated text", header + good + "\"T\"=\"abc\n\"B\"=\"x\"\n", "line 4: \"T\": unreadable text value",
        {"A", "B"}, {}},
