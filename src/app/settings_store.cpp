@@ -63,6 +63,14 @@ std::string NormalizePath(std::string_view path) {
   return out;
 }
 
+// The name of a key's subkey or value in the tree's indexes: the key's number and the folded name.
+std::string IndexName(size_t key, std::string_view foldedName) {
+  std::string out = std::to_string(key);
+  out += '\\';
+  out.append(foldedName);
+  return out;
+}
+
 // ---- file text ------------------------------------------------------------------------------------
 
 std::string EscapeQuoted(std::string_view text) {
@@ -585,7 +593,7 @@ void SettingsStore::ParseInto(std::string_view fileText, Tree& tree, Damage& dam
   size_t current = kNoKey;
   Parser(text).Run([&](const std::string& path) { current = FindOrCreateIn(tree, path); },
                    [&](RegValue value) {
-                     if (current != kNoKey) SetIn(tree.keys[current], std::move(value));
+                     if (current != kNoKey) SetIn(tree, current, std::move(value));
                    },
                    [&](ParseError error) { damage.Add(std::move(error)); });
 }
@@ -595,7 +603,6 @@ SettingsStore SettingsStore::FromText(std::string_view fileText, std::string* er
   store.writable_ = false;
   Damage damage;
   ParseInto(fileText, store.keys_, damage);
-  store.saved_ = store.keys_;
   if (error) *error = damage.lines ? damage.Text() : std::string();
   return store;
 }
@@ -628,7 +635,6 @@ void SettingsStore::Load() {
   }
   Damage damage;
   ParseInto(bytes, keys_, damage);
-  saved_ = keys_;
   if (damage.lines == 0) return;
   foundDamage_ = true;
   loadError_ = path_ + ": damaged, " + damage.Text() + "; the settings there take their defaults";
@@ -647,9 +653,8 @@ void SettingsStore::Load() {
 size_t SettingsStore::FindIn(const Tree& tree, std::string_view keyPath) {
   size_t at = 0;
   const bool found = ForEachPart(keyPath, [&](std::string_view name) {
-    const auto& subkeys = tree.keys[at].subkeyAt;
-    const auto sub = subkeys.find(FoldNameCase(name));
-    if (sub == subkeys.end()) return false;
+    const auto sub = tree.keyAt.find(IndexName(at, FoldNameCase(name)));
+    if (sub == tree.keyAt.end()) return false;
     at = sub->second;
     return true;
   });
@@ -661,40 +666,36 @@ size_t SettingsStore::FindOrCreateIn(Tree& tree, std::string_view keyPath) {
   if (keyPath.find_first_of("\r\n") != std::string_view::npos) return kNoKey;
   size_t at = 0;
   ForEachPart(keyPath, [&](std::string_view name) {
-    std::string folded = FoldNameCase(name);
-    if (const auto sub = tree.keys[at].subkeyAt.find(folded); sub != tree.keys[at].subkeyAt.end()) {
-      at = sub->second;
-      return true;
+    const auto [sub, added] = tree.keyAt.try_emplace(IndexName(at, FoldNameCase(name)), tree.keys.size());
+    if (added) {
+      Key key;
+      key.name = name;
+      key.parent = at;
+      key.pathSize = at == 0 ? name.size() : tree.keys[at].pathSize + 1 + name.size();
+      tree.keys.push_back(std::move(key));
     }
-    const size_t added = tree.keys.size();
-    Key key;
-    key.name = name;
-    key.folded = folded;
-    key.parent = at;
-    key.pathSize = at == 0 ? name.size() : tree.keys[at].pathSize + 1 + name.size();
-    tree.keys.push_back(std::move(key));
-    tree.keys[at].subkeys.push_back(added);
-    tree.keys[at].subkeyAt.emplace(std::move(folded), added);
-    at = added;
+    at = sub->second;
     return true;
   });
   return at == 0 ? kNoKey : at;  // the root holds keys only
 }
 
-void SettingsStore::SetIn(Key& key, RegValue value) {
-  const auto [at, added] = key.valueAt.try_emplace(FoldNameCase(value.name), key.values.size());
+void SettingsStore::SetIn(Tree& tree, size_t at, RegValue value) {
+  std::vector<RegValue>& values = tree.keys[at].values;
+  const auto [place, added] = tree.valueAt.try_emplace(IndexName(at, FoldNameCase(value.name)), values.size());
   if (added) {
-    key.values.push_back(std::move(value));
+    values.push_back(std::move(value));
     return;
   }
-  value.name = key.values[at->second].name;  // a value keeps the case it was created with
-  key.values[at->second] = std::move(value);
+  value.name = values[place->second].name;  // a value keeps the case it was created with
+  values[place->second] = std::move(value);
 }
 
 bool SettingsStore::KeyExists(std::string_view keyPath) const { return FindIn(keys_, keyPath) != kNoKey; }
 
 bool SettingsStore::CreateKey(std::string_view keyPath) {
   if (KeyExists(keyPath)) return true;
+  BeforeChange();
   if (FindOrCreateIn(keys_, keyPath) == kNoKey) return false;
   return Finish();
 }
@@ -702,7 +703,8 @@ bool SettingsStore::CreateKey(std::string_view keyPath) {
 std::vector<std::string> SettingsStore::SubkeyNames(std::string_view keyPath) const {
   std::vector<std::string> names;
   if (const size_t at = FindIn(keys_, keyPath); at != kNoKey)
-    for (size_t sub : keys_.keys[at].subkeys) names.push_back(keys_.keys[sub].name);
+    for (size_t sub = at + 1; sub < keys_.keys.size(); ++sub)  // subkeys follow their key
+      if (keys_.keys[sub].parent == at) names.push_back(keys_.keys[sub].name);
   return names;
 }
 
@@ -716,10 +718,9 @@ std::vector<std::string> SettingsStore::ValueNames(std::string_view keyPath) con
 std::optional<RegValue> SettingsStore::ReadValue(std::string_view keyPath, std::string_view name) const {
   const size_t at = FindIn(keys_, keyPath);
   if (at == kNoKey) return std::nullopt;
-  const Key& key = keys_.keys[at];
-  const auto found = key.valueAt.find(FoldNameCase(name));
-  if (found == key.valueAt.end()) return std::nullopt;
-  return key.values[found->second];
+  const auto found = keys_.valueAt.find(IndexName(at, FoldNameCase(name)));
+  if (found == keys_.valueAt.end()) return std::nullopt;
+  return keys_.keys[at].values[found->second];
 }
 
 std::optional<int32_t> SettingsStore::ReadInteger(std::string_view keyPath, std::string_view name) const {
@@ -750,9 +751,10 @@ bool SettingsStore::PutValue(std::string_view keyPath, RegValue value) {
   if (const auto old = ReadValue(keyPath, value.name); old && old->type == value.type && old->text == value.text &&
                                                         old->dword == value.dword && old->bytes == value.bytes)
     return true;  // nothing changes
+  BeforeChange();
   const size_t at = FindOrCreateIn(keys_, keyPath);
   if (at == kNoKey) return false;
-  SetIn(keys_.keys[at], std::move(value));
+  SetIn(keys_, at, std::move(value));
   return Finish();
 }
 
@@ -787,12 +789,14 @@ bool SettingsStore::WriteBinary(std::string_view keyPath, std::string_view name,
 bool SettingsStore::DeleteValue(std::string_view keyPath, std::string_view name) {
   const size_t at = FindIn(keys_, keyPath);
   if (at == kNoKey) return false;
-  Key& key = keys_.keys[at];
-  const auto found = key.valueAt.find(FoldNameCase(name));
-  if (found == key.valueAt.end()) return false;
-  key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(found->second));
-  key.valueAt.clear();
-  for (size_t i = 0; i < key.values.size(); ++i) key.valueAt.emplace(FoldNameCase(key.values[i].name), i);
+  const auto found = keys_.valueAt.find(IndexName(at, FoldNameCase(name)));
+  if (found == keys_.valueAt.end()) return false;
+  BeforeChange();
+  std::vector<RegValue>& values = keys_.keys[at].values;
+  const size_t place = found->second;
+  keys_.valueAt.erase(found);
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(place));
+  for (size_t i = place; i < values.size(); ++i) keys_.valueAt[IndexName(at, FoldNameCase(values[i].name))] = i;
   return Finish();
 }
 
@@ -804,8 +808,21 @@ bool SettingsStore::CommitBatch() {
   if (!batchDirty_) return true;
   batchDirty_ = false;
   if (Persist()) return true;
-  keys_ = saved_;
+  Revert();
   return false;
+}
+
+void SettingsStore::BeforeChange() {
+  if (changed_) return;
+  saved_ = keys_;  // taken only now: most stores are read and never changed
+  changed_ = true;
+}
+
+void SettingsStore::Revert() {
+  if (!changed_) return;
+  keys_ = std::move(saved_);
+  saved_ = Tree{};
+  changed_ = false;
 }
 
 bool SettingsStore::Finish() {
@@ -814,7 +831,7 @@ bool SettingsStore::Finish() {
     return true;
   }
   if (Persist()) return true;
-  keys_ = saved_;
+  Revert();
   return false;
 }
 
@@ -839,7 +856,8 @@ bool SettingsStore::Persist() {
     return false;
   }
   writeError_.clear();
-  saved_ = keys_;
+  saved_ = Tree{};
+  changed_ = false;
   return true;
 }
 
@@ -860,8 +878,8 @@ bool SettingsStore::TextWithin(size_t limit, std::string& out) const {
     for (size_t k = at; k != 0; k = keys_.keys[k].parent) chain.push_back(k);
     const Key& top = keys_.keys[chain.back()];
     // A path that would read as something else gets the root written before it.
-    const bool needsRoot = top.name[0] == '-' || top.folded.compare(0, kRootPrefix.size() - 1,
-                                                                    kRootPrefix.substr(0, kRootPrefix.size() - 1)) == 0;
+    const bool needsRoot = top.name[0] == '-' || FoldNameCase(top.name).compare(0, kRootPrefix.size() - 1,
+                                                                                 kRootPrefix.substr(0, kRootPrefix.size() - 1)) == 0;
     out += needsRoot ? "\n[HKEY_CURRENT_USER\\" : "\n[";
     for (size_t i = chain.size(); i-- > 0;) {
       out += keys_.keys[chain[i]].name;

@@ -81,18 +81,17 @@ class SettingsStore {
 
  private:
   struct Key {
-    std::string name;    // the key's own name as created ("" for the root)
-    std::string folded;  // the name with its letter case folded, for lookups
+    std::string name;  // the key's own name as created ("" for the root)
     size_t parent = 0;
     size_t pathSize = 0;  // length of the display path from the root
     std::vector<RegValue> values;
-    std::unordered_map<std::string, size_t> valueAt;  // folded value name -> index in values
-    std::vector<size_t> subkeys;                      // in creation order
-    std::unordered_map<std::string, size_t> subkeyAt;  // folded subkey name -> index in the tree
   };
-  // keys[0] is the root, which holds keys only; parents precede their subkeys.
+  // keys[0] is the root, which holds keys only; parents precede their subkeys. The two indexes are
+  // shared by all keys, so that a key costs little more than its name.
   struct Tree {
     std::vector<Key> keys = std::vector<Key>(1);
+    std::unordered_map<std::string, size_t> keyAt;    // IndexName(parent, folded name) -> key
+    std::unordered_map<std::string, size_t> valueAt;  // IndexName(key, folded value name) -> its place in values
   };
   struct Damage;
   static constexpr size_t kNoKey = static_cast<size_t>(-1);
@@ -100,12 +99,14 @@ class SettingsStore {
   SettingsStore() = default;
   static size_t FindIn(const Tree& tree, std::string_view keyPath);          // kNoKey when missing
   static size_t FindOrCreateIn(Tree& tree, std::string_view keyPath);        // with its missing parents
-  static void SetIn(Key& key, RegValue value);                              // replaces in place or appends
+  static void SetIn(Tree& tree, size_t at, RegValue value);                // replaces in place or appends
   static void ParseInto(std::string_view fileText, Tree& tree, Damage& damage);
   // The file text, or false when it would be longer than limit bytes (out then holds a part of it).
   bool TextWithin(size_t limit, std::string& out) const;
   bool PutValue(std::string_view keyPath, RegValue value);
-  bool Finish();  // after a change: persist it, or revert memory when the file cannot be written
+  void BeforeChange();  // keeps what the file holds, to go back to when the change cannot be written
+  void Revert();        // back to what the file holds
+  bool Finish();        // after a change: persist it, or revert memory when the file cannot be written
   bool Persist();
   void Load();
 
@@ -116,8 +117,9 @@ class SettingsStore {
   std::string writeError_;
   bool foundDamage_ = false;
   bool writable_ = true;  // false when the file exists but could not be read, or no copy of its damage kept
-  Tree keys_;             // what the program sees
-  Tree saved_;            // what the file holds
+  Tree keys_;              // what the program sees
+  Tree saved_;             // what the file holds, while keys_ holds changes not yet written
+  bool changed_ = false;   // saved_ is taken
 };
 
 // Letter case folding for key and value names: ASCII, Latin-1 and Latin Extended-A letters of UTF-8
