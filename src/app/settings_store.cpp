@@ -172,8 +172,17 @@ class Parser {
       const size_t first = lineNumber_;  // a hex value may go on over the next lines
       RegValue value;
       std::string why;
-      if (!ParseValue(trimmed, value, why)) {
-        onDamage(ParseError{first, value.name.empty() ? why : "\"" + value.name + "\": " + why});
+      bool named = false;
+      if (!ParseValue(trimmed, value, why, named)) {
+        onDamage(ParseError{first, named ? "\"" + value.name + "\": " + why : why});
+        if (named && in == In::Key) {
+          // Its name stays, with no type: a read of it fails and takes the fallback of a value that
+          // cannot be read, not the value of one that is absent.
+          value.type = RegType::None;
+          value.text.clear();
+          value.bytes.clear();
+          onValue(std::move(value));
+        }
       } else if (in == In::NoKey) {
         onDamage(ParseError{first, "value outside a key"});
       } else if (in == In::Key) {
@@ -279,7 +288,8 @@ class Parser {
     }
   }
 
-  bool ParseValue(std::string_view s, RegValue& value, std::string& why) {
+  // named: the value's name was read, whatever came after it.
+  bool ParseValue(std::string_view s, RegValue& value, std::string& why, bool& named) {
     size_t i = 0;
     if (s[0] == '@') {
       i = 1;
@@ -287,6 +297,7 @@ class Parser {
       why = "unterminated value name";
       return false;
     }
+    named = true;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     if (i >= s.size() || s[i] != '=') {
       why = "no \"=\" after the value name";
@@ -365,7 +376,7 @@ class Parser {
       value.type = RegType::Dword;
       value.dword = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     } else {
-      value.type = RegType::Binary;  // other kinds are kept as their bytes
+      value.type = kind == 0 ? RegType::None : RegType::Binary;  // other kinds are kept as their bytes
       value.bytes = std::move(bytes);
     }
     return true;
@@ -900,6 +911,9 @@ bool SettingsStore::TextWithin(size_t limit, std::string& out) const {
         }
         case RegType::Binary:
           AppendHex(out, name + "=hex:", value.bytes);
+          break;
+        case RegType::None:
+          AppendHex(out, name + "=hex(0):", value.bytes);
           break;
       }
       if (out.size() > limit) return false;

@@ -13,14 +13,16 @@
 
 namespace ostrevia {
 
-enum class RegType { String, Dword, Binary };
+// None is the registry's type-less value; a value whose data cannot be read is kept as one, so that
+// its name stays and every typed read of it fails.
+enum class RegType { String, Dword, Binary, None };
 
 struct RegValue {
   std::string name;
   RegType type = RegType::String;
   std::string text;            // RegType::String (UTF-8 in memory)
   uint32_t dword = 0;          // RegType::Dword
-  std::vector<uint8_t> bytes;  // RegType::Binary
+  std::vector<uint8_t> bytes;  // RegType::Binary and RegType::None
 };
 
 class SettingsStore {
@@ -30,9 +32,10 @@ class SettingsStore {
   static constexpr size_t kMaxFileBytes = 16u << 20;
 
   // Loads the store from filePath. A missing file is an empty store. In a damaged file every line that
-  // reads is kept and the unreadable ones are left out (their settings take their defaults); a copy of
-  // the file is kept beside it (".damaged" suffix) and the file is rewritten with what was read, so the
-  // damage is found and told once. An empty or oversized file is moved aside whole and the store
+  // reads is kept; a value whose data cannot be read keeps its name with no type (RegType::None), so
+  // that its setting takes the fallback of a failed read; other unreadable lines are left out. A copy
+  // of the file is kept beside it (".damaged" suffix) and the file is rewritten with what was read, so
+  // the damage is found and told once. An empty or oversized file is moved aside whole and the store
   // starts empty. LoadError() tells what happened.
   explicit SettingsStore(std::string filePath);
 

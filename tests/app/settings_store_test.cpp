@@ -298,30 +298,39 @@ TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
     const char* what;
     std::string text;
     const char* reason;
-    std::vector<std::string> keptInK, keptInL;  // the value names that survive in K and L
+    std::vector<std::string> keptInK, keptInL;  // the value names that stay in K and L
+    std::vector<std::string> typeless;         // those of them whose data could not be read
   } cases[] = {
       {"unknown type", header + good + "\"Note\"=qword:5\n\"B\"=\"x\"\n", "line 4: \"Note\": unknown value type",
-       {"A", "B"}, {}},
+       {"A", "Note", "B"}, {}, {"Note"}},
       {"no header", good + "[L]\n\"C\"=\"y\"\n", "line 1: no \"Windows Registry Editor Version 5.00\" header", {"A"},
-       {"C"}},
+       {"C"}, {}},
       {"another header in its place", "REGEDIT4\n" + good,
-       "1 line could not be read (line 1: no \"Windows Registry Editor Version 5.00\" header)", {"A"}, {}},
-      {"value before any key", header + "\"Z\"=dword:00000001\n" + good, "line 2: value outside a key", {"A"}, {}},
+       "1 line could not be read (line 1: no \"Windows Registry Editor Version 5.00\" header)", {"A"}, {}, {}},
+      {"value before any key", header + "\"Z\"=dword:00000001\n" + good, "line 2: value outside a key", {"A"}, {}, {}},
       {"unterminated text", header + good + "\"T\"=\"abc\n\"B\"=\"x\"\n", "line 4: \"T\": unreadable text value",
-       {"A", "B"}, {}},
-      {"dword too long", header + good + "\"D\"=dword:123456789\n", "line 4: \"D\": unreadable dword value", {"A"}, {}},
+       {"A", "T", "B"}, {}, {"T"}},
+      {"dword too long", header + good + "\"D\"=dword:123456789\n", "line 4: \"D\": unreadable dword value",
+       {"A", "D"}, {}, {"D"}},
+      {"no = after the name", header + good + "\"E\" dword:00000001\n", "line 4: \"E\": no \"=\" after the value name",
+       {"A", "E"}, {}, {"E"}},
+      {"a readable value made unreadable later", header + good + "\"A\"=dword:\n", "line 4: \"A\": unreadable dword",
+       {"A"}, {}, {"A"}},
       {"broken hex over two lines", header + good + "\"H\"=hex:01,\\\n  0g\n\"B\"=\"x\"\n",
-       "line 4: \"H\": unreadable hex data", {"A", "B"}, {}},
-      {"hex continued past the end", header + good + "\"H\"=hex:01,\\\n", "line 4: \"H\": unreadable hex data", {"A"},
+       "line 4: \"H\": unreadable hex data", {"A", "H", "B"}, {}, {"H"}},
+      {"hex continued past the end", header + good + "\"H\"=hex:01,\\\n", "line 4: \"H\": unreadable hex data",
+       {"A", "H"}, {}, {"H"}},
+      {"unterminated name", header + good + "\"N=dword:00000001\n", "line 4: unterminated value name", {"A"}, {}, {}},
+      {"stray line", header + good + "Graph=1\n\"B\"=\"x\"\n", "line 4: neither a key nor a value", {"A", "B"}, {},
        {}},
-      {"stray line", header + good + "Graph=1\n\"B\"=\"x\"\n", "line 4: neither a key nor a value", {"A", "B"}, {}},
       {"unterminated key loses its values only", header + good + "[L\n\"C\"=\"y\"\n[L]\n\"D\"=\"z\"\n",
-       "line 4: unterminated key line", {"A"}, {"D"}},
-      {"a key deletion", header + good + "[-L]\n\"C\"=\"y\"\n", "line 4: key deletions are not settings", {"A"}, {}},
+       "line 4: unterminated key line", {"A"}, {"D"}, {}},
+      {"a key deletion", header + good + "[-L]\n\"C\"=\"y\"\n", "line 4: key deletions are not settings", {"A"}, {},
+       {}},
       {"several lines", header + good + "x\ny\n\"B\"=\"x\"\nz\nw\n",
        "4 lines could not be read (line 4: neither a key nor a value; line 5: neither a key nor a value; line 7: "
        "neither a key nor a value; and 1 more)",
-       {"A", "B"}, {}},
+       {"A", "B"}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,6 +344,10 @@ TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
     EXPECT_NE(store.LoadError().find("kept as " + path_ + ".damaged"), std::string::npos) << store.LoadError();
     EXPECT_EQ(store.ValueNames("K"), c.keptInK);
     EXPECT_EQ(store.ValueNames("L"), c.keptInL);
+    for (const std::string& name : c.typeless) {
+      EXPECT_EQ(store.ReadValue("K", name)->type, RegType::None) << name;
+      EXPECT_FALSE(store.ReadInteger("K", name) || store.ReadString("K", name) || store.ReadBinary("K", name)) << name;
+    }
     EXPECT_EQ(ReadText(path_ + ".damaged"), c.text);
     // The file now holds what was read, so the next start finds nothing to tell.
     EXPECT_EQ(ReadText(path_), store.ToText());
@@ -342,6 +355,7 @@ TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
     EXPECT_EQ(next.LoadError(), "");
     EXPECT_FALSE(next.FoundDamage());
     EXPECT_EQ(next.ValueNames("K"), c.keptInK);
+    for (const std::string& name : c.typeless) EXPECT_EQ(next.ReadValue("K", name)->type, RegType::None) << name;
     EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"ostrevia.reg", "ostrevia.reg.damaged"}));
   }
   // A second damaged file does not replace the copy of the first one.
@@ -429,6 +443,8 @@ TEST_F(SettingsStoreTest, TextRoundTripIsStable) {
        header + "\n[HKEY_CURRENT_USER\\-x]\n"},
       {"a key named like the root", header + "[HKEY_CURRENT_USER\\hkey_current_user\\y]\n",
        header + "\n[HKEY_CURRENT_USER\\hkey_current_user]\n\n[HKEY_CURRENT_USER\\hkey_current_user\\y]\n"},
+      {"values of no type", header + "[K]\n\"n\"=hex(0):\n\"m\"=hex(0):01,02\n",
+       header + "\n[K]\n\"n\"=hex(0):\n\"m\"=hex(0):01,02\n"},
       {"an unknown escape keeps its backslash", header + "[K]\n\"a\\q\"=\"\\w\"\n",
        header + "\n[K]\n\"a\\\\q\"=\"\\\\w\"\n"},
   };
