@@ -12,11 +12,6 @@ std::vector<const CliCommand*>& Commands() {
   static std::vector<const CliCommand*> commands;
   return commands;
 }
-
-SettingsStore& UserSettings() {
-  static SettingsStore store(SettingsStore::DefaultPath());
-  return store;
-}
 }  // namespace ostrevia::cli
 
 namespace {
