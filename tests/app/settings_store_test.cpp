@@ -422,13 +422,27 @@ TEST_F(SettingsStoreTest, AStoreAboveTheSizeCapIsNotWritten) {
   EXPECT_EQ(reread.ReadString("K", "V")->size(), room);
 }
 
+// Something in the file's place that is not a settings file to read: left as it is, nothing written.
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAlone) {
-  fs::create_directory(path_);  // something that opens but does not read
-  SettingsStore store(path_);
-  EXPECT_NE(store.LoadError().find("cannot be read"), std::string::npos) << store.LoadError();
-  EXPECT_FALSE(store.WriteInteger("K", "A", 1));
-  EXPECT_TRUE(fs::is_directory(path_));
-  EXPECT_FALSE(fs::exists(path_ + ".damaged"));
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(path_); }},
+      {"a FIFO, which would hold the open", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", path_); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    c.make();
+    SettingsStore store(path_);
+    EXPECT_NE(store.LoadError().find("cannot be read (not a regular file)"), std::string::npos) << store.LoadError();
+    EXPECT_FALSE(store.WriteInteger("K", "A", 1));
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"ostrevia.reg"});
+    EXPECT_FALSE(fs::is_regular_file(path_));
+  }
 }
 
 TEST_F(SettingsStoreTest, TextRoundTripIsStable) {
