@@ -38,8 +38,8 @@ int RunSettings(const std::vector<std::string>& args) {
   SettingsStore& store = UserSettings();
   OpenProgramKey(store, names);
   if (!store.KeyExists(settings_names::kProgramKey)) {
-    std::fprintf(stderr, "ostrevia-cli settings: the settings store %s cannot be created (%s)\n", store.FilePath().c_str(),
-                 store.WriteError().c_str());
+    std::fprintf(stderr, "ostrevia-cli settings: the settings store %s cannot be created (%s)\n",
+                 store.FilePath().c_str(), store.WriteError().c_str());
     return 1;
   }
   const PreferenceState prefs = LoadPreferences(store, names);

@@ -262,7 +262,8 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
          fs::rename(movedFolder, storeFolder);
        }},
   };
-  for (const auto& fault : faults) ExpectAFailedWriteKeepsTheOldFileAndMemory((storeFolder / "ostrevia.reg").string(), fault);
+  for (const auto& fault : faults)
+    ExpectAFailedWriteKeepsTheOldFileAndMemory((storeFolder / "ostrevia.reg").string(), fault);
 }
 
 TEST_F(SettingsStoreTest, AReadOnlyFolderKeepsTheOldFileAndMemory) {
