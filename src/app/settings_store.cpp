@@ -896,7 +896,7 @@ bool SettingsStore::TextWithin(size_t limit, std::string& out) const {
     for (size_t k = at; k != 0; k = keys_.keys[k].parent) chain.push_back(k);
     const Key& top = keys_.keys[chain.back()];
     // A path that would read as something else gets the root written before it.
-    const std::string_view root = kRootPrefix.substr(0, kRootPrefix.size() - 1);  // without its "\\"
+    const std::string_view root = kRootPrefix.substr(0, kRootPrefix.size() - 1);  // "hkey_current_user"
     const bool needsRoot = top.name[0] == '-' || FoldNameCase(top.name).compare(0, root.size(), root) == 0;
     out += needsRoot ? "\n[HKEY_CURRENT_USER\\" : "\n[";
     for (size_t i = chain.size(); i-- > 0;) {
