@@ -1,5 +1,5 @@
-// Bytes as a settings file: the reader refuses or accepts them without fault, an accepted store reads
-// back the same from its own text, and the preferences and communication loaders run over it.
+// Bytes as a settings file: the reader keeps what reads without fault, the store it makes reads back
+// whole and the same from its own text, and the preferences and communication loaders run over it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  const ostrevia::SettingsStore store = ostrevia::SettingsStore::FromText(bytes, &error);
-  if (!error.empty()) return 0;
+  std::string damage;
+  const ostrevia::SettingsStore store = ostrevia::SettingsStore::FromText(bytes, &damage);
   const std::string text = store.ToText();
   std::string again;
   const ostrevia::SettingsStore reread = ostrevia::SettingsStore::FromText(text, &again);

@@ -111,6 +111,12 @@ bool MigrateIniSettings(SettingsStore& store, const SettingsNames& names, const 
 void OpenProgramKey(SettingsStore& store, const SettingsNames& names, const std::string& legacyIniPath) {
   store.CreateKey(n::kProgramKey);
   if (store.KeyExists(n::kSettingsKey)) return;
+  // A damaged store was in use already: what it lost takes its defaults, and the legacy file, read
+  // when the store began, is not read over it again, now or at a later start.
+  if (store.FoundDamage()) {
+    store.CreateKey(n::kSettingsKey);
+    return;
+  }
   const std::string ini = legacyIniPath.empty() ? FindLegacyIni() : legacyIniPath;
   if (!ini.empty()) MigrateIniSettings(store, names, ini);
 }

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRootPrefix = "hkey_current_user\\";
-// A settings file is a few kilobytes; anything this large is not one.
-constexpr size_t kMaxFileBytes = 16u << 20;
+// A settings file is a few kilobytes; anything larger than SettingsStore::kMaxFileBytes is not one.
+constexpr size_t kMaxFileBytes = SettingsStore::kMaxFileBytes;
 
 // ---- letter case ----------------------------------------------------------------------------------
 
@@ -38,19 +38,36 @@ char32_t FoldCodePoint(char32_t c) {
 
 // ---- key paths ------------------------------------------------------------------------------------
 
-// "\Software\Kova\" -> "Software\Kova"; empty components are dropped.
-std::string NormalizePath(std::string_view path) {
-  std::string out;
+// Calls part with each non-empty component of a "\"-separated key path in order; false as soon as
+// part returns false.
+template <typename Part>
+bool ForEachPart(std::string_view path, Part part) {
   size_t i = 0;
   while (i < path.size()) {
     size_t end = path.find('\\', i);
     if (end == std::string_view::npos) end = path.size();
-    if (end > i) {
-      if (!out.empty()) out += '\\';
-      out.append(path.substr(i, end - i));
-    }
+    if (end > i && !part(path.substr(i, end - i))) return false;
     i = end + 1;
   }
+  return true;
+}
+
+// "\Software\Kova\" -> "Software\Kova"; empty components are dropped.
+std::string NormalizePath(std::string_view path) {
+  std::string out;
+  ForEachPart(path, [&](std::string_view name) {
+    if (!out.empty()) out += '\\';
+    out.append(name);
+    return true;
+  });
+  return out;
+}
+
+// The name of a key's subkey or value in the tree's indexes: the key's number and the folded name.
+std::string IndexName(size_t key, std::string_view foldedName) {
+  std::string out = std::to_string(key);
+  out += '\\';
+  out.append(foldedName);
   return out;
 }
 
@@ -120,40 +137,59 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  // Fills keys through the callbacks; false with error set when the text is not a settings file.
-  template <typename OnKey, typename OnValue>
-  bool Run(OnKey onKey, OnValue onValue, ParseError& error) {
+  // Reads the text into the callbacks. A line that cannot be read is passed to onDamage and skipped;
+  // after a key line that cannot be read, its values are skipped with it.
+  template <typename OnKey, typename OnValue, typename OnDamage>
+  void Run(OnKey onKey, OnValue onValue, OnDamage onDamage) {
+    enum class In { NoKey, Key, LostKey } in = In::NoKey;
     bool sawHeader = false;
-    bool inKey = false;
     std::string line;
     while (NextLine(line)) {
       const std::string_view trimmed = Trim(line);
       if (trimmed.empty() || trimmed[0] == ';') continue;
       if (!sawHeader) {
-        if (trimmed != kHeader) return Fail(error, "no \"" + std::string(kHeader) + "\" header");
         sawHeader = true;
-        continue;
+        if (trimmed == kHeader) continue;
+        onDamage(ParseError{lineNumber_, "no \"" + std::string(kHeader) + "\" header"});
+        // A key or value line is read all the same; anything else stood for the header.
+        if (trimmed[0] != '[' && trimmed[0] != '"' && trimmed[0] != '@') continue;
       }
       if (trimmed[0] == '[') {
-        if (trimmed.back() != ']') return Fail(error, "unterminated key line");
-        std::string_view path = trimmed.substr(1, trimmed.size() - 2);
-        if (!path.empty() && path[0] == '-') return Fail(error, "key deletions are not settings");
-        if (FoldNameCase(path.substr(0, kRootPrefix.size())) == kRootPrefix) path.remove_prefix(kRootPrefix.size());
-        const std::string normal = NormalizePath(path);
-        if (normal.empty()) return Fail(error, "empty key path");
-        onKey(normal);
-        inKey = true;
+        std::string why;
+        if (std::string path = KeyPath(trimmed, why); !path.empty()) {
+          onKey(path);
+          in = In::Key;
+        } else {
+          onDamage(ParseError{lineNumber_, std::move(why)});
+          in = In::LostKey;
+        }
         continue;
       }
-      if (trimmed[0] != '"' && trimmed[0] != '@') return Fail(error, "neither a key nor a value");
-      if (!inKey) return Fail(error, "value outside a key");
+      if (trimmed[0] != '"' && trimmed[0] != '@') {
+        onDamage(ParseError{lineNumber_, "neither a key nor a value"});
+        continue;
+      }
+      const size_t first = lineNumber_;  // a hex value may go on over the next lines
       RegValue value;
       std::string why;
-      if (!ParseValue(std::string(trimmed), value, why)) return Fail(error, why);
-      onValue(std::move(value));
+      bool named = false;
+      if (!ParseValue(trimmed, value, why, named)) {
+        onDamage(ParseError{first, named ? "\"" + value.name + "\": " + why : why});
+        if (named && in == In::Key) {
+          // Its name stays, with no type: a read of it fails and takes the fallback of a value that
+          // cannot be read, not the value of one that is absent.
+          value.type = RegType::None;
+          value.text.clear();
+          value.bytes.clear();
+          onValue(std::move(value));
+        }
+      } else if (in == In::NoKey) {
+        onDamage(ParseError{first, "value outside a key"});
+      } else if (in == In::Key) {
+        onValue(std::move(value));
+      }
     }
-    if (!sawHeader) return Fail(error, "no \"" + std::string(kHeader) + "\" header");
-    return true;
+    if (!sawHeader) onDamage(ParseError{lineNumber_, "no \"" + std::string(kHeader) + "\" header"});
   }
 
  private:
@@ -175,9 +211,21 @@ class Parser {
     return s;
   }
 
-  bool Fail(ParseError& error, std::string why) const {
-    error = {lineNumber_, std::move(why)};
-    return false;
+  // The normalised path of a key line, or "" with why set.
+  static std::string KeyPath(std::string_view line, std::string& why) {
+    if (line.back() != ']') {
+      why = "unterminated key line";
+      return {};
+    }
+    std::string_view path = line.substr(1, line.size() - 2);
+    if (!path.empty() && path[0] == '-') {
+      why = "key deletions are not settings";
+      return {};
+    }
+    if (FoldNameCase(path.substr(0, kRootPrefix.size())) == kRootPrefix) path.remove_prefix(kRootPrefix.size());
+    std::string normal = NormalizePath(path);
+    if (normal.empty()) why = "empty key path";
+    return normal;
   }
 
   // A quoted text starting at s[i]; i ends after the closing quote.
@@ -240,7 +288,8 @@ class Parser {
     }
   }
 
-  bool ParseValue(const std::string& s, RegValue& value, std::string& why) {
+  // named: the value's name was read, whatever came after it.
+  bool ParseValue(std::string_view s, RegValue& value, std::string& why, bool& named) {
     size_t i = 0;
     if (s[0] == '@') {
       i = 1;
@@ -248,6 +297,7 @@ class Parser {
       why = "unterminated value name";
       return false;
     }
+    named = true;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     if (i >= s.size() || s[i] != '=') {
       why = "no \"=\" after the value name";
@@ -255,7 +305,7 @@ class Parser {
     }
     ++i;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    const std::string_view data = std::string_view(s).substr(i);
+    const std::string_view data = s.substr(i);
     if (!data.empty() && data[0] == '"') {
       size_t j = 0;
       if (!ParseQuoted(data, j, value.text) || !Trim(data.substr(j)).empty()) {
@@ -284,7 +334,7 @@ class Parser {
       value.dword = v;
       return true;
     }
-    int kind = 3;  // plain "hex:" is binary data
+    uint32_t kind = 3;  // plain "hex:" is binary data
     std::string_view list;
     if (data.substr(0, 4) == "hex:") {
       list = data.substr(4);
@@ -294,14 +344,14 @@ class Parser {
         why = "unreadable hex value type";
         return false;
       }
-      kind = 0;
+      kind = 0;  // at most 8 digits: fits unsigned
       for (char c : data.substr(4, close - 4)) {
         const int d = HexDigit(c);
         if (d < 0) {
           why = "unreadable hex value type";
           return false;
         }
-        kind = kind * 16 + d;
+        kind = kind * 16 + static_cast<uint32_t>(d);
       }
       list = data.substr(close + 2);
     } else {
@@ -326,7 +376,7 @@ class Parser {
       value.type = RegType::Dword;
       value.dword = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     } else {
-      value.type = RegType::Binary;  // other kinds are kept as their bytes
+      value.type = kind == 0 ? RegType::None : RegType::Binary;  // other kinds are kept as their bytes
       value.bytes = std::move(bytes);
     }
     return true;
@@ -342,10 +392,17 @@ class Parser {
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO in the file's place would hold open() until something wrote to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
     error = std::strerror(errno);
+    return ReadResult::Failed;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    ::close(fd);
     return ReadResult::Failed;
   }
   bytes.clear();
@@ -384,7 +441,7 @@ bool MakeFolders(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, std::string_view text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -397,16 +454,36 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Replaces the file with text: a temporary file in the same folder, flushed, renamed over the old one.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  const std::string folder = FolderOf(path);
-  if (!MakeFolders(folder)) return false;
+// Writes text to a new temporary file beside path, flushed; its name, or "" with error set.
+std::string WriteTemporary(const std::string& path, std::string_view text, std::string& error) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return {};
+  }
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  if (!ok) error = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  if (ok) return temp;
+  ::unlink(temp.c_str());
+  return {};
+}
+
+// Replaces the file with text: a temporary file in the same folder, flushed, renamed over the old one.
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+  const std::string folder = FolderOf(path);
+  if (!MakeFolders(folder)) {
+    error = "the folder " + folder + " cannot be made";
+    return false;
+  }
+  const std::string temp = WriteTemporary(path, text, error);
+  if (temp.empty()) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = std::strerror(errno);
     ::unlink(temp.c_str());
     return false;
   }
@@ -418,16 +495,42 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
   return true;
 }
 
-// Moves a damaged file out of the way without replacing an earlier damaged copy; the new name, or "".
+// The names a damaged file is kept under, the first free one taken: an earlier copy is never replaced.
+std::string DamagedName(const std::string& path, int n) {
+  return path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
+}
+constexpr int kDamagedNames = 100;
+
+// Moves a damaged file out of the way; the new name, or "".
 std::string MoveAside(const std::string& path) {
-  for (int n = 0; n < 100; ++n) {
-    const std::string target = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
+  for (int n = 0; n < kDamagedNames; ++n) {
+    const std::string target = DamagedName(path, n);
     struct stat st{};
     if (::lstat(target.c_str(), &st) == 0) continue;
     if (::rename(path.c_str(), target.c_str()) == 0) return target;
     return {};
   }
   return {};
+}
+
+// Keeps a whole copy of a damaged file's bytes beside it; the copy's name, or "".
+std::string KeepCopy(const std::string& path, std::string_view bytes) {
+  std::string error;
+  const std::string temp = WriteTemporary(path, bytes, error);
+  if (temp.empty()) return {};
+  std::string kept;
+  for (int n = 0; n < kDamagedNames && kept.empty(); ++n) {
+    const std::string target = DamagedName(path, n);
+    if (::link(temp.c_str(), target.c_str()) == 0) {
+      kept = target;  // a new name only: an existing one makes link fail
+    } else if (errno != EEXIST) {
+      struct stat st{};  // a file system without hard links
+      if (::lstat(target.c_str(), &st) != 0 && ::rename(temp.c_str(), target.c_str()) == 0) return target;
+      break;
+    }
+  }
+  ::unlink(temp.c_str());
+  return kept;
 }
 
 std::string HomeFolder() {
@@ -477,7 +580,25 @@ std::string SettingsStore::DefaultPath() {
   return base + "/ostrevia/ostrevia.reg";
 }
 
-bool SettingsStore::ParseInto(std::string_view fileText, Tree& keys, std::string& error) {
+// What a load could not read: the count of lines and the first few of them.
+struct SettingsStore::Damage {
+  static constexpr size_t kShown = 3;
+  size_t lines = 0;
+  std::vector<ParseError> first;
+
+  void Add(ParseError error) {
+    if (++lines <= kShown) first.push_back(std::move(error));
+  }
+  std::string Text() const {
+    std::string out = std::to_string(lines) + (lines == 1 ? " line" : " lines") + " could not be read (";
+    for (size_t i = 0; i < first.size(); ++i)
+      out += (i ? "; line " : "line ") + std::to_string(first[i].line) + ": " + first[i].why;
+    if (lines > first.size()) out += "; and " + std::to_string(lines - first.size()) + " more";
+    return out + ")";
+  }
+};
+
+void SettingsStore::ParseInto(std::string_view fileText, Tree& tree, Damage& damage) {
   std::string text;
   if (fileText.size() >= 2 && static_cast<uint8_t>(fileText[0]) == 0xFF && static_cast<uint8_t>(fileText[1]) == 0xFE) {
     text = Utf16LeToUtf8(fileText.substr(2));  // the export's own encoding on its home platform
@@ -486,35 +607,21 @@ bool SettingsStore::ParseInto(std::string_view fileText, Tree& keys, std::string
   } else {
     text = fileText;
   }
-  keys.clear();
-  Key* current = nullptr;
-  std::string currentPath;
-  ParseError failure;
-  const bool ok = Parser(text).Run(
-      [&](const std::string& path) {
-        FindOrCreateIn(keys, path);
-        current = nullptr;  // creating may move the keys: look the section up when a value comes
-        currentPath = path;
-      },
-      [&](RegValue value) {
-        if (!current) current = FindOrCreateIn(keys, currentPath);
-        SetIn(*current, std::move(value));
-      },
-      failure);
-  if (!ok) {
-    keys.clear();
-    error = "line " + std::to_string(failure.line) + ": " + failure.why;
-  }
-  return ok;
+  tree = Tree{};
+  size_t current = kNoKey;
+  Parser(text).Run([&](const std::string& path) { current = FindOrCreateIn(tree, path); },
+                   [&](RegValue value) {
+                     if (current != kNoKey) SetIn(tree, current, std::move(value));
+                   },
+                   [&](ParseError error) { damage.Add(std::move(error)); });
 }
 
 SettingsStore SettingsStore::FromText(std::string_view fileText, std::string* error) {
   SettingsStore store;
   store.writable_ = false;
-  std::string why;
-  ParseInto(fileText, store.keys_, why);
-  store.saved_ = store.keys_;
-  if (error) *error = why;
+  Damage damage;
+  ParseInto(fileText, store.keys_, damage);
+  if (error) *error = damage.lines ? damage.Text() : std::string();
   return store;
 }
 
@@ -531,110 +638,107 @@ void SettingsStore::Load() {
     case ReadResult::Ok:
       break;
   }
-  bool ok = false;
-  if (bytes.empty()) {
-    why = "the file is empty";
-  } else if (bytes.size() > kMaxFileBytes) {
-    why = "the file is too large to be a settings file";
-  } else {
-    ok = ParseInto(bytes, keys_, why);
-  }
-  if (ok) {
-    saved_ = keys_;
+  if (bytes.empty() || bytes.size() > kMaxFileBytes) {
+    // Nothing of it can be read: the whole file goes aside.
+    foundDamage_ = true;
+    why = bytes.empty() ? "the file is empty" : "the file is larger than 16 MB, too large to be a settings file";
+    const std::string aside = MoveAside(path_);
+    if (aside.empty()) {
+      writable_ = false;
+      loadError_ = path_ + ": damaged (" + why + ") and it cannot be moved aside; the settings are not saved this time";
+    } else {
+      loadError_ = path_ + ": damaged (" + why + "); kept as " + aside + ", starting with empty settings";
+    }
     return;
   }
-  keys_.clear();
-  const std::string aside = MoveAside(path_);
-  if (aside.empty()) {
+  Damage damage;
+  ParseInto(bytes, keys_, damage);
+  if (damage.lines == 0) return;
+  foundDamage_ = true;
+  loadError_ = path_ + ": damaged, " + damage.Text() + "; the settings there take their defaults";
+  const std::string copy = KeepCopy(path_, bytes);
+  if (copy.empty()) {
+    // Without a copy the damaged file stays as it is, for whoever wants to look at it.
     writable_ = false;
-    loadError_ = path_ + ": damaged (" + why + ") and it cannot be moved aside; the settings are not saved this time";
-  } else {
-    loadError_ = path_ + ": damaged (" + why + "); kept as " + aside + ", starting with empty settings";
+    loadError_ += "; no copy of the file can be kept beside it, so the settings are not saved this time";
+    return;
   }
+  loadError_ += "; the damaged file is kept as " + copy;
+  // Rewritten with what was read, so that the next start finds it whole.
+  if (!Persist()) loadError_ += " (the file could not be rewritten: " + writeError_ + ")";
 }
 
-const SettingsStore::Key* SettingsStore::FindIn(const Tree& keys, std::string_view keyPath) {
-  const std::string folded = FoldNameCase(NormalizePath(keyPath));
-  for (const Key& key : keys)
-    if (key.folded == folded) return &key;
-  return nullptr;
+size_t SettingsStore::FindIn(const Tree& tree, std::string_view keyPath) {
+  size_t at = 0;
+  const bool found = ForEachPart(keyPath, [&](std::string_view name) {
+    const auto sub = tree.keyAt.find(IndexName(at, FoldNameCase(name)));
+    if (sub == tree.keyAt.end()) return false;
+    at = sub->second;
+    return true;
+  });
+  return found ? at : kNoKey;
 }
 
-SettingsStore::Key* SettingsStore::FindOrCreateIn(Tree& keys, std::string_view keyPath) {
-  const std::string normal = NormalizePath(keyPath);
+size_t SettingsStore::FindOrCreateIn(Tree& tree, std::string_view keyPath) {
   // A line break would end the key's line in the file.
-  if (normal.empty() || normal.find_first_of("\r\n") != std::string::npos) return nullptr;
-  Key* found = nullptr;
-  size_t end = 0;
-  while (end != std::string::npos) {
-    end = normal.find('\\', end + 1);
-    const std::string prefix = normal.substr(0, end);
-    const std::string folded = FoldNameCase(prefix);
-    found = nullptr;
-    for (Key& key : keys) {
-      if (key.folded == folded) {
-        found = &key;
-        break;
-      }
+  if (keyPath.find_first_of("\r\n") != std::string_view::npos) return kNoKey;
+  size_t at = 0;
+  ForEachPart(keyPath, [&](std::string_view name) {
+    const auto [sub, added] = tree.keyAt.try_emplace(IndexName(at, FoldNameCase(name)), tree.keys.size());
+    if (added) {
+      Key key;
+      key.name = name;
+      key.parent = at;
+      key.pathSize = at == 0 ? name.size() : tree.keys[at].pathSize + 1 + name.size();
+      tree.keys.push_back(std::move(key));
     }
-    if (!found) {
-      keys.push_back(Key{prefix, folded, {}, {}});
-      found = &keys.back();
-    }
-  }
-  return found;
+    at = sub->second;
+    return true;
+  });
+  return at == 0 ? kNoKey : at;  // the root holds keys only
 }
 
-void SettingsStore::SetIn(Key& key, RegValue value) {
-  std::string folded = FoldNameCase(value.name);
-  for (size_t i = 0; i < key.values.size(); ++i) {
-    if (key.foldedNames[i] == folded) {
-      value.name = key.values[i].name;  // a value keeps the case it was created with
-      key.values[i] = std::move(value);
-      return;
-    }
+void SettingsStore::SetIn(Tree& tree, size_t at, RegValue value) {
+  std::vector<RegValue>& values = tree.keys[at].values;
+  const auto [place, added] = tree.valueAt.try_emplace(IndexName(at, FoldNameCase(value.name)), values.size());
+  if (added) {
+    values.push_back(std::move(value));
+    return;
   }
-  key.values.push_back(std::move(value));
-  key.foldedNames.push_back(std::move(folded));
+  value.name = values[place->second].name;  // a value keeps the case it was created with
+  values[place->second] = std::move(value);
 }
 
-bool SettingsStore::KeyExists(std::string_view keyPath) const {
-  return NormalizePath(keyPath).empty() || FindIn(keys_, keyPath) != nullptr;
-}
+bool SettingsStore::KeyExists(std::string_view keyPath) const { return FindIn(keys_, keyPath) != kNoKey; }
 
 bool SettingsStore::CreateKey(std::string_view keyPath) {
   if (KeyExists(keyPath)) return true;
-  if (!FindOrCreateIn(keys_, keyPath)) return false;
+  BeforeChange();
+  if (FindOrCreateIn(keys_, keyPath) == kNoKey) return false;
   return Finish();
 }
 
 std::vector<std::string> SettingsStore::SubkeyNames(std::string_view keyPath) const {
   std::vector<std::string> names;
-  const std::string parent = FoldNameCase(NormalizePath(keyPath));
-  const std::string prefix = parent.empty() ? std::string() : parent + "\\";
-  for (const Key& key : keys_) {
-    if (key.folded.size() <= prefix.size() || key.folded.compare(0, prefix.size(), prefix) != 0) continue;
-    if (key.folded.find('\\', prefix.size()) != std::string::npos) continue;
-    const size_t slash = key.path.rfind('\\');
-    names.push_back(slash == std::string::npos ? key.path : key.path.substr(slash + 1));
-  }
+  if (const size_t at = FindIn(keys_, keyPath); at != kNoKey)
+    for (size_t sub = at + 1; sub < keys_.keys.size(); ++sub)  // subkeys follow their key
+      if (keys_.keys[sub].parent == at) names.push_back(keys_.keys[sub].name);
   return names;
 }
 
 std::vector<std::string> SettingsStore::ValueNames(std::string_view keyPath) const {
   std::vector<std::string> names;
-  if (const Key* key = FindIn(keys_, keyPath))
-    for (const RegValue& value : key->values) names.push_back(value.name);
+  if (const size_t at = FindIn(keys_, keyPath); at != kNoKey)
+    for (const RegValue& value : keys_.keys[at].values) names.push_back(value.name);
   return names;
 }
 
 std::optional<RegValue> SettingsStore::ReadValue(std::string_view keyPath, std::string_view name) const {
-  const Key* key = FindIn(keys_, keyPath);
-  if (!key) return std::nullopt;
-  const std::string folded = FoldNameCase(name);
-  for (size_t i = 0; i < key->values.size(); ++i)
-    if (key->foldedNames[i] == folded) return key->values[i];
-  return std::nullopt;
+  const size_t at = FindIn(keys_, keyPath);
+  if (at == kNoKey) return std::nullopt;
+  const auto found = keys_.valueAt.find(IndexName(at, FoldNameCase(name)));
+  if (found == keys_.valueAt.end()) return std::nullopt;
+  return keys_.keys[at].values[found->second];
 }
 
 std::optional<int32_t> SettingsStore::ReadInteger(std::string_view keyPath, std::string_view name) const {
@@ -662,13 +766,13 @@ std::optional<std::vector<uint8_t>> SettingsStore::ReadBinary(std::string_view k
 }
 
 bool SettingsStore::PutValue(std::string_view keyPath, RegValue value) {
-  if (NormalizePath(keyPath).empty()) return false;  // the root holds keys only
   if (const auto old = ReadValue(keyPath, value.name); old && old->type == value.type && old->text == value.text &&
                                                         old->dword == value.dword && old->bytes == value.bytes)
     return true;  // nothing changes
-  Key* key = FindOrCreateIn(keys_, keyPath);
-  if (!key) return false;
-  SetIn(*key, std::move(value));
+  BeforeChange();
+  const size_t at = FindOrCreateIn(keys_, keyPath);
+  if (at == kNoKey) return false;
+  SetIn(keys_, at, std::move(value));
   return Finish();
 }
 
@@ -701,19 +805,17 @@ bool SettingsStore::WriteBinary(std::string_view keyPath, std::string_view name,
 }
 
 bool SettingsStore::DeleteValue(std::string_view keyPath, std::string_view name) {
-  const std::string folded = FoldNameCase(NormalizePath(keyPath));
-  const std::string foldedName = FoldNameCase(name);
-  for (Key& key : keys_) {
-    if (key.folded != folded) continue;
-    for (size_t i = 0; i < key.values.size(); ++i) {
-      if (key.foldedNames[i] == foldedName) {
-        key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(i));
-        key.foldedNames.erase(key.foldedNames.begin() + static_cast<std::ptrdiff_t>(i));
-        return Finish();
-      }
-    }
-  }
-  return false;
+  const size_t at = FindIn(keys_, keyPath);
+  if (at == kNoKey) return false;
+  const auto found = keys_.valueAt.find(IndexName(at, FoldNameCase(name)));
+  if (found == keys_.valueAt.end()) return false;
+  BeforeChange();
+  std::vector<RegValue>& values = keys_.keys[at].values;
+  const size_t place = found->second;
+  keys_.valueAt.erase(found);
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(place));
+  for (size_t i = place; i < values.size(); ++i) keys_.valueAt[IndexName(at, FoldNameCase(values[i].name))] = i;
+  return Finish();
 }
 
 void SettingsStore::BeginBatch() { ++batchDepth_; }
@@ -724,8 +826,21 @@ bool SettingsStore::CommitBatch() {
   if (!batchDirty_) return true;
   batchDirty_ = false;
   if (Persist()) return true;
-  keys_ = saved_;
+  Revert();
   return false;
+}
+
+void SettingsStore::BeforeChange() {
+  if (changed_) return;
+  saved_ = keys_;  // taken only now: most stores are read and never changed
+  changed_ = true;
+}
+
+void SettingsStore::Revert() {
+  if (!changed_) return;
+  keys_ = std::move(saved_);
+  saved_ = Tree{};
+  changed_ = false;
 }
 
 bool SettingsStore::Finish() {
@@ -734,25 +849,61 @@ bool SettingsStore::Finish() {
     return true;
   }
   if (Persist()) return true;
-  keys_ = saved_;
+  Revert();
   return false;
 }
 
 bool SettingsStore::Persist() {
-  if (!writable_ || path_.empty()) return false;
-  if (!ReplaceFile(path_, ToText())) return false;
-  saved_ = keys_;
+  if (path_.empty()) {
+    writeError_ = "the store is tied to no file";
+    return false;
+  }
+  if (!writable_) {
+    writeError_ = path_ + " is left as it was found at start";
+    return false;
+  }
+  std::string text;
+  if (!TextWithin(kMaxFileBytes, text)) {
+    // The next start would refuse such a file.
+    writeError_ = "the settings would take more than 16 MB, more than a settings file may hold; " + path_ +
+                  " is left as it was";
+    return false;
+  }
+  if (!ReplaceFile(path_, text, writeError_)) {
+    writeError_ = path_ + " cannot be written: " + writeError_;
+    return false;
+  }
+  writeError_.clear();
+  saved_ = Tree{};
+  changed_ = false;
   return true;
 }
 
 std::string SettingsStore::ToText() const {
-  std::string out(kHeader);
+  std::string out;
+  TextWithin(static_cast<size_t>(-1), out);
+  return out;
+}
+
+bool SettingsStore::TextWithin(size_t limit, std::string& out) const {
+  out = kHeader;
   out += "\n";
-  for (const Key& key : keys_) {
+  std::vector<size_t> chain;  // a key and its parents up to the top
+  for (size_t at = 1; at < keys_.keys.size(); ++at) {
+    const Key& key = keys_.keys[at];
+    if (key.pathSize > limit || out.size() > limit - key.pathSize) return false;  // before the path is built
+    chain.clear();
+    for (size_t k = at; k != 0; k = keys_.keys[k].parent) chain.push_back(k);
+    const Key& top = keys_.keys[chain.back()];
     // A path that would read as something else gets the root written before it.
-    const bool needsRoot = key.path[0] == '-' || key.folded.compare(0, kRootPrefix.size() - 1,
-                                                                    kRootPrefix.substr(0, kRootPrefix.size() - 1)) == 0;
-    out += needsRoot ? "\n[HKEY_CURRENT_USER\\" + key.path + "]\n" : "\n[" + key.path + "]\n";
+    const std::string_view root = kRootPrefix.substr(0, kRootPrefix.size() - 1);  // "hkey_current_user"
+    const bool needsRoot = top.name[0] == '-' || FoldNameCase(top.name).compare(0, root.size(), root) == 0;
+    out += needsRoot ? "\n[HKEY_CURRENT_USER\\" : "\n[";
+    for (size_t i = chain.size(); i-- > 0;) {
+      out += keys_.keys[chain[i]].name;
+      if (i) out += '\\';
+    }
+    out += "]\n";
     for (const RegValue& value : key.values) {
       const std::string name = value.name.empty() ? "@" : EscapeQuoted(value.name);
       switch (value.type) {
@@ -768,10 +919,14 @@ std::string SettingsStore::ToText() const {
         case RegType::Binary:
           AppendHex(out, name + "=hex:", value.bytes);
           break;
+        case RegType::None:
+          AppendHex(out, name + "=hex(0):", value.bytes);
+          break;
       }
+      if (out.size() > limit) return false;
     }
   }
-  return out;
+  return out.size() <= limit;
 }
 
 }  // namespace ostrevia

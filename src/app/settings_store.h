@@ -3,28 +3,40 @@
 // Windows .reg export syntax. Key paths are written from the user's root with "\" separators, with or
 // without a leading "\" ("\Software\Kova\Ostrevia\Settings\Preferences"). Key and value names compare
 // without regard to letter case and keep the case they were created with.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrevia {
 
-enum class RegType { String, Dword, Binary };
+// None is the registry's type-less value; a value whose data cannot be read is kept as one, so that
+// its name stays and every typed read of it fails.
+enum class RegType { String, Dword, Binary, None };
 
 struct RegValue {
   std::string name;
   RegType type = RegType::String;
   std::string text;            // RegType::String (UTF-8 in memory)
   uint32_t dword = 0;          // RegType::Dword
-  std::vector<uint8_t> bytes;  // RegType::Binary
+  std::vector<uint8_t> bytes;  // RegType::Binary and RegType::None
 };
 
 class SettingsStore {
  public:
-  // Loads the store from filePath. A missing file is an empty store; a damaged one is kept aside
-  // (renamed with a ".damaged" suffix) and the store starts empty, with LoadError() telling why.
+  // A settings file holds at most this many bytes: the reader refuses a larger file and the writer
+  // refuses to write one.
+  static constexpr size_t kMaxFileBytes = 16u << 20;
+
+  // Loads the store from filePath. A missing file is an empty store. In a damaged file every line that
+  // reads is kept; a value whose data cannot be read keeps its name with no type (RegType::None), so
+  // that its setting takes the fallback of a failed read; other unreadable lines are left out. A copy
+  // of the file is kept beside it (".damaged" suffix) and the file is rewritten with what was read, so
+  // the damage is found and told once. An empty or oversized file is moved aside whole and the store
+  // starts empty. LoadError() tells what happened.
   explicit SettingsStore(std::string filePath);
 
   // $OSTREVIA_CONFIG_DIR/ostrevia.reg when that variable is set, else
@@ -33,6 +45,10 @@ class SettingsStore {
 
   const std::string& FilePath() const { return path_; }
   const std::string& LoadError() const { return loadError_; }
+  // True when the file was found damaged at load, whatever could be kept of it.
+  bool FoundDamage() const { return foundDamage_; }
+  // Why the last write that returned false failed.
+  const std::string& WriteError() const { return writeError_; }
 
   bool KeyExists(std::string_view keyPath) const;
   // Creates the key and its parents when missing; false when the file cannot be written.
@@ -60,28 +76,40 @@ class SettingsStore {
   void BeginBatch();
   bool CommitBatch();  // false when the file cannot be written; memory then reverts to the file's state
 
-  // The store read from the text of a settings file, tied to no file (writes fail); error tells why
-  // the text was refused, and the store is then empty. For checks and fuzzing.
+  // The store read from the text of a settings file, tied to no file (writes fail); it holds what
+  // reads, and error tells which lines could not be read ("" when all did). For checks and fuzzing.
   static SettingsStore FromText(std::string_view fileText, std::string* error);
   // The settings file text of the store as it is in memory.
   std::string ToText() const;
 
  private:
   struct Key {
-    std::string path;    // display form, without a leading "\"
-    std::string folded;  // the path with its letter case folded, for lookups
+    std::string name;  // the key's own name as created ("" for the root)
+    size_t parent = 0;
+    size_t pathSize = 0;  // length of the display path from the root
     std::vector<RegValue> values;
-    std::vector<std::string> foldedNames;  // parallel to values
   };
-  using Tree = std::vector<Key>;  // parents precede their subkeys
+  // keys[0] is the root, which holds keys only; parents precede their subkeys. The two indexes are
+  // shared by all keys, so that a key costs little more than its name.
+  struct Tree {
+    std::vector<Key> keys = std::vector<Key>(1);
+    std::unordered_map<std::string, size_t> keyAt;    // IndexName(parent, folded name) -> key
+    std::unordered_map<std::string, size_t> valueAt;  // IndexName(key, folded value name) -> its place in values
+  };
+  struct Damage;
+  static constexpr size_t kNoKey = static_cast<size_t>(-1);
 
   SettingsStore() = default;
-  static const Key* FindIn(const Tree& keys, std::string_view keyPath);
-  static Key* FindOrCreateIn(Tree& keys, std::string_view keyPath);  // with its missing parents
-  static void SetIn(Key& key, RegValue value);                       // replaces in place or appends
-  static bool ParseInto(std::string_view fileText, Tree& keys, std::string& error);
+  static size_t FindIn(const Tree& tree, std::string_view keyPath);          // kNoKey when missing
+  static size_t FindOrCreateIn(Tree& tree, std::string_view keyPath);        // with its missing parents
+  static void SetIn(Tree& tree, size_t at, RegValue value);                // replaces in place or appends
+  static void ParseInto(std::string_view fileText, Tree& tree, Damage& damage);
+  // The file text, or false when it would be longer than limit bytes (out then holds a part of it).
+  bool TextWithin(size_t limit, std::string& out) const;
   bool PutValue(std::string_view keyPath, RegValue value);
-  bool Finish();  // after a change: persist it, or revert memory when the file cannot be written
+  void BeforeChange();  // keeps what the file holds, to go back to when the change cannot be written
+  void Revert();        // back to what the file holds
+  bool Finish();        // after a change: persist it, or revert memory when the file cannot be written
   bool Persist();
   void Load();
 
@@ -89,9 +117,12 @@ class SettingsStore {
   std::string loadError_;
   int batchDepth_ = 0;
   bool batchDirty_ = false;
-  bool writable_ = true;  // false when the file exists but could not be read or moved aside
-  Tree keys_;             // what the program sees
-  Tree saved_;            // what the file holds
+  std::string writeError_;
+  bool foundDamage_ = false;
+  bool writable_ = true;  // false when the file exists but could not be read, or no copy of its damage kept
+  Tree keys_;              // what the program sees
+  Tree saved_;             // what the file holds, while keys_ holds changes not yet written
+  bool changed_ = false;   // saved_ is taken
 };
 
 // Letter case folding for key and value names: ASCII, Latin-1 and Latin Extended-A letters of UTF-8

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace ostrevia {
+class SettingsStore;
+}
+
 namespace ostrevia::cli {
 
 struct CliCommand {
@@ -19,6 +23,10 @@ struct CliCommand {
 
 std::vector<const CliCommand*>& Commands();
 const CliCommand* FindCommand(const std::string& name);
+
+// The user's settings store, opened once for the whole run; main tells its load problem on standard
+// error before the command runs, so that a damaged store is told once whichever command reads it.
+SettingsStore& UserSettings();
 
 struct RegisterCommand {
   explicit RegisterCommand(const CliCommand& command) { Commands().push_back(&command); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_store.h"
 #include "cli/command.h"
 #include "cli/options.h"
 
@@ -101,5 +102,7 @@ int main(int argc, char** argv) {
     PrintCommandHelp(*command);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (const std::string& problem = ostrevia::cli::UserSettings().LoadError(); !problem.empty())
+    std::fprintf(stderr, "ostrevia-cli: %s\n", problem.c_str());
   return command->run(args);
 }

@@ -49,7 +49,8 @@ int Map(SettingsStore& store, const std::string& assignment) {
   if (!ec) path = absolute.lexically_normal().string();
   PortMap map(store);
   if (!map.Tie(*number, path)) {
-    std::fprintf(stderr, "ostrevia-cli ports: cannot write the settings store %s\n", store.FilePath().c_str());
+    std::fprintf(stderr, "ostrevia-cli ports: cannot write the settings store %s%s\n", store.FilePath().c_str(),
+                 store.WriteError().empty() ? "" : (" (" + store.WriteError() + ")").c_str());
     return 2;
   }
   std::printf("COM%u\t%s\n", *number, path.c_str());
@@ -62,9 +63,7 @@ int Run(const std::vector<std::string>& args) {
   Options given;
   std::string problem;
   if (!given.Parse(args, {.valued = {"map"}}, problem)) return Usage(problem);
-  SettingsStore store(SettingsStore::DefaultPath());
-  if (!store.LoadError().empty())
-    std::fprintf(stderr, "ostrevia-cli ports: %s\n", store.LoadError().c_str());
+  SettingsStore& store = UserSettings();
   if (given.Has("map")) return Map(store, given.Value("map"));
 
   PortMap map(store);

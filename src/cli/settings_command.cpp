@@ -47,11 +47,11 @@ int RunSettings(const std::vector<std::string>& args) {
   translation.Load(TranslationFilePath());
   const SettingsNames names = SettingsNamesFrom(translation);
 
-  SettingsStore store(SettingsStore::DefaultPath());
-  if (!store.LoadError().empty()) std::fprintf(stderr, "ostrevia-cli settings: %s\n", store.LoadError().c_str());
+  SettingsStore& store = UserSettings();
   OpenProgramKey(store, names);
   if (!store.KeyExists(settings_names::kProgramKey)) {
-    std::fprintf(stderr, "ostrevia-cli settings: the settings store %s cannot be created\n", store.FilePath().c_str());
+    std::fprintf(stderr, "ostrevia-cli settings: the settings store %s cannot be created (%s)\n",
+                 store.FilePath().c_str(), store.WriteError().c_str());
     return 1;
   }
   const PreferenceState prefs = LoadPreferences(store, names);

@@ -291,6 +291,26 @@ TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSayNoth
   EXPECT_TRUE(messages_.isEmpty());
 }
 
+TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
+  const std::string damaged =
+      "Windows Registry Editor Version 5.00\n[Software\\Kova\\Ostrevia\\Settings\\Communication]\n"
+      "\"Port\"=dword:00000000\n\"Baud\"=\"19200\"\n\"Timeout\"=dword:00000096\n\"Parity\"=dword:00000002\n"
+      "\"Note\"=qword:5\n";
+  fixture::WriteText(SettingsStore::DefaultPath(), damaged);
+  Form().FormShow();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].contains("line 7: \"Note\": unknown value type")) << messages_[0].toStdString();
+  EXPECT_TRUE(messages_[0].contains(QString::fromStdString(SettingsStore::DefaultPath() + ".damaged")));
+  EXPECT_EQ(form_->State().Communication.Baud, "19200");
+  EXPECT_EQ(form_->State().Communication.Parity, 2);
+  EXPECT_EQ(fixture::ReadText(SettingsStore::DefaultPath() + ".damaged"), damaged);
+
+  messages_.clear();
+  Form().FormShow();
+  EXPECT_TRUE(messages_.isEmpty());
+  EXPECT_EQ(form_->State().Communication.Baud, "19200");
+}
+
 TEST_F(MainWindow, TranslationReplacesCaptionsHintsAndTheAutoCommName) {
   std::string file;
   for (int n = 0; n < 307; ++n) file += "L" + std::to_string(n) + "\r\n";

@@ -280,6 +280,39 @@ TEST_F(PreferencesTest, UnreadableCommunicationValuesFallBackByGroup) {
   }
 }
 
+// A line of the file that cannot be read is a value whose read fails, not a missing one: it takes the
+// fallback, at the start that finds the damage and at the next ones.
+TEST_F(PreferencesTest, UnreadableLinesTakeTheFallbacksOfAFailedRead) {
+  const std::string prefs =
+      "\"Graph\"=qword:1\n\"Grid\"=dword:xyz\n\"Scale\"=hex:0g\n\"AutoComm\"=dword:\n\"Cor\"=\"red\n"
+      "\"Largura\"=qword:2\n\"Linha Pontilhada\"=qword:0\n\"Window Size\"=hex:zz\n";
+  const std::string comm =
+      "\"Port\"=dword:00000002\n\"Baud\"=\"38400\"\n\"Timeout\"=dword:000000c8\n\"Parity\"=dword:00000001\n"
+      "\"Address1\"=\"1\"\n\"Label1\"=\"A\"\n\"Address2\"=\"2\"\n\"Label2\"=\"B\n";
+  PreferenceState fallbacks = Zeroed();
+  fallbacks.ChartColor = 0xFFFFFF;
+  fallbacks.GridColor = 0x808080;
+  fallbacks.AutoComm = true;
+  fallbacks.AlarmColor = 0x0000FF;
+  fallbacks.AlarmWidth = 2;
+  fallbacks.AlarmDotted = true;
+  WriteText(path_, kHeader + kPrefsSection + prefs + kCommSection + comm);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const SettingsStore store(path_);
+    EXPECT_EQ(store.FoundDamage(), start == 1) << store.LoadError();
+    ExpectPreferences(LoadPreferences(store, names_), fallbacks);
+    const CommunicationSettings read = LoadCommunicationSettings(store);
+    EXPECT_EQ(read.Baud, "38400");
+    EXPECT_EQ(read.Rows[0].Address + read.Rows[0].Label, "1A");  // the missing "Device1" leaves its cell empty
+    EXPECT_EQ(read.Rows[1].Address + read.Rows[1].Label, "");    // the unreadable "Label2" empties its row
+  }
+  // An unreadable "Timeout" resets its group as a failed read does.
+  WriteText(path_, kHeader + kCommSection + "\"Port\"=dword:00000002\n\"Baud\"=\"38400\"\n\"Timeout\"=dword:-1\n"
+                                            "\"Parity\"=dword:00000001\n");
+  EXPECT_EQ(LoadCommunicationSettings(SettingsStore(path_)).Baud, "9600");
+}
+
 TEST_F(PreferencesTest, WritersReportAStoreThatCannotBeWritten) {
   WriteText(folder_ / "plain", "x");
   SettingsStore store((folder_ / "plain" / "ostrevia.reg").string());
@@ -378,6 +411,35 @@ TEST_F(MigrationTest, ReadsAutoCommUnderTheTranslatedName) {
   OpenProgramKey(store, translated, ini);
   EXPECT_EQ(store.ReadInteger(kPrefsKey, "Comunicação"), 0);
   EXPECT_FALSE(store.ReadValue(kPrefsKey, "AutoComm").has_value());
+}
+
+// A damaged store was a store in use: the legacy file is not read over what it kept, at this start or a later one.
+TEST_F(MigrationTest, ADamagedStoreIsNeverMigratedAgain) {
+  const std::string iniText = "[Preferencias]\r\nGrafico=255\r\n[Communication]\r\nBaud=2400\r\n";
+  const struct {
+    const char* what;
+    std::string store;
+    uint32_t chartColor;  // what the preferences read afterwards
+  } cases[] = {
+      {"one unreadable value", kHeader + kPrefsSection + "\"Graph\"=dword:00000010\n\"Note\"=qword:5\n", 0x10},
+      {"nothing readable", "\x89PNG\r\n\x1a\n binary", 0xFFFFFF},
+      {"empty", "", 0xFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    const std::string ini = WriteIni(iniText);
+    WriteText(path_, c.store);
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      SettingsStore store(path_);
+      OpenProgramKey(store, names_, ini);
+      EXPECT_EQ(LoadPreferences(store, names_).ChartColor, c.chartColor);
+      EXPECT_EQ(LoadCommunicationSettings(store).Baud, "9600");
+      EXPECT_TRUE(SettingsStore(path_).KeyExists("\\Software\\Kova\\Ostrevia\\Settings"));
+    }
+  }
 }
 
 TEST_F(MigrationTest, AStoreThatCannotBeWrittenMigratesLater) {

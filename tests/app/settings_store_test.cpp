@@ -114,6 +114,11 @@ TEST_F(SettingsStoreTest, ReadsOtherSpellingsOfTheSyntax) {
          EXPECT_EQ(s.ReadString("K", "E"), "A");
          EXPECT_EQ(s.ReadInteger("K", "D"), 0x201);
        }},
+      {"the largest hex value type is kept as bytes", header + "[K]\n\"b\"=hex(ffffffff):00\n\"c\"=hex(7fffffff):01\n",
+       [](const SettingsStore& s) {
+         EXPECT_EQ(s.ReadBinary("K", "b"), std::vector<uint8_t>{0});
+         EXPECT_EQ(s.ReadBinary("K", "c"), std::vector<uint8_t>{1});
+       }},
       {"default value and blanks around =", header + "[K]\n@ = \"d\"\n\"x\" =  dword:00000001 \n",
        [](const SettingsStore& s) {
          EXPECT_EQ(s.ReadString("K", ""), "d");
@@ -186,58 +191,86 @@ TEST_F(SettingsStoreTest, ABatchReplacesTheFileOnceAtTheEnd) {
   EXPECT_EQ(reopened.ReadString("K", "B"), "x");
 }
 
+// A way to make the file impossible to replace, and to undo it.
+struct WriteFault {
+  const char* what;
+  std::function<void()> apply;
+  std::function<void()> undo;
+};
+
 // A write that cannot replace the file leaves the old file whole and memory as the file is.
+void ExpectAFailedWriteKeepsTheOldFileAndMemory(const std::string& path, const WriteFault& fault) {
+  SCOPED_TRACE(fault.what);
+  const fs::path folder = fs::path(path).parent_path();
+  fs::remove(path);
+  SettingsStore store(path);
+  ASSERT_TRUE(store.WriteInteger("K", "A", 1));
+  const std::string before = ReadText(path);
+  const std::string big(10000, 'x');
+  fault.apply();
+  const bool single = store.WriteString("K", "Big", big);
+  const std::string why = store.WriteError();
+  store.BeginBatch();
+  store.WriteInteger("K", "A", 2);
+  store.WriteString("K", "Big", big);
+  const bool batch = store.CommitBatch();
+  fault.undo();
+  EXPECT_FALSE(single);
+  EXPECT_FALSE(batch);
+  EXPECT_NE(why.find(path), std::string::npos) << why;
+  EXPECT_EQ(ReadText(path), before);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"ostrevia.reg"});  // no temporary file left
+  EXPECT_EQ(store.ReadInteger("K", "A"), 1);
+  EXPECT_FALSE(store.ReadString("K", "Big"));
+  ASSERT_TRUE(store.WriteInteger("K", "C", 3));  // once the fault is gone, the store goes on
+  EXPECT_EQ(SettingsStore(path).ValueNames("K"), (std::vector<std::string>{"A", "C"}));
+}
+
+// Faults that can be made by any user, root too.
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
-  struct Fault {
-    const char* what;
-    std::function<bool()> apply;  // false: the fault cannot be made here
-    std::function<void()> undo;
-  };
-  rlimit savedLimit{};
-  getrlimit(RLIMIT_FSIZE, &savedLimit);
-  const Fault faults[] = {
-      {"read-only folder",
-       [&] {
-         if (geteuid() == 0) return false;  // permissions do not bind root
-         fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-         return true;
-       },
-       [&] { fs::permissions(folder_, fs::perms::owner_all); }},
+  const fs::path storeFolder = folder_ / "store";
+  const fs::path movedFolder = folder_ / "moved";
+  fs::create_directory(storeFolder);
+  rlimit savedSize{}, savedFiles{};
+  getrlimit(RLIMIT_FSIZE, &savedSize);
+  getrlimit(RLIMIT_NOFILE, &savedFiles);
+  const WriteFault faults[] = {
       {"full disk (file size limit)",
        [&] {
          signal(SIGXFSZ, SIG_IGN);
-         rlimit limit = savedLimit;
+         rlimit limit = savedSize;
          limit.rlim_cur = 4096;
-         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
        },
-       [&] { setrlimit(RLIMIT_FSIZE, &savedLimit); }},
+       [&] { setrlimit(RLIMIT_FSIZE, &savedSize); }},
+      {"no file can be opened",
+       [&] {
+         const int lowestFree = dup(0);
+         close(lowestFree);
+         rlimit limit = savedFiles;
+         limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+       },
+       [&] { setrlimit(RLIMIT_NOFILE, &savedFiles); }},
+      {"a file where the folder should be",
+       [&] {
+         fs::rename(storeFolder, movedFolder);
+         WriteText(storeFolder.string(), "not a folder");
+       },
+       [&] {
+         fs::remove(storeFolder);
+         fs::rename(movedFolder, storeFolder);
+       }},
   };
-  const std::string big(10000, 'x');
-  for (const auto& fault : faults) {
-    SCOPED_TRACE(fault.what);
-    fs::remove(path_);
-    SettingsStore store(path_);
-    ASSERT_TRUE(store.WriteInteger("K", "A", 1));
-    const std::string before = ReadText(path_);
-    if (!fault.apply()) {
-      std::printf("skipped: %s cannot be made here\n", fault.what);
-      continue;
-    }
-    const bool single = store.WriteString("K", "Big", big);
-    store.BeginBatch();
-    store.WriteInteger("K", "A", 2);
-    store.WriteString("K", "Big", big);
-    const bool batch = store.CommitBatch();
-    fault.undo();
-    EXPECT_FALSE(single);
-    EXPECT_FALSE(batch);
-    EXPECT_EQ(ReadText(path_), before);
-    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"ostrevia.reg"});  // no temporary file left
-    EXPECT_EQ(store.ReadInteger("K", "A"), 1);
-    EXPECT_FALSE(store.ReadString("K", "Big"));
-    ASSERT_TRUE(store.WriteInteger("K", "C", 3));  // once the fault is gone, the store goes on
-    EXPECT_EQ(SettingsStore(path_).ValueNames("K"), (std::vector<std::string>{"A", "C"}));
-  }
+  for (const auto& fault : faults)
+    ExpectAFailedWriteKeepsTheOldFileAndMemory((storeFolder / "ostrevia.reg").string(), fault);
+}
+
+TEST_F(SettingsStoreTest, AReadOnlyFolderKeepsTheOldFileAndMemory) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; a file in the folder's place stands for it";
+  ExpectAFailedWriteKeepsTheOldFileAndMemory(
+      path_, {"read-only folder", [&] { fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec); },
+              [&] { fs::permissions(folder_, fs::perms::owner_all); }});
 }
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedRefusesWrites) {
@@ -258,23 +291,93 @@ TEST_F(SettingsStoreTest, CreatesItsFolderPrivately) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+// Every line that reads is kept, the file is copied aside once and rewritten with what was read.
+TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
   const std::string header = "Windows Registry Editor Version 5.00\n";
+  const std::string good = "[K]\n\"A\"=dword:00000001\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+    std::vector<std::string> keptInK, keptInL;  // the value names that stay in K and L
+    std::vector<std::string> typeless;         // those of them whose data could not be read
+  } cases[] = {
+      {"unknown type", header + good + "\"Note\"=qword:5\n\"B\"=\"x\"\n", "line 4: \"Note\": unknown value type",
+       {"A", "Note", "B"}, {}, {"Note"}},
+      {"no header", good + "[L]\n\"C\"=\"y\"\n", "line 1: no \"Windows Registry Editor Version 5.00\" header", {"A"},
+       {"C"}, {}},
+      {"another header in its place", "REGEDIT4\n" + good,
+       "1 line could not be read (line 1: no \"Windows Registry Editor Version 5.00\" header)", {"A"}, {}, {}},
+      {"value before any key", header + "\"Z\"=dword:00000001\n" + good, "line 2: value outside a key", {"A"}, {}, {}},
+      {"unterminated text", header + good + "\"T\"=\"abc\n\"B\"=\"x\"\n", "line 4: \"T\": unreadable text value",
+       {"A", "T", "B"}, {}, {"T"}},
+      {"dword too long", header + good + "\"D\"=dword:123456789\n", "line 4: \"D\": unreadable dword value",
+       {"A", "D"}, {}, {"D"}},
+      {"no = after the name", header + good + "\"E\" dword:00000001\n", "line 4: \"E\": no \"=\" after the value name",
+       {"A", "E"}, {}, {"E"}},
+      {"a readable value made unreadable later", header + good + "\"A\"=dword:\n", "line 4: \"A\": unreadable dword",
+       {"A"}, {}, {"A"}},
+      {"broken hex over two lines", header + good + "\"H\"=hex:01,\\\n  0g\n\"B\"=\"x\"\n",
+       "line 4: \"H\": unreadable hex data", {"A", "H", "B"}, {}, {"H"}},
+      {"hex continued past the end", header + good + "\"H\"=hex:01,\\\n", "line 4: \"H\": unreadable hex data",
+       {"A", "H"}, {}, {"H"}},
+      {"unterminated name", header + good + "\"N=dword:00000001\n", "line 4: unterminated value name", {"A"}, {}, {}},
+      {"stray line", header + good + "Graph=1\n\"B\"=\"x\"\n", "line 4: neither a key nor a value", {"A", "B"}, {},
+       {}},
+      {"unterminated key loses its values only", header + good + "[L\n\"C\"=\"y\"\n[L]\n\"D\"=\"z\"\n",
+       "line 4: unterminated key line", {"A"}, {"D"}, {}},
+      {"a key deletion", header + good + "[-L]\n\"C\"=\"y\"\n", "line 4: key deletions are not settings", {"A"}, {},
+       {}},
+      {"several lines", header + good + "x\ny\n\"B\"=\"x\"\nz\nw\n",
+       "4 lines could not be read (line 4: neither a key nor a value; line 5: neither a key nor a value; line 7: "
+       "neither a key nor a value; and 1 more)",
+       {"A", "B"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    WriteText(path_, c.text);
+    const SettingsStore store(path_);
+    EXPECT_TRUE(store.FoundDamage());
+    EXPECT_NE(store.LoadError().find(path_ + ": damaged, "), std::string::npos) << store.LoadError();
+    EXPECT_NE(store.LoadError().find(c.reason), std::string::npos) << store.LoadError();
+    EXPECT_NE(store.LoadError().find("kept as " + path_ + ".damaged"), std::string::npos) << store.LoadError();
+    EXPECT_EQ(store.ValueNames("K"), c.keptInK);
+    EXPECT_EQ(store.ValueNames("L"), c.keptInL);
+    for (const std::string& name : c.typeless) {
+      EXPECT_EQ(store.ReadValue("K", name)->type, RegType::None) << name;
+      EXPECT_FALSE(store.ReadInteger("K", name) || store.ReadString("K", name) || store.ReadBinary("K", name)) << name;
+    }
+    EXPECT_EQ(ReadText(path_ + ".damaged"), c.text);
+    // The file now holds what was read, so the next start finds nothing to tell.
+    EXPECT_EQ(ReadText(path_), store.ToText());
+    const SettingsStore next(path_);
+    EXPECT_EQ(next.LoadError(), "");
+    EXPECT_FALSE(next.FoundDamage());
+    EXPECT_EQ(next.ValueNames("K"), c.keptInK);
+    for (const std::string& name : c.typeless) EXPECT_EQ(next.ReadValue("K", name)->type, RegType::None) << name;
+    EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"ostrevia.reg", "ostrevia.reg.damaged"}));
+  }
+  // A second damaged file does not replace the copy of the first one.
+  WriteText(path_, header + good + "junk\n");
+  const SettingsStore again(path_);
+  EXPECT_EQ(ReadText(path_ + ".damaged.1"), header + good + "junk\n");
+  EXPECT_NE(ReadText(path_ + ".damaged"), ReadText(path_ + ".damaged.1"));
+  EXPECT_EQ(again.ReadInteger("K", "A"), 1);
+}
+
+// A file with nothing to read in it, or too large to be one, goes aside whole and the store starts empty.
+TEST_F(SettingsStoreTest, AnEmptyOrOversizedFileIsMovedAside) {
+  const std::string header = "Windows Registry Editor Version 5.00\n[K]\n";
+  const size_t cap = 16u << 20;  // 16 MB
   const struct {
     const char* what;
     std::string text;
     const char* reason;
   } cases[] = {
-      {"no header", "[K]\n\"A\"=dword:1\n", "header"},
-      {"empty file", "", "empty"},
-      {"value before any key", header + "\"A\"=dword:00000001\n", "line 2"},
-      {"unterminated text", header + "[K]\n\"A\"=\"abc\n", "line 3"},
-      {"dword too long", header + "[K]\n\"A\"=dword:123456789\n", "line 3"},
-      {"broken hex", header + "[K]\n\"A\"=hex:0g\n", "line 3"},
-      {"hex continued past the end", header + "[K]\n\"A\"=hex:01,\\\n", "hex"},
-      {"unknown type", header + "[K]\n\"A\"=qword:1\n", "line 3"},
-      {"stray line", header + "[K]\nGraph=1\n", "line 3"},
-      {"unterminated key", header + "[K\n", "line 2"},
+      {"empty file", "", "the file is empty"},
+      {"one byte over 16 MB", header + std::string(cap + 1 - header.size(), ';'), "larger than 16 MB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,28 +385,65 @@ TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     fs::create_directory(folder_);
     WriteText(path_, c.text);
     SettingsStore store(path_);
+    EXPECT_TRUE(store.FoundDamage());
     EXPECT_NE(store.LoadError().find(c.reason), std::string::npos) << store.LoadError();
-    EXPECT_NE(store.LoadError().find(path_ + ".damaged"), std::string::npos) << store.LoadError();
     EXPECT_TRUE(store.SubkeyNames("").empty());
     EXPECT_FALSE(fs::exists(path_));
-    EXPECT_EQ(ReadText(path_ + ".damaged"), c.text);
+    EXPECT_EQ(fs::file_size(path_ + ".damaged"), c.text.size());
     EXPECT_TRUE(store.WriteInteger("K", "B", 2));
     EXPECT_EQ(SettingsStore(path_).ReadInteger("K", "B"), 2);
   }
-  // A second damaged file does not replace the first one kept aside.
-  WriteText(path_, "garbage");
-  SettingsStore again(path_);
-  EXPECT_EQ(ReadText(path_ + ".damaged.1"), "garbage");
-  EXPECT_FALSE(ReadText(path_ + ".damaged").empty());
+  // A file of exactly 16 MB is a settings file.
+  fs::remove_all(folder_);
+  fs::create_directory(folder_);
+  WriteText(path_, header + std::string(cap - header.size() - 1, ';') + "\n");
+  const SettingsStore atCap(path_);
+  EXPECT_EQ(atCap.LoadError(), "");
+  EXPECT_TRUE(atCap.KeyExists("K"));
 }
 
-TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAlone) {
-  fs::create_directory(path_);  // something that opens but does not read
+// The writer refuses a file the reader would refuse, and says so.
+TEST_F(SettingsStoreTest, AStoreAboveTheSizeCapIsNotWritten) {
+  const size_t cap = 16u << 20;  // 16 MB
   SettingsStore store(path_);
-  EXPECT_NE(store.LoadError().find("cannot be read"), std::string::npos) << store.LoadError();
-  EXPECT_FALSE(store.WriteInteger("K", "A", 1));
-  EXPECT_TRUE(fs::is_directory(path_));
-  EXPECT_FALSE(fs::exists(path_ + ".damaged"));
+  ASSERT_TRUE(store.WriteString("K", "V", ""));
+  const std::string before = ReadText(path_);
+  const size_t room = cap - before.size();  // the text of "V" may grow by this much
+  EXPECT_FALSE(store.WriteString("K", "V", std::string(room + 1, 'x')));
+  EXPECT_NE(store.WriteError().find("more than 16 MB"), std::string::npos) << store.WriteError();
+  EXPECT_EQ(ReadText(path_), before);
+  EXPECT_EQ(store.ReadString("K", "V"), "");
+  // Binary data grows threefold in the file: the reader's own count decides.
+  EXPECT_FALSE(store.WriteBinary("K", "B", std::vector<uint8_t>(room / 3 + 1)));
+  ASSERT_TRUE(store.WriteString("K", "V", std::string(room, 'x')));
+  EXPECT_EQ(store.WriteError(), "");
+  EXPECT_EQ(fs::file_size(path_), cap);
+  const SettingsStore reread(path_);
+  EXPECT_EQ(reread.LoadError(), "");
+  EXPECT_EQ(reread.ReadString("K", "V")->size(), room);
+}
+
+// Something in the file's place that is not a settings file to read: left as it is, nothing written.
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAlone) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(path_); }},
+      {"a FIFO, which would hold the open", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", path_); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    c.make();
+    SettingsStore store(path_);
+    EXPECT_NE(store.LoadError().find("cannot be read (not a regular file)"), std::string::npos) << store.LoadError();
+    EXPECT_FALSE(store.WriteInteger("K", "A", 1));
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"ostrevia.reg"});
+    EXPECT_FALSE(fs::is_regular_file(path_));
+  }
 }
 
 TEST_F(SettingsStoreTest, TextRoundTripIsStable) {
@@ -318,6 +458,8 @@ TEST_F(SettingsStoreTest, TextRoundTripIsStable) {
        header + "\n[HKEY_CURRENT_USER\\-x]\n"},
       {"a key named like the root", header + "[HKEY_CURRENT_USER\\hkey_current_user\\y]\n",
        header + "\n[HKEY_CURRENT_USER\\hkey_current_user]\n\n[HKEY_CURRENT_USER\\hkey_current_user\\y]\n"},
+      {"values of no type", header + "[K]\n\"n\"=hex(0):\n\"m\"=hex(0):01,02\n",
+       header + "\n[K]\n\"n\"=hex(0):\n\"m\"=hex(0):01,02\n"},
       {"an unknown escape keeps its backslash", header + "[K]\n\"a\\q\"=\"\\w\"\n",
        header + "\n[K]\n\"a\\\\q\"=\"\\\\w\"\n"},
   };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/programs.h"
@@ -21,8 +22,8 @@ class SettingsCliTest : public testing::Test {
  protected:
   void SetUp() override { fs::create_directories(home_); }
 
-  ProgramRun Settings(const fs::path& program) const {
-    return RunProgram(program, {"settings"},
+  ProgramRun Settings(const fs::path& program, const std::vector<std::string>& args = {"settings"}) const {
+    return RunProgram(program, args,
                       {{"XDG_CONFIG_HOME", std::nullopt},
                        {"OSTREVIA_CONFIG_DIR", config_.string()},
                        {"HOME", home_.string()}});
@@ -128,6 +129,35 @@ TEST_F(SettingsCliTest, ADamagedStoreIsReportedAndKeptAside) {
   ExpectHas(run.err, "damaged");
   ExpectHas(run.out, "\"settingsLoadError\": \"" + (config_ / "ostrevia.reg").string() + ": damaged");
   EXPECT_EQ(ReadText(config_ / "ostrevia.reg.damaged"), "REGEDIT4\n[x]\n");
+}
+
+// Whichever command opens a damaged store first tells it, in one line, and keeps what reads; the next run
+// is silent.
+TEST_F(SettingsCliTest, ADamagedStoreIsToldOnceByTheFirstCommand) {
+  const std::string damaged =
+      "Windows Registry Editor Version 5.00\n[Software\\Kova\\Ostrevia\\Settings\\Preferences]\n"
+      "\"Graph\"=dword:00000010\n\"Note\"=qword:5\n";
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"settings"}, {"ports"}}) {
+    SCOPED_TRACE(command[0]);
+    fs::remove_all(config_);
+    fs::create_directories(config_);
+    WriteText(config_ / "ostrevia.reg", damaged);
+    const ProgramRun first = Settings(cli_, command);
+    EXPECT_EQ(first.status, 0) << first.err;
+    const std::string file = (config_ / "ostrevia.reg").string();
+    const std::string told = "ostrevia-cli: " + file + ": damaged, 1 line could not be read (line 4: \"Note\": "
+                             "unknown value type); the settings there take their defaults; the damaged file is kept "
+                             "as " + file + ".damaged\n";
+    EXPECT_EQ(first.err.substr(0, told.size()), told);
+    EXPECT_EQ(first.err.find("damaged", told.size()), std::string::npos) << first.err;
+    EXPECT_EQ(ReadText(config_ / "ostrevia.reg.damaged"), damaged);
+
+    const ProgramRun next = Settings();
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    ExpectHas(next.out, "\"settingsLoadError\": \"\"");
+    ExpectHas(next.out, "\"ChartColor\": 16,");
+  }
 }
 
 }  // namespace
