@@ -161,9 +161,9 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
 
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame) {
   frame.crc = 0xFFFF;
-  link.Purge();
   const size_t length = BuildRequest(params, kind, frame.transmit);
   if (length == 0) return 6;
+  link.Purge(frame.transmit, length);
   frame.crc = Crc16(frame.transmit, length - 2);
   const ReplyShape shape = ShapeOf(params);
   frame.expected = shape.echoLength + shape.replyLength;
@@ -174,10 +174,14 @@ int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind k
     const size_t received = link.ReceiveReply(frame.transmit, length, shape.replyLength, frame.receive, kReceiveArea);
     status = ValidateReply(params, frame.receive, received, shape.replyLength);
   }
-  // Whatever the device still sends for this request must not be taken for the reply to the next one:
-  // a reply that did not come whole is waited for once more as long as it was waited for.
-  if (status == 8) link.MarkUnsettled(std::chrono::milliseconds(ReadBudgetMs(link.Timeouts(), frame.expected)));
-  else if (status != 0) link.MarkUnsettled();
+  // Whatever the device still sends for this request must not be taken for the reply to another one.
+  if (status == 0) {
+    link.NoteAnswered(frame.transmit, length);
+  } else if (status == 8) {
+    link.MarkReplyOwed(frame.transmit, length, std::chrono::milliseconds(ReadBudgetMs(link.Timeouts(), frame.expected)));
+  } else {
+    link.MarkUnsettled();
+  }
   return status;
 }
 

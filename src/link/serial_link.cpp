@@ -178,7 +178,8 @@ int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
   baud_ = baud;
   openedLine_ = line;
   timeouts_ = TimeoutsFor(baud, line.Timeout);
-  lastReceived_ = lastActivity_ = owedUntil_ = {};
+  lastReceived_ = lastActivity_ = requestStart_ = {};
+  owed_.clear();
   unsettled_ = adapterEchoes_ = false;
   return 0;
 }
@@ -219,14 +220,53 @@ std::chrono::milliseconds SerialLink::SettleTime() const {
   return std::chrono::milliseconds(std::max(openedLine_.Timeout, 0) + timeouts_.gapMs);
 }
 
-void SerialLink::MarkUnsettled(std::chrono::milliseconds owedFor) {
-  const auto now = Clock::now();
-  unsettled_ = true;
-  lastActivity_ = std::max(lastActivity_, now);
-  if (owedFor.count() > 0) owedUntil_ = std::max(owedUntil_, now + owedFor + SettleTime());
+bool SerialLink::OwedReply::Is(const uint8_t* other, size_t otherLength) const {
+  return otherLength == length && std::memcmp(request, other, length) == 0;
 }
 
-void SerialLink::SettleLine() {
+bool SerialLink::OwedReply::Blocks(const uint8_t* next, size_t nextLength) const {
+  if (next == nullptr) return true;
+  return nextLength > 0 && next[0] == request[0] && !Is(next, nextLength);
+}
+
+void SerialLink::MarkUnsettled() {
+  unsettled_ = true;
+  lastActivity_ = std::max(lastActivity_, Clock::now());
+}
+
+void SerialLink::MarkReplyOwed(const uint8_t* request, size_t length, std::chrono::milliseconds budget) {
+  MarkUnsettled();
+  if (length == 0 || length > sizeof(OwedReply::request)) return;
+  const auto until = Clock::now() + budget + SettleTime();
+  for (OwedReply& o : owed_) {
+    if (o.Is(request, length)) {  // a retry that failed too: the earliest sending, the latest deadline
+      o.until = std::max(o.until, until);
+      return;
+    }
+  }
+  if (owed_.size() == kMostOwed) {
+    owed_.erase(std::min_element(owed_.begin(), owed_.end(),
+                                 [](const OwedReply& x, const OwedReply& y) { return x.until < y.until; }));
+  }
+  OwedReply o;
+  std::memcpy(o.request, request, length);
+  o.length = length;
+  o.since = requestStart_;
+  o.until = until;
+  owed_.push_back(o);
+}
+
+void SerialLink::NoteAnswered(const uint8_t* request, size_t length) {
+  const auto now = Clock::now();
+  for (OwedReply& o : owed_) {
+    if (!o.Is(request, length)) continue;
+    const auto latency = now - o.since;
+    o.since = requestStart_;
+    o.until = std::max(o.until, requestStart_ + latency + SettleTime());
+  }
+}
+
+void SerialLink::SettleLine(const uint8_t* next, size_t nextLength) {
   if (fd_ < 0) return;
   const auto quiet = SettleTime();
   uint8_t sink[512];
@@ -235,13 +275,16 @@ void SerialLink::SettleLine() {
     if (n > 0) {
       strayBytes_ += static_cast<uint64_t>(n);
       lastReceived_ = lastActivity_ = Clock::now();
-      owedUntil_ = {};  // what was owed has come; the quiet after it is what counts now
+      owed_.clear();  // what was owed has come; the quiet after it is what counts now
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (n < 0 && errno != EAGAIN)) break;  // the port is gone: nothing more can come
+    auto until = lastActivity_ + quiet;
+    for (const OwedReply& o : owed_) {
+      if (o.Blocks(next, nextLength)) until = std::max(until, o.until);
+    }
     const auto now = Clock::now();
-    const auto until = std::max(lastActivity_ + quiet, owedUntil_);
     if (now >= until) break;
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
@@ -251,10 +294,11 @@ void SerialLink::SettleLine() {
     if (ready > 0 && (p.revents & POLLIN) == 0) break;  // hung up or failed
   }
   unsettled_ = false;
-  owedUntil_ = {};
+  const auto now = Clock::now();
+  std::erase_if(owed_, [&](const OwedReply& o) { return o.until <= now; });
 }
 
-void SerialLink::Purge() {
+void SerialLink::Purge(const uint8_t* next, size_t nextLength) {
   if (fd_ < 0) return;
   // Bytes still waiting came after the last exchange: nobody asked for them, and more may follow.
   int pending = 0;
@@ -262,7 +306,11 @@ void SerialLink::Purge() {
     lastReceived_ = lastActivity_ = Clock::now();
     unsettled_ = true;
   }
-  if (unsettled_) SettleLine();
+  const auto now = Clock::now();
+  const bool owedBlocks = std::any_of(owed_.begin(), owed_.end(), [&](const OwedReply& o) {
+    return o.until > now && o.Blocks(next, nextLength);
+  });
+  if (unsettled_ || owedBlocks) SettleLine(next, nextLength);
   (void)::tcflush(fd_, TCIOFLUSH);
 }
 
@@ -275,6 +323,7 @@ void SerialLink::WaitSilence() {
 bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
   if (fd_ < 0) return false;
   WaitSilence();
+  requestStart_ = Clock::now();
   if (direction_ == DirectionControl::ManualRts) SetRts(true);
   size_t written = 0;
   bool ok = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrevia {
 
@@ -108,18 +109,25 @@ class SerialLink {
   const LineSettings& OpenedLine() const { return openedLine_; }
   DirectionControl Direction() const { return direction_; }
 
-  // Discards what is queued for transmission and every byte already received. After an exchange that
-  // did not end with a whole valid reply, or when bytes came that nobody asked for, it first waits for the
-  // line to settle (SettleLine): a reply that comes after its time-out must not be taken for the next one.
-  void Purge();
-  // Marks the last exchange as failed: the next Purge settles the line first. `owedFor`: the reply did
-  // not come whole and may still be on its way; until a byte of it shows up, the line counts as settled
-  // only once this long has passed (the exchange's own read budget, say) on top of the settle time.
-  void MarkUnsettled(std::chrono::milliseconds owedFor = std::chrono::milliseconds{0});
+  // Discards what is queued for transmission and every byte already received, before `next` (the request
+  // about to go out) is sent. After an exchange that did not end with a whole valid reply, when bytes came
+  // that nobody asked for, or while a reply is owed that could pass for the reply to `next`, it first
+  // waits for the line to settle (SettleLine): a reply that comes after its time-out must not be taken for
+  // the reply to another request.
+  void Purge(const uint8_t* next = nullptr, size_t nextLength = 0);
+  // Marks the last exchange as failed: the next Purge settles the line first.
+  void MarkUnsettled();
+  // The reply to `request` did not come whole within `budget` and may still be on its way. Until a byte
+  // of it shows up, or the budget has passed once more after the settle time, another request to the same
+  // address is not sent: its reply could not be told from this one. A retry of the same request may go.
+  void MarkReplyOwed(const uint8_t* request, size_t length, std::chrono::milliseconds budget);
+  // `request` got a valid reply. When an earlier attempt of it was owed, the reply taken may have been
+  // that attempt's, and this one's may still come, as late as the one taken: it is owed in turn.
+  void NoteAnswered(const uint8_t* request, size_t length);
   // Discards what comes until the line has been quiet for the settle time (Timeout + the byte gap of the
-  // baud) and no reply is owed any more, counting every byte as stray. Returns at once when the line has
-  // been quiet that long already.
-  void SettleLine();
+  // baud) and no reply is owed that could pass for the reply to `next` (with none: no reply at all),
+  // counting every byte as stray. Returns at once when the line has been quiet that long already.
+  void SettleLine(const uint8_t* next = nullptr, size_t nextLength = 0);
   std::chrono::milliseconds SettleTime() const;
   // Bytes that came when no reply was awaited: late replies, noise, bytes past a reply's end. Callers
   // that must know a series of exchanges was clean (a download before an erase) compare two readings.
@@ -157,7 +165,17 @@ class SerialLink {
   std::string openError_;
   std::chrono::steady_clock::time_point lastReceived_{};  // the last byte that came, for the silence
   std::chrono::steady_clock::time_point lastActivity_{};  // the end of the last exchange or byte
-  std::chrono::steady_clock::time_point owedUntil_{};     // an owed reply is given up on then
+  // Replies that did not come whole: the request, when it was sent, and when it is given up on.
+  struct OwedReply {
+    uint8_t request[32] = {};
+    size_t length = 0;
+    std::chrono::steady_clock::time_point since{}, until{};
+    bool Is(const uint8_t* other, size_t otherLength) const;
+    bool Blocks(const uint8_t* next, size_t nextLength) const;
+  };
+  static constexpr size_t kMostOwed = 8;
+  std::vector<OwedReply> owed_;
+  std::chrono::steady_clock::time_point requestStart_{};  // when the last frame went out
   bool unsettled_ = false;
   bool adapterEchoes_ = false;  // this opening has seen the request's echo followed by a reply
   uint64_t strayBytes_ = 0;

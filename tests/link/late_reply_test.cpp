@@ -164,7 +164,7 @@ TEST(SpoiltEcho, TheReplyBehindItStillCounts) {
   const test::Bytes reply = test::WithCrc({kGeneric, 0x03, 0x02, 0x01, 0x2C});
   for (const size_t spoilt : {size_t{0}, size_t{3}, size_t{7}}) {
     SCOPED_TRACE("echo byte " + std::to_string(spoilt) + " spoilt");
-    peer.SetResponder([&](const test::Bytes& request) {
+    peer.SetResponder([spoilt, reply](const test::Bytes& request) {
       test::Bytes echo = request;
       echo[spoilt] ^= 0x10;
       echo.insert(echo.end(), reply.begin(), reply.end());
