@@ -124,7 +124,9 @@ TEST_F(HeadlessMonitoring, TwoRecordingMonitorsWriteWhatTheyChart) {
       ASSERT_TRUE(simulator_->SetRegister(2, 100, 2345));
       changedAt = n;
     }
-    if (changedAt != 0 && n >= changedAt + 2) break;
+    // Two records after the change, and the window has charted the new value (a poll step that waits
+    // out the silent device holds the network lock, and the window's update with it).
+    if (changedAt != 0 && n >= changedAt + 2 && seen(0, 0).count(23.45f)) break;
     const auto updates = session.UpdateWindows(Now());
     for (size_t w = 0; w < updates.size(); ++w)
       for (int k = 0; k < kMonitorPens; ++k)
