@@ -12,6 +12,7 @@
 #include "app/ole_datetime.h"
 #include "history/history_file.h"
 #include "history/history_format.h"
+#include "history/sample_arrays.h"
 
 namespace ostrevia {
 namespace {
@@ -124,7 +125,7 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
   if (capacity > UINT32_MAX) return Reject(record, invalidMessage);
   std::array<uint32_t, kDeviceChannels> counts{};
   for (int u = 0; u < usedCount; ++u) counts[usedSlots[u]] = static_cast<uint32_t>(capacity);
-  AllocateStorage(record, counts, layout.alarms);
+  AllocateSampleArrays(record, counts, layout.alarms);  // std::bad_alloc when they cannot fit
   if (usedCount == 0) return result;  // nothing to keep: the samples need not be walked
 
   // Per used slot: where its value sits in a sample, and what divides it.
