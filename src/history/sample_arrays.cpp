@@ -5,10 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace ostrevia {
@@ -20,6 +26,8 @@ std::string& MemInfoFile() {
 }
 
 constexpr uintptr_t kHugePage = 2u << 20;
+constexpr uint64_t kParallelFillBytes = 64u << 20;
+constexpr unsigned kFillHelpers = 4;
 
 // The whole huge pages inside [data, data + bytes) are asked to be backed by huge pages before the
 // first touch; the kernel may still decline.
@@ -36,6 +44,35 @@ void FreshArray(std::vector<T>& array, size_t n) {
   array.reserve(n);
   AdviseHugePages(array.data(), n * sizeof(T));
   array.resize(n);
+}
+
+// Runs job(0) .. job(count - 1) on the calling thread and up to `helpers` more; the first exception a
+// job throws is thrown again here once all have ended.
+void RunSideBySide(size_t count, unsigned helpers, const std::function<void(size_t)>& job) {
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::exception_ptr failure;
+  auto work = [&] {
+    for (size_t i; (i = next++) < count;) {
+      try {
+        job(i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned h = 0; h < helpers && h + 1 < count; ++h) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: fewer hands
+    }
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // Bytes the address-space limit still leaves this process; UINT64_MAX without a limit.
@@ -77,6 +114,8 @@ uint64_t AvailableMemory() {
 
 void UseMemInfoFile(std::string path) { MemInfoFile() = std::move(path); }
 
+
+
 void AllocateSampleArrays(Device& record, std::span<const uint32_t> counts, bool alarms) {
   const size_t n = std::min<size_t>(counts.size(), kDeviceChannels);
   const uint64_t perSample = sizeof(float) + (alarms ? sizeof(float) : 0) + sizeof(double);
@@ -86,13 +125,17 @@ void AllocateSampleArrays(Device& record, std::span<const uint32_t> counts, bool
   AllocateStorage(record, {});
   if (bytes > AvailableMemory()) throw std::bad_alloc();
   AllocateStorage(record, std::vector<uint32_t>(n, 0), alarms);
+  std::vector<std::function<void()>> fills;
   for (size_t k = 0; k < n; ++k) {
     record.SampleCount[k] = counts[k];
     if (counts[k] == 0) continue;
-    FreshArray(record.Values[k], counts[k]);
-    if (alarms) FreshArray(record.Alarms[k], counts[k]);
-    FreshArray(record.Times[k], counts[k]);
+    fills.push_back([&record, k, count = counts[k]] { FreshArray(record.Values[k], count); });
+    if (alarms) fills.push_back([&record, k, count = counts[k]] { FreshArray(record.Alarms[k], count); });
+    fills.push_back([&record, k, count = counts[k]] { FreshArray(record.Times[k], count); });
   }
+  const unsigned helpers =
+      bytes < kParallelFillBytes ? 0 : std::min(kFillHelpers, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  RunSideBySide(fills.size(), helpers, [&](size_t i) { fills[i](); });
 }
 
 }  // namespace ostrevia

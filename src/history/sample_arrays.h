@@ -22,7 +22,9 @@ uint64_t AvailableMemory();
 void UseMemInfoFile(std::string path);
 
 // AllocateStorage for a record about to be filled from a file, its large arrays asking for huge
-// pages. Throws std::bad_alloc, allocating nothing, when the arrays would not fit in AvailableMemory.
+// pages and, above 64 MiB in all, filled by a few threads side by side (filling fresh memory is bound
+// by what one core can write). Throws std::bad_alloc, allocating nothing, when the arrays would not
+// fit in AvailableMemory.
 void AllocateSampleArrays(Device& record, std::span<const uint32_t> counts, bool alarms);
 
 }  // namespace ostrevia
