@@ -109,6 +109,10 @@ bool HistoryStream::Sync(std::string* error) {
   return true;
 }
 
+void HistoryStream::StartWriteBack() {
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool ReplaceFile(const std::string& target,
                  const std::function<bool(const std::string& replacement, std::string* error)>& write,
                  std::string* error) {
