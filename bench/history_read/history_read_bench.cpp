@@ -245,4 +245,15 @@ BENCHMARK(BM_ExportToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// "--write-history PATH N" writes the file of N samples to PATH and ends (for run.sh's whole-process
+// timing); anything else runs the benchmarks.
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write-history") {
+    const std::string& made = HistoryPath(static_cast<uint32_t>(std::stoul(argv[3])));
+    return std::rename(made.c_str(), argv[2]) == 0 ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
