@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 runs=${2:-7}
-bin=$build/bin
+bin=${OSTREVIA_BIN_DIR:-$build/bin}  # set by scripts/bench.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostrevia-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -9,7 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 runs=${2:-20}
-bin=$build/bin
+bin=${OSTREVIA_BIN_DIR:-$build/bin}  # set by scripts/bench.sh
 config=$(mktemp -d)
 xvfb=
 cleanup() {
