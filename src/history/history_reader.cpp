@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -143,51 +145,108 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
                     layout.alarms ? record.Alarms[k].data() : nullptr, record.Times[k].data()});
   }
 
-  constexpr size_t kChunk = 1 << 20;
-  std::vector<uint8_t> buffer(std::min<uint64_t>(kChunk, length - start + layout.sampleSize));
+  // The file is read a chunk at a time on this thread, which also works out each sample's time in file
+  // order (embedded headers, year corrections and damage are decided there). The values of a chunk's
+  // samples go into their own range of the arrays: for a file of several chunks on a helper thread,
+  // up to kChunksInFlight at once, while the next chunk is read.
+  constexpr size_t kChunk = 4 << 20;
+  constexpr size_t kChunksInFlight = 4;
+  struct Chunk {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> offsets;  // where each sample kept from it begins in `bytes`
+    std::vector<double> times;      // its corrected time
+    uint32_t first = 0;             // the array index of its first sample
+  };
+  auto decode = [&plan](std::unique_ptr<Chunk> chunk) {
+    const size_t n = chunk->offsets.size();
+    for (const SlotPlan& slot : plan) {
+      float* values = slot.values + chunk->first;
+      for (size_t j = 0; j < n; ++j) {
+        const int16_t raw = GetI16(chunk->bytes.data() + chunk->offsets[j] + slot.valueOffset);
+        values[j] = raw == kNoValueRaw ? kNoValue : static_cast<float>(raw / slot.divisor);
+      }
+      if (slot.alarms) {
+        float* alarms = slot.alarms + chunk->first;
+        for (size_t j = 0; j < n; ++j) alarms[j] = GetI16(chunk->bytes.data() + chunk->offsets[j] + slot.valueOffset + 2);
+      }
+      if (n > 0) std::memcpy(slot.times + chunk->first, chunk->times.data(), n * sizeof(double));
+    }
+    return chunk;
+  };
+  const bool sideBySide = length - start > kChunk;
+  std::deque<std::future<std::unique_ptr<Chunk>>> inFlight;
+  std::vector<std::unique_ptr<Chunk>> spare;
+  auto hand = [&](std::unique_ptr<Chunk> chunk) {
+    if (!chunk) return;
+    if (!sideBySide) {
+      decode(std::move(chunk));
+      return;
+    }
+    inFlight.push_back(std::async(std::launch::async, decode, std::move(chunk)));
+  };
+  auto nextChunk = [&] {
+    if (inFlight.size() >= kChunksInFlight) {
+      spare.push_back(inFlight.front().get());
+      inFlight.pop_front();
+    }
+    std::unique_ptr<Chunk> chunk;
+    if (spare.empty()) {
+      chunk = std::make_unique<Chunk>();
+      chunk->bytes.resize(std::min<uint64_t>(kChunk, length - start + layout.sampleSize));
+      chunk->offsets.reserve(chunk->bytes.size() / layout.sampleSize + 1);
+      chunk->times.reserve(chunk->offsets.capacity());
+    } else {
+      chunk = std::move(spare.back());
+      spare.pop_back();
+      chunk->offsets.clear();
+      chunk->times.clear();
+    }
+    return chunk;
+  };
+
+  std::unique_ptr<Chunk> chunk;
   uint64_t bufferStart = 0;
   size_t bufferFill = 0;
   uint64_t pos = start;
   uint32_t kept = 0;
   double previous = 0;
   while (length - pos >= layout.sampleSize) {
-    if (pos < bufferStart || pos + layout.sampleSize > bufferStart + bufferFill) {
+    if (!chunk || pos < bufferStart || pos + layout.sampleSize > bufferStart + bufferFill) {
+      hand(std::move(chunk));
+      chunk = nextChunk();
       size_t got = 0;
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - pos));
-      if (!bytes.ReadAt(pos, buffer.data(), want, &got) || got < layout.sampleSize) break;  // file shrank
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk->bytes.size(), length - pos));
+      if (!bytes.ReadAt(pos, chunk->bytes.data(), want, &got) || got < layout.sampleSize) break;  // file shrank
       bufferStart = pos;
       bufferFill = got;
+      chunk->first = kept;
     }
-    const uint8_t* sample = buffer.data() + (pos - bufferStart);
+    const uint8_t* sample = chunk->bytes.data() + (pos - bufferStart);
     double t = GetF64(sample);
     if (!IsCalendarTime(t)) {
       pos += layout.blockSize;  // an embedded header block: no sample
       if (pos > length) break;
       continue;
     }
-    if (usedCount > 0) {
-      if (kept >= 1 && t < previous) {
-        const std::optional<double> corrected = CorrectYear(t, previous);
-        if (!corrected) {
-          result.outcome = HistoryReadResult::kDamaged;
-          result.damagedSample = kept;
-          result.damagedOffset = pos;
-          result.message = DamageMessage(kept, pos, t, previous);
-          break;
-        }
-        t = *corrected;
+    if (kept >= 1 && t < previous) {
+      const std::optional<double> corrected = CorrectYear(t, previous);
+      if (!corrected) {
+        result.outcome = HistoryReadResult::kDamaged;
+        result.damagedSample = kept;
+        result.damagedOffset = pos;
+        result.message = DamageMessage(kept, pos, t, previous);
+        break;
       }
-      for (const SlotPlan& slot : plan) {
-        const int16_t raw = GetI16(sample + slot.valueOffset);
-        slot.values[kept] = raw == kNoValueRaw ? kNoValue : static_cast<float>(raw / slot.divisor);
-        if (slot.alarms) slot.alarms[kept] = GetI16(sample + slot.valueOffset + 2);
-        slot.times[kept] = t;
-      }
+      t = *corrected;
     }
+    chunk->offsets.push_back(static_cast<uint32_t>(pos - bufferStart));
+    chunk->times.push_back(t);
     previous = t;
     ++kept;
     pos += layout.sampleSize;
   }
+  hand(std::move(chunk));
+  for (auto& pending : inFlight) pending.get();
 
   for (int u = 0; u < usedCount; ++u) {
     const int k = usedSlots[u];
