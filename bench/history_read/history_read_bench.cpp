@@ -102,16 +102,20 @@ void BM_ReadCurrentHistory(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes(samples)));
 }
-// A process reading a large file for the first time may wait for the kernel to gather huge pages: each
-// large case is repeated and its median is the figure.
-BENCHMARK(BM_ReadCurrentHistory)->Arg(kSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadCurrentHistory)
-    ->Arg(kLargeSamples)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Both sizes of a read case. A process reading a large file for the first time may wait for the kernel
+// to gather huge pages: the large case is repeated and its median is the figure.
+int RegisterReadCases(const char* name, void (*read)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, read)->Arg(kSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(name, read)
+      ->Arg(kLargeSamples)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  return 0;
+}
+const int kReadCases = RegisterReadCases("BM_ReadCurrentHistory", BM_ReadCurrentHistory);
 
 // The floor of any reader: the file read in 1 MiB pieces from the page cache, and the same arrays,
 // asked for huge pages, written once each.
@@ -140,14 +144,7 @@ void BM_ReadFloor(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes(samples)));
 }
-BENCHMARK(BM_ReadFloor)->Arg(kSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFloor)
-    ->Arg(kLargeSamples)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+const int kFloorCases = RegisterReadCases("BM_ReadFloor", BM_ReadFloor);
 
 // The same decoding by numpy, timed by the peer itself from opening the file to its last array.
 void BM_ReadCurrentHistoryNumpy(benchmark::State& state) {

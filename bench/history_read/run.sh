@@ -19,21 +19,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$work/out.txt" "$work/report.txt"  # the bytes the peer writes, and what every run must write again
 size=$(stat -c %s "$work/report.txt")
 
-run_ms() {  # command...: the wall time of one run in microseconds; fails when the run fails
-  local start end status=0
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>"$work/stderr" || status=$?
-  end=$(date +%s%N)
-  if [ "$status" -ne 0 ]; then
-    echo "bench/history_read: $* exited with status $status:" >&2
-    cat "$work/stderr" >&2
-    return 1
-  fi
-  echo $(((end - start) / 1000))
-}
-median_ms() {
-  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f\n", m/1000}'
-}
+bench=bench/history_read
+source "$top/bench/timing.sh"
 
 ours=() peer=()
 for ((i = 0; i < runs; i++)); do

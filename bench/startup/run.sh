@@ -19,22 +19,8 @@ cleanup() {
 trap cleanup EXIT
 export OSTREVIA_CONFIG_DIR=$config OSTREVIA_QUIT_AFTER_SHOW=1
 
-run_ms() {  # command...: prints the wall time of one run in microseconds; fails when the run fails
-  local start end status=0
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>"$config/stderr" || status=$?
-  end=$(date +%s%N)
-  if [ "$status" -ne 0 ]; then
-    echo "bench/startup: $* exited with status $status:" >&2
-    cat "$config/stderr" >&2
-    return 1
-  fi
-  echo $(((end - start) / 1000))
-}
-
-median_ms() {  # microseconds...: their median in ms
-  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f\n", m/1000}'
-}
+bench=bench/startup work=$config
+source "$top/bench/timing.sh"
 
 run_pair() {  # label: the program and the peer in turns, $runs times each
   local label=$1 program=() peer=() i
