@@ -145,14 +145,19 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
                     layout.alarms ? record.Alarms[k].data() : nullptr, record.Times[k].data()});
   }
 
-  // The file is read a chunk at a time on this thread, which also works out each sample's time in file
-  // order (embedded headers, year corrections and damage are decided there). The values of a chunk's
-  // samples go into their own range of the arrays: for a file of several chunks on a helper thread,
-  // up to kChunksInFlight at once, while the next chunk is read.
-  constexpr size_t kChunk = 4 << 20;
-  constexpr size_t kChunksInFlight = 4;
+  // The file is read in chunks, for a file of several chunks a few ahead on helper threads. This
+  // thread works out each sample's time in file order (embedded headers, year corrections and damage
+  // are decided here); the values of a chunk's samples go into their own range of the arrays, for a
+  // long file on a helper thread while the next chunk is looked at. A chunk holds the file from its
+  // start to kChunk past it and one header block and one sample more, so that every sample or block
+  // that starts in its kChunk bytes lies whole in it.
+  constexpr size_t kChunk = 2 << 20;
+  constexpr size_t kChunksAhead = 2, kChunksInFlight = 3;
   struct Chunk {
+    uint64_t begin = 0;
     std::vector<uint8_t> bytes;
+    size_t got = 0;
+    bool read = false;
     std::vector<uint32_t> offsets;  // where each sample kept from it begins in `bytes`
     std::vector<double> times;      // its corrected time
     uint32_t first = 0;             // the array index of its first sample
@@ -173,55 +178,58 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
     }
     return chunk;
   };
-  const bool sideBySide = length - start > kChunk;
-  std::deque<std::future<std::unique_ptr<Chunk>>> inFlight;
-  std::vector<std::unique_ptr<Chunk>> spare;
-  auto hand = [&](std::unique_ptr<Chunk> chunk) {
-    if (!chunk) return;
-    if (!sideBySide) {
-      decode(std::move(chunk));
-      return;
-    }
-    inFlight.push_back(std::async(std::launch::async, decode, std::move(chunk)));
-  };
-  auto nextChunk = [&] {
-    if (inFlight.size() >= kChunksInFlight) {
-      spare.push_back(inFlight.front().get());
-      inFlight.pop_front();
-    }
-    std::unique_ptr<Chunk> chunk;
-    if (spare.empty()) {
-      chunk = std::make_unique<Chunk>();
-      chunk->bytes.resize(std::min<uint64_t>(kChunk, length - start + layout.sampleSize));
-      chunk->offsets.reserve(chunk->bytes.size() / layout.sampleSize + 1);
-      chunk->times.reserve(chunk->offsets.capacity());
-    } else {
-      chunk = std::move(spare.back());
-      spare.pop_back();
-      chunk->offsets.clear();
-      chunk->times.clear();
-    }
+  auto fill = [&bytes, length](std::unique_ptr<Chunk> chunk) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk->bytes.size(), length - chunk->begin));
+    chunk->read = bytes.ReadAt(chunk->begin, chunk->bytes.data(), want, &chunk->got);
     return chunk;
+  };
+  // A short file is read and decoded on this thread alone (a deferred task runs when it is waited for).
+  const auto how = length - start > kChunk ? std::launch::async : std::launch::deferred;
+  std::deque<std::future<std::unique_ptr<Chunk>>> reads, decodes;
+  std::vector<std::unique_ptr<Chunk>> spare;
+  uint64_t nextRead = start;
+  auto readAhead = [&] {
+    while (reads.size() < kChunksAhead && nextRead < length) {
+      if (decodes.size() >= kChunksInFlight) {
+        spare.push_back(decodes.front().get());
+        decodes.pop_front();
+      }
+      std::unique_ptr<Chunk> chunk;
+      if (spare.empty()) {
+        chunk = std::make_unique<Chunk>();
+        chunk->bytes.resize(std::min<uint64_t>(kChunk + layout.blockSize + layout.sampleSize, length - start));
+        chunk->offsets.reserve(kChunk / layout.sampleSize + 1);
+        chunk->times.reserve(chunk->offsets.capacity());
+      } else {
+        chunk = std::move(spare.back());
+        spare.pop_back();
+        chunk->offsets.clear();
+        chunk->times.clear();
+      }
+      chunk->begin = nextRead;
+      nextRead += kChunk;
+      reads.push_back(std::async(how, fill, std::move(chunk)));
+    }
   };
 
   std::unique_ptr<Chunk> chunk;
-  uint64_t bufferStart = 0;
-  size_t bufferFill = 0;
   uint64_t pos = start;
   uint32_t kept = 0;
   double previous = 0;
   while (length - pos >= layout.sampleSize) {
-    if (!chunk || pos < bufferStart || pos + layout.sampleSize > bufferStart + bufferFill) {
-      hand(std::move(chunk));
-      chunk = nextChunk();
-      size_t got = 0;
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk->bytes.size(), length - pos));
-      if (!bytes.ReadAt(pos, chunk->bytes.data(), want, &got) || got < layout.sampleSize) break;  // file shrank
-      bufferStart = pos;
-      bufferFill = got;
+    if (!chunk || pos >= chunk->begin + kChunk) {
+      if (chunk) decodes.push_back(std::async(how, decode, std::move(chunk)));
+      readAhead();
+      if (reads.empty()) break;
+      chunk = reads.front().get();
+      reads.pop_front();
+      readAhead();
+      if (!chunk->read) break;  // a read error: the samples before it are kept
       chunk->first = kept;
     }
-    const uint8_t* sample = chunk->bytes.data() + (pos - bufferStart);
+    const size_t at = static_cast<size_t>(pos - chunk->begin);
+    if (at + layout.sampleSize > chunk->got) break;  // file shrank
+    const uint8_t* sample = chunk->bytes.data() + at;
     double t = GetF64(sample);
     if (!IsCalendarTime(t)) {
       pos += layout.blockSize;  // an embedded header block: no sample
@@ -239,14 +247,15 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
       }
       t = *corrected;
     }
-    chunk->offsets.push_back(static_cast<uint32_t>(pos - bufferStart));
+    chunk->offsets.push_back(static_cast<uint32_t>(at));
     chunk->times.push_back(t);
     previous = t;
     ++kept;
     pos += layout.sampleSize;
   }
-  hand(std::move(chunk));
-  for (auto& pending : inFlight) pending.get();
+  if (chunk) decodes.push_back(std::async(how, decode, std::move(chunk)));
+  for (auto& pending : decodes) pending.get();
+  // Chunks read ahead of a stop are not used; a helper still reading one is waited for as it goes.
 
   for (int u = 0; u < usedCount; ++u) {
     const int k = usedSlots[u];

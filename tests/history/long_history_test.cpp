@@ -32,7 +32,7 @@ std::vector<uint8_t> HeaderBlock() {
 }
 
 TEST(LongHistory, EverySampleLandsInItsPlaceAcrossPiecesHeadersAndUpToTheDamage) {
-  constexpr int kSamples = 120'000;  // 10.6 MB of samples: three pieces of 4 MiB
+  constexpr int kSamples = 120'000;  // 10.6 MB of samples: six pieces of 2 MiB
   FixturePen one, three;
   one.decimals = 1;
   three.decimals = 0;
@@ -40,8 +40,8 @@ TEST(LongHistory, EverySampleLandsInItsPlaceAcrossPiecesHeadersAndUpToTheDamage)
   history.Pen(1, one).Pen(3, three);
   for (int i = 0; i < kSamples; ++i) {
     history.Sample(TimeOf(i), {RawOfSlot1(i), 0, RawOfSlot3(i)}, {static_cast<int16_t>(i % 3 - 1)});
-    // Headers where the first piece ends (4 MiB / 88 bytes is 47662.5 samples), just before it, and in
-    // the second piece.
+    // Headers across the end of the second piece (4 MiB / 88 bytes is 47662.5 samples), just before
+    // it, and inside the fourth.
     if (i == 47'660 || i == 47'661 || i == 70'000) history.Raw(HeaderBlock());
   }
   // 29 February moved into 2025 does not exist: the reading stops there and keeps what came before.
