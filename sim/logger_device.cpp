@@ -121,6 +121,23 @@ LoggerSetup LoggerDevice::DefaultSetup(const LoggerTime& end) {
   return s;
 }
 
+LoggerTime LoggerLocalNow() { return LocalNow(); }
+
+LoggerSetup LoggerDevice::FullSetup(uint32_t words, const LoggerTime& end) {
+  LoggerSetup s = DefaultSetup(end);
+  s.title = "Memoria Cheia";
+  auto& ch = s.channels;
+  ch[4] = {true, 2, false, true, 0, 1, -200, 800, "TEMP 5", "C", LoggerSignal::kRamp, 0, 300, 500};
+  ch[5] = {true, 2, false, true, 0, 1, -200, 800, "TEMP 6", "C", LoggerSignal::kSine, 100, 200, 900};
+  ch[6] = {true, 8, false, false, 0, 1, 0, 1000, "UMID 7", "%UR", LoggerSignal::kSine, 500, 300, 1100};
+  ch[7] = {true, 18, false, false, 1, 1, 0, 1000, "NIVEL 8", "m", LoggerSignal::kSquare, 40, 30, 800};
+  for (auto& c : ch) c.multiplier = 1;  // eight words at every interval
+  s.memory_words = words;
+  const uint32_t intervals = words / 8;
+  s.runs = {{AddTenths(end, -static_cast<int64_t>(intervals) * static_cast<int64_t>(IntervalTenths(s))), intervals}};
+  return s;
+}
+
 LoggerDevice::LoggerDevice(uint8_t address) : LoggerDevice(address, DefaultSetup(LocalNow())) {}
 
 LoggerDevice::LoggerDevice(uint8_t address, const LoggerSetup& setup) : SimDevice(address) {

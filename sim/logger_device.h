@@ -18,6 +18,9 @@ struct LoggerTime {
   friend bool operator==(const LoggerTime&, const LoggerTime&) = default;
 };
 
+// The current local time, to the second.
+LoggerTime LoggerLocalNow();
+
 // The known signals the logger records, as functions of the interval index g (counted from the first
 // interval of the first run, across runs). With P = period:
 //   ramp:   offset + amplitude * (g mod P) / P      (integer division; amplitude == period gives offset + g mod P)
@@ -79,6 +82,10 @@ class LoggerDevice : public SimDevice {
   // A logger worth looking at: four channels of mixed input types and multipliers, one mode-1 run of
   // 3000 intervals of 10 s ending at `end`.
   static LoggerSetup DefaultSetup(const LoggerTime& end);
+  // A memory of `words` words (a multiple of 8), every one of them written: the default channels and
+  // four more, all stored every interval of 10 s, in one mode-1 run ending at `end`.
+  static LoggerSetup FullSetup(uint32_t words, const LoggerTime& end);
+  static constexpr uint32_t kMaxFullWords = 1u << 24;
 
   // Rebuilds the configuration registers, the calibration area and the memory from `setup`.
   // Returns the empty text, or why the setup was refused (nothing changes then).

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logger_device.h"
 #include "simulator.h"
 
 namespace {
@@ -23,6 +24,7 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrevia-sim --link PATH --device ADDRESS:TYPE [--device ...] [--echo]\n"
                "                    [--baud B] [--pace] [--faults RATE] [--seed S] [--delay MS] [--late MS]\n"
+               "                    [--logger-words N]\n"
                "  --link PATH      symbolic link to create to the simulated port (removed on exit)\n"
                "  --device A:TYPE  a device at slave address A (1..247)\n"
                "  --echo           return every request byte first, like a two-wire RS-485 adapter\n"
@@ -32,6 +34,8 @@ void PrintUsage(std::FILE* to) {
                "  --seed S         seed of the fault injector (default 1)\n"
                "  --delay MS       wait before every reply\n"
                "  --late MS        how late a late reply is (default: past the master's time-out)\n"
+               "  --logger-words N every data logger with a full memory of N words (a multiple of 8,\n"
+               "                   8..16777216): eight channels stored every 10 s up to now\n"
                "device types:\n");
   for (const auto& model : DeviceModels())
     std::fprintf(to, "  %-14.*s %.*s\n", static_cast<int>(model.type.size()), model.type.data(),
@@ -48,6 +52,7 @@ struct Arguments {
   std::string link;
   std::vector<DeviceSpec> devices;
   SimOptions options;
+  uint32_t loggerWords = 0;  // 0: each logger keeps its default memory
 };
 
 // Returns an error text, or empty when `args` is complete.
@@ -97,6 +102,10 @@ std::string Parse(int argc, char** argv, Arguments& args) {
       unsigned ms = 0;
       if (!value(v) || !ParseNumber(v, ms)) return "--late needs milliseconds";
       args.options.late_reply = std::chrono::milliseconds(ms);
+    } else if (flag == "--logger-words") {
+      if (!value(v) || !ParseNumber(v, args.loggerWords) || args.loggerWords < 8 || args.loggerWords % 8 != 0 ||
+          args.loggerWords > LoggerDevice::kMaxFullWords)
+        return "--logger-words needs a multiple of 8 from 8 to " + std::to_string(LoggerDevice::kMaxFullWords);
     } else {
       return "unknown argument \"" + std::string(flag) + "\"";
     }
@@ -158,6 +167,17 @@ int main(int argc, char** argv) {
   if (!sim) {
     std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
     return kExitFailure;
+  }
+  if (args.loggerWords > 0) {
+    const LoggerSetup full = LoggerDevice::FullSetup(args.loggerWords, LoggerLocalNow());
+    for (const auto& d : args.devices) {
+      sim->With<LoggerDevice>(d.address, [&](LoggerDevice& logger) { error = logger.Load(full); });
+      if (!error.empty()) {
+        std::fprintf(stderr, "ostrevia-sim: the logger at address %u refused a full memory: %s\n", d.address,
+                     error.c_str());
+        return kExitFailure;
+      }
+    }
   }
   if (error = MakeLink(args.link, sim->SlavePath()); !error.empty()) {
     std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());

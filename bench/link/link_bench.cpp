@@ -277,13 +277,21 @@ void PrintTables(const std::vector<Row>& rows, int repsShown) {
                 row.read->name, line, Cell(row.ours, true, line).c_str(), Cell(row.peer, true, line).c_str(),
                 versus.c_str(), difference.c_str(), lineGoal, peerGoal.c_str());
   }
-  std::printf("\nback to back: one transaction after the other; ratio = median / (line + 3.5-character silence).\n\n");
-  std::printf("%-7s %-5s %-21s %9s | %9s %6s | %9s %6s\n", "baud", "echo", "read", "ref ms", "ours ms", "ratio",
-              "lmb ms", "ratio");
+  std::printf("\nback to back: one transaction after the other; ratio = median / (line + 3.5-character silence).\n"
+              "That reference holds the silence our master keeps before every request, which libmodbus does not\n"
+              "keep: ours/lmb, both measured in this run, is the plain comparison.\n\n");
+  std::printf("%-7s %-5s %-21s %9s | %9s %6s | %9s %6s | %s\n", "baud", "echo", "read", "ref ms", "ours ms", "ratio",
+              "lmb ms", "ratio", "ours/lmb");
   for (const Row& row : rows) {
     const double reference = LineMs(*row.read, row.baud) + SilenceMs(row.baud);
-    std::printf("%-7u %-5s %-21s %9.2f | %s | %s\n", row.baud, row.echo ? "on" : "off", row.read->name, reference,
-                Cell(row.ours, false, reference).c_str(), Cell(row.peer, false, reference).c_str());
+    std::string versus = "-";
+    if (row.ours.Measured() && row.peer.Measured()) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f x", Median(row.ours.backToBack) / Median(row.peer.backToBack));
+      versus = text;
+    }
+    std::printf("%-7u %-5s %-21s %9.2f | %s | %s | %s\n", row.baud, row.echo ? "on" : "off", row.read->name, reference,
+                Cell(row.ours, false, reference).c_str(), Cell(row.peer, false, reference).c_str(), versus.c_str());
   }
   std::printf("\nlmb = libmodbus %s RTU master on the same pseudo-terminal; medians of %s repetitions.\n"
               "libmodbus cannot strip an adapter's echo, and its RTU frames end at 256 bytes with lengths known\n"

@@ -6,4 +6,4 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 shift || true
-exec "$build/bin/link_bench" "$@"
+exec "${OSTREVIA_BIN_DIR:-$build/bin}/link_bench" "$@"

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,8 +71,16 @@ std::unique_ptr<sim::Simulator> StartNetwork(bool echo, std::string& error) {
   return sim::Simulator::Start(specs, options, &error);
 }
 
-void Report(benchmark::State& state, double elapsed) {
+// Per cycle in seconds, by what was measured ("ours, no echo", "ours, echo", "libmodbus"), for the
+// comparison printed after the benchmarks.
+std::map<std::string, double>& Measured() {
+  static std::map<std::string, double> measured;
+  return measured;
+}
+
+void Report(benchmark::State& state, double elapsed, const std::string& what) {
   const double perCycle = elapsed / static_cast<double>(state.iterations());
+  Measured()[what] = perCycle;
   state.counters["cycle_ms"] = perCycle * 1000;
   state.counters["line_ms"] = CycleLineSeconds(false) * 1000;
   state.counters["ratio"] = perCycle / CycleLineSeconds(false);
@@ -117,7 +126,7 @@ void BM_PollCycle(benchmark::State& state) {
   }
   DDM_CloseDriver();
   if (failures) state.SkipWithError((std::to_string(failures) + " reads failed").c_str());
-  Report(state, elapsed);
+  Report(state, elapsed, state.range(0) ? "ours, echo" : "ours, no echo");
 }
 BENCHMARK(BM_PollCycle)->ArgName("echo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
@@ -148,11 +157,29 @@ void BM_LibmodbusCycle(benchmark::State& state) {
   }
   modbus_close(ctx);
   modbus_free(ctx);
-  if (failures) state.SkipWithError((std::to_string(failures) + " reads failed").c_str());
-  Report(state, elapsed);
+  if (failures) {
+    state.SkipWithError((std::to_string(failures) + " reads failed").c_str());
+    return;
+  }
+  Report(state, elapsed, "libmodbus");
 }
 BENCHMARK(BM_LibmodbusCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The plain comparison: the ratios above are to line times, and ratio_silence's reference holds the
+  // silence our master keeps before each request, which libmodbus does not keep.
+  const auto& measured = Measured();
+  const auto peer = measured.find("libmodbus");
+  for (const char* ours : {"ours, no echo", "ours, echo"}) {
+    const auto it = measured.find(ours);
+    if (it == measured.end() || peer == measured.end()) continue;
+    std::printf("poll cycle, %-13s %7.2f ms   libmodbus, no echo %7.2f ms   ours/libmodbus %.2f x\n", ours,
+                it->second * 1000, peer->second * 1000, it->second / peer->second);
+  }
+  return 0;
+}

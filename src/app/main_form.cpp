@@ -407,6 +407,8 @@ void TranslateWindow(QWidget* window, std::span<const TranslationTarget> caption
 // --- Construction ------------------------------------------------------------------------------------
 
 TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent) {
+  // The machine's serial ports are asked for now and numbered when the stored network is applied.
+  portsAhead_ = QtSerialPortsAhead();
   setObjectName("FormMain");
   setWindowTitle("Kova Ostrevia 1.70");
   setAttribute(Qt::WA_QuitOnClose, true);
@@ -729,6 +731,7 @@ void TFormMain::FormCreate() {
   network_ = std::make_unique<DeviceNetwork>();
   formConfigure_ = new TFormConfigure(*network_, this);
   formConfigure_->SetStore(settingsStore_.get());
+  formConfigure_->UsePortsAhead(std::move(portsAhead_));
   formConfigure_->showHelp = [this] { ItemContentsClick(); };
   formConfigure_->FormAdvance()->pollPeriod = [this] { return pollThread_ ? pollThread_->GetPollPeriod() : 1000; };
   formConfigure_->FormAdvance()->setPollPeriod = [this](int ms, const QString& text) {
@@ -787,10 +790,12 @@ void TFormMain::FormShow() {
       }
     }
   } else {
-    // The stored network, and its devices.
+    // The stored network, and its devices. The stored "Port" is an index into the machine's port list,
+    // which is therefore filled first.
+    formConfigure_->FillPortList();
     state_.Communication = LoadCommunicationSettings(*settingsStore_);
     const ApplyResult applied = network_->Load(state_.Communication, pollThread_.get());
-    formConfigure_->ShowConfig();
+    formConfigure_->ShowSettings();
     if (!applied.ok) ShowMessage(QString::fromStdString(applied.error));
   }
   pollThread_->SetPollPeriod(PollPeriodFromText(state_.AcquisitionIntervalText));

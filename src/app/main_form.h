@@ -17,11 +17,13 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 
 #include "app/main_state.h"
 #include "app/message_catalogue.h"
+#include "link/port_map.h"
 
 class QAction;
 class QMdiArea;
@@ -169,6 +171,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<uThreadHist> recorderThread_;
   std::unique_ptr<DeviceNetwork> network_;
   TFormConfigure* formConfigure_ = nullptr;
+  std::future<std::vector<MachinePort>> portsAhead_;  // until the configuration dialog takes it
 };
 
 }  // namespace ostrevia

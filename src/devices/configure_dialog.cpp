@@ -45,12 +45,20 @@ class TrimmedEditorDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-std::vector<PortEntry> MachineSerialPorts(SettingsStore* store) {
+std::vector<MachinePort> QtSerialPorts() {
   std::vector<MachinePort> found;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     const QString name = info.description().isEmpty() ? info.portName() : info.description() + " " + info.portName();
     found.push_back({info.systemLocation().toStdString(), name.toStdString()});
   }
+  return found;
+}
+
+std::future<std::vector<MachinePort>> QtSerialPortsAhead() { return std::async(std::launch::async, QtSerialPorts); }
+
+std::vector<PortEntry> MachineSerialPorts(SettingsStore* store) { return NumberedPorts(QtSerialPorts(), store); }
+
+std::vector<PortEntry> NumberedPorts(const std::vector<MachinePort>& found, SettingsStore* store) {
   std::vector<PortEntry> ports;
   if (store == nullptr) {
     for (size_t i = 0; i < found.size(); ++i) ports.push_back(MachinePortEntry(static_cast<int>(i + 1), found[i].name));
@@ -179,7 +187,10 @@ TFormConfigure::TFormConfigure(DeviceNetwork& network, QWidget* parent) : QDialo
                     caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, QMessageBox::Ok, this);
     box.exec();
   };
-  listPorts = [this] { return MachineSerialPorts(store_); };
+  listPorts = [this] {
+    if (!portsAhead_.valid()) return MachineSerialPorts(store_);
+    return NumberedPorts(portsAhead_.get(), store_);
+  };
   comboPort_->beforePopup = [this] { FillPortList(); };
 
   connect(buttonOK, &QPushButton::clicked, this, &TFormConfigure::ButtonOKClick);
@@ -262,7 +273,12 @@ void TFormConfigure::ShowCell(int row, int column) {
 
 void TFormConfigure::ShowConfig() {
   FillPortList();
+  ShowSettings();
+}
+
+void TFormConfigure::ShowSettings() {
   const NetworkConfig& config = network_.Config;
+  ShowPortChoice();
   comboBaud_->setCurrentIndex(comboBaud_->findText(Q(config.Baud), Qt::MatchExactly));
   for (int row = 0; row < kNetworkRows; ++row) {
     for (int column = kColumnAddress; column <= kColumnLabel; ++column) ShowCell(row, column);
@@ -276,7 +292,13 @@ void TFormConfigure::FillPortList() {
   comboPort_->blockSignals(true);
   comboPort_->clear();
   for (const auto& port : ports) comboPort_->addItem(Q(port.text));
+  comboPort_->blockSignals(false);
+  ShowPortChoice();
+}
+
+void TFormConfigure::ShowPortChoice() {
   const int index = network_.Config.PortIndex;
+  comboPort_->blockSignals(true);
   comboPort_->setCurrentIndex(index >= 0 && index < comboPort_->count() ? index : -1);
   comboPort_->blockSignals(false);
 }

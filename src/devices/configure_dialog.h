@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "devices/network_config.h"
+#include "link/port_map.h"
 
 class QLabel;
 class QPushButton;
@@ -22,8 +24,14 @@ class TFormAdvance;
 class TFormSelectDevice;
 class uThreadMain;
 
-// The machine's serial ports as Qt reports them, numbered through the port map of the store (when
-// given); then the ports the map names that exist but Qt does not list (a simulator's terminal, say).
+// The machine's serial ports as Qt reports them: the path to open and the name for people. Safe on any
+// thread; it takes a while (every tty of the machine is looked at).
+std::vector<MachinePort> QtSerialPorts();
+// QtSerialPorts on a thread of its own, so that the program can start while the machine answers.
+std::future<std::vector<MachinePort>> QtSerialPortsAhead();
+// Those ports numbered through the port map of the store (when given); then the ports the map names
+// that exist but Qt does not list (a simulator's terminal, say).
+std::vector<PortEntry> NumberedPorts(const std::vector<MachinePort>& found, SettingsStore* store);
 std::vector<PortEntry> MachineSerialPorts(SettingsStore* store);
 
 // The port list refills itself whenever it drops down.
@@ -61,6 +69,8 @@ class TFormConfigure : public QDialog {
   // The machine's serial ports (number and shown text); an empty list gives the 255 fallback entries.
   // By default: the ports Qt reports, numbered through the port map of the settings store.
   std::function<std::vector<PortEntry>()> listPorts;
+  // The next filling of the port list by default takes this answer instead of asking the machine again.
+  void UsePortsAhead(std::future<std::vector<MachinePort>> ports) { portsAhead_ = std::move(ports); }
   // Message boxes: the text, the caption (empty: the program's name), and whether it warns.
   std::function<void(const QString& text, const QString& caption, bool warning)> showMessage;
   std::function<void()> showHelp;
@@ -73,8 +83,12 @@ class TFormConfigure : public QDialog {
 
   // Fills the port list again (keeping the choice).
   void FillPortList();
-  // The controls show the configuration again (after it was loaded or applied elsewhere).
+  // The controls show the configuration again (after it was loaded or applied elsewhere): the port list
+  // filled again, then ShowSettings.
   void ShowConfig();
+  // The controls show the port choice, the baud, the table and the parity warning, with the port list
+  // as it was last filled.
+  void ShowSettings();
   void UpdateParityWarning();
 
  public slots:
@@ -92,6 +106,7 @@ class TFormConfigure : public QDialog {
   void Language();
   void BuildGrid();
   void ShowCell(int row, int column);
+  void ShowPortChoice();
   void CellEdited(int row, int column);
   // The picker for the type cell of `row` (0-based), starting at the type the cell holds.
   void OpenDevicePicker(int row);
@@ -104,6 +119,7 @@ class TFormConfigure : public QDialog {
   DeviceNetwork& network_;
   SettingsStore* store_ = nullptr;
   uThreadMain* poll_ = nullptr;
+  std::future<std::vector<MachinePort>> portsAhead_;
   PortComboBox* comboPort_ = nullptr;
   QComboBox* comboBaud_ = nullptr;
   NetworkGrid* grid_ = nullptr;

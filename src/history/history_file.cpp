@@ -116,6 +116,10 @@ bool HistoryStream::Sync(std::string* error) {
   return true;
 }
 
+void HistoryStream::StartWriteBack() {
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 namespace {
 
 // Temporary files being written, removed when SIGINT or SIGTERM ends the program. A slot is claimed

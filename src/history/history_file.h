@@ -51,6 +51,9 @@ class HistoryStream {
   bool Write(const void* data, size_t n, std::string* error);
   // Flushes what was written to the disk; false with a message when the system cannot.
   bool Sync(std::string* error);
+  // Starts putting what was written so far on the disk without waiting for it, so that a long file's
+  // final Sync has little left to wait for. Errors show at that Sync.
+  void StartWriteBack();
 
  private:
   friend class FileReplacement;

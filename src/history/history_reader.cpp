@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/ole_datetime.h"
 #include "history/history_file.h"
 #include "history/history_format.h"
+#include "history/sample_arrays.h"
 
 namespace ostrevia {
 namespace {
@@ -125,7 +128,7 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
   if (capacity > UINT32_MAX) return Reject(record, invalidMessage);
   std::array<uint32_t, kDeviceChannels> counts{};
   for (int u = 0; u < usedCount; ++u) counts[usedSlots[u]] = static_cast<uint32_t>(capacity);
-  AllocateStorage(record, counts, layout.alarms);
+  AllocateSampleArrays(record, counts, layout.alarms);  // std::bad_alloc when they cannot fit
   if (usedCount == 0) return result;  // nothing to keep: the samples need not be walked
 
   // Per used slot: where its value sits in a sample, and what divides it.
@@ -143,51 +146,117 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
                     layout.alarms ? record.Alarms[k].data() : nullptr, record.Times[k].data()});
   }
 
-  constexpr size_t kChunk = 1 << 20;
-  std::vector<uint8_t> buffer(std::min<uint64_t>(kChunk, length - start + layout.sampleSize));
-  uint64_t bufferStart = 0;
-  size_t bufferFill = 0;
+  // The file is read in chunks, for a file of several chunks a few ahead on helper threads. This
+  // thread works out each sample's time in file order (embedded headers, year corrections and damage
+  // are decided here); the values of a chunk's samples go into their own range of the arrays, for a
+  // long file on a helper thread while the next chunk is looked at. A chunk holds the file from its
+  // start to kChunk past it and one header block and one sample more, so that every sample or block
+  // that starts in its kChunk bytes lies whole in it.
+  constexpr size_t kChunk = 2 << 20;
+  constexpr size_t kChunksAhead = 2, kChunksInFlight = 3;
+  struct Chunk {
+    uint64_t begin = 0;
+    std::vector<uint8_t> bytes;
+    size_t got = 0;
+    bool read = false;
+    std::vector<uint32_t> offsets;  // where each sample kept from it begins in `bytes`
+    std::vector<double> times;      // its corrected time
+    uint32_t first = 0;             // the array index of its first sample
+  };
+  auto decode = [&plan](std::unique_ptr<Chunk> chunk) {
+    const size_t n = chunk->offsets.size();
+    for (const SlotPlan& slot : plan) {
+      float* values = slot.values + chunk->first;
+      for (size_t j = 0; j < n; ++j) {
+        const int16_t raw = GetI16(chunk->bytes.data() + chunk->offsets[j] + slot.valueOffset);
+        values[j] = raw == kNoValueRaw ? kNoValue : static_cast<float>(raw / slot.divisor);
+      }
+      if (slot.alarms) {
+        float* alarms = slot.alarms + chunk->first;
+        for (size_t j = 0; j < n; ++j) alarms[j] = GetI16(chunk->bytes.data() + chunk->offsets[j] + slot.valueOffset + 2);
+      }
+      if (n > 0) std::memcpy(slot.times + chunk->first, chunk->times.data(), n * sizeof(double));
+    }
+    return chunk;
+  };
+  auto fill = [&bytes, length](std::unique_ptr<Chunk> chunk) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk->bytes.size(), length - chunk->begin));
+    chunk->read = bytes.ReadAt(chunk->begin, chunk->bytes.data(), want, &chunk->got);
+    return chunk;
+  };
+  // A short file is read and decoded on this thread alone (a deferred task runs when it is waited for).
+  const auto how = length - start > kChunk ? std::launch::async : std::launch::deferred;
+  std::deque<std::future<std::unique_ptr<Chunk>>> reads, decodes;
+  std::vector<std::unique_ptr<Chunk>> spare;
+  uint64_t nextRead = start;
+  auto readAhead = [&] {
+    while (reads.size() < kChunksAhead && nextRead < length) {
+      if (decodes.size() >= kChunksInFlight) {
+        spare.push_back(decodes.front().get());
+        decodes.pop_front();
+      }
+      std::unique_ptr<Chunk> chunk;
+      if (spare.empty()) {
+        chunk = std::make_unique<Chunk>();
+        chunk->bytes.resize(std::min<uint64_t>(kChunk + layout.blockSize + layout.sampleSize, length - start));
+        chunk->offsets.reserve(kChunk / layout.sampleSize + 1);
+        chunk->times.reserve(chunk->offsets.capacity());
+      } else {
+        chunk = std::move(spare.back());
+        spare.pop_back();
+        chunk->offsets.clear();
+        chunk->times.clear();
+      }
+      chunk->begin = nextRead;
+      nextRead += kChunk;
+      reads.push_back(std::async(how, fill, std::move(chunk)));
+    }
+  };
+
+  std::unique_ptr<Chunk> chunk;
   uint64_t pos = start;
   uint32_t kept = 0;
   double previous = 0;
   while (length - pos >= layout.sampleSize) {
-    if (pos < bufferStart || pos + layout.sampleSize > bufferStart + bufferFill) {
-      size_t got = 0;
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - pos));
-      if (!bytes.ReadAt(pos, buffer.data(), want, &got) || got < layout.sampleSize) break;  // file shrank
-      bufferStart = pos;
-      bufferFill = got;
+    if (!chunk || pos >= chunk->begin + kChunk) {
+      if (chunk) decodes.push_back(std::async(how, decode, std::move(chunk)));
+      readAhead();
+      if (reads.empty()) break;
+      chunk = reads.front().get();
+      reads.pop_front();
+      readAhead();
+      if (!chunk->read) break;  // a read error: the samples before it are kept
+      chunk->first = kept;
     }
-    const uint8_t* sample = buffer.data() + (pos - bufferStart);
+    const size_t at = static_cast<size_t>(pos - chunk->begin);
+    if (at + layout.sampleSize > chunk->got) break;  // file shrank
+    const uint8_t* sample = chunk->bytes.data() + at;
     double t = GetF64(sample);
     if (!IsCalendarTime(t)) {
       pos += layout.blockSize;  // an embedded header block: no sample
       if (pos > length) break;
       continue;
     }
-    if (usedCount > 0) {
-      if (kept >= 1 && t < previous) {
-        const std::optional<double> corrected = CorrectYear(t, previous);
-        if (!corrected) {
-          result.outcome = HistoryReadResult::kDamaged;
-          result.damagedSample = kept;
-          result.damagedOffset = pos;
-          result.message = DamageMessage(kept, pos, t, previous);
-          break;
-        }
-        t = *corrected;
+    if (kept >= 1 && t < previous) {
+      const std::optional<double> corrected = CorrectYear(t, previous);
+      if (!corrected) {
+        result.outcome = HistoryReadResult::kDamaged;
+        result.damagedSample = kept;
+        result.damagedOffset = pos;
+        result.message = DamageMessage(kept, pos, t, previous);
+        break;
       }
-      for (const SlotPlan& slot : plan) {
-        const int16_t raw = GetI16(sample + slot.valueOffset);
-        slot.values[kept] = raw == kNoValueRaw ? kNoValue : static_cast<float>(raw / slot.divisor);
-        if (slot.alarms) slot.alarms[kept] = GetI16(sample + slot.valueOffset + 2);
-        slot.times[kept] = t;
-      }
+      t = *corrected;
     }
+    chunk->offsets.push_back(static_cast<uint32_t>(at));
+    chunk->times.push_back(t);
     previous = t;
     ++kept;
     pos += layout.sampleSize;
   }
+  if (chunk) decodes.push_back(std::async(how, decode, std::move(chunk)));
+  for (auto& pending : decodes) pending.get();
+  // Chunks read ahead of a stop are not used; a helper still reading one is waited for as it goes.
 
   for (int u = 0; u < usedCount; ++u) {
     const int k = usedSlots[u];

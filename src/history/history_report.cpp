@@ -5,6 +5,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <vector>
 
 #include "app/history_texts.h"
 #include "app/ole_datetime.h"
@@ -19,7 +22,6 @@ constexpr std::string_view kDashLine8Whole =
     "  -------";
 constexpr std::string_view kDashLine8Selection =
     "---  ---------- ----------  -------  -------  -------  -------  -------  -------  -------  -------";
-constexpr size_t kFlushAt = 1 << 20;
 
 // "%0<width>d" of a value (printf's rules: a minus sign counts in the width).
 void AppendInt(std::string& out, int64_t value, int width) {
@@ -191,22 +193,10 @@ std::string FormatReportValue(float value, uint8_t decimals, bool decimalComma) 
   return out;
 }
 
-bool WriteHistoryReport(const Device& record, const std::string& fileNameLine, const ReportOptions& options,
-                        const ReportSink& sink) {
-  const bool selection = options.Selection();
-  std::string out = DescriptionBlock(record, fileNameLine, options.sixteenPens, selection);
+namespace {
 
-  const int driving = DrivingSlot(record);
-  size_t samples = record.SampleCount[driving];
-  if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
-  else samples = std::min(samples, record.Times[driving].size());
-  const int columns = selection ? 20 : 16;
-  const size_t lineSize = 27 + 9 * static_cast<size_t>(columns) + 2;  // grows only for very wide values
-  out.reserve(std::min(kFlushAt + 2 * lineSize, out.size() + samples * lineSize));
-  const bool comma = options.decimalComma && !selection;
-  const double start = options.spanStart.value_or(0);
-  const double end = options.spanEnd.value_or(0);
-
+// What every sample line of a report needs, shared by the threads that format blocks of them.
+struct ReportLines {
   // Per column: its values and its precision, or none.
   struct Column {
     const float* values = nullptr;
@@ -214,36 +204,114 @@ bool WriteHistoryReport(const Device& record, const std::string& fileNameLine, c
     int precision = 0;
   };
   Column cols[20];
-  for (int k = 0; k < columns; ++k) {
-    if (static_cast<size_t>(k) < record.Values.size()) {
-      cols[k].values = record.Values[k].data();
-      cols[k].count = std::min<size_t>(record.Values[k].size(), record.SampleCount[k]);
-    }
-    cols[k].precision = PrecisionOf(record.Decimals[k]);
-  }
+  int columns = 16;
+  const double* times = nullptr;
+  size_t samples = 0;
+  bool selection = false, comma = false;
+  double start = 0, end = 0;
+  size_t lineSize = 0;
+};
 
-  for (size_t i = 0; i < samples; ++i) {
-    const double t = record.Times[driving][i];
-    if (selection) {
-      if (t < start) continue;
-      if (t > end) break;
+// The lines of samples [begin, end) appended to out; true when a sample past the span's end was met,
+// after which no line belongs to the report.
+bool AppendLines(const ReportLines& lines, size_t begin, size_t end, std::string& out) {
+  for (size_t i = begin; i < end; ++i) {
+    const double t = lines.times[i];
+    if (lines.selection) {
+      if (t < lines.start) continue;
+      if (t > lines.end) return true;
     }
     AppendSampleStart(out, i, t);
-    for (int k = 0; k < columns; ++k) {
-      const Column& col = cols[k];
+    for (int k = 0; k < lines.columns; ++k) {
+      const ReportLines::Column& col = lines.cols[k];
       if (i >= col.count || col.values[i] == kNoValue) {
         out.append(9, ' ');
       } else {
-        AppendValue(out, col.values[i], col.precision, comma);
+        AppendValue(out, col.values[i], col.precision, lines.comma);
       }
     }
     out += "\r\n";
-    if (out.size() >= kFlushAt) {
-      if (!sink(out)) return false;
-      out.clear();
-    }
   }
-  return sink(out);
+  return false;
+}
+
+// A long report is formatted in blocks of lines by a few threads while the caller hands the blocks
+// that are done to the sink, in order; at most kBlocksInFlight blocks are held at once.
+constexpr size_t kLinesPerBlock = 8192;
+constexpr size_t kBlocksInFlight = 4;
+
+struct FormattedBlock {
+  std::string text;
+  bool pastEnd = false;
+};
+
+bool WriteLinesInBlocks(const ReportLines& lines, const ReportSink& sink) {
+  const size_t blocks = (lines.samples + kLinesPerBlock - 1) / kLinesPerBlock;
+  std::deque<std::future<FormattedBlock>> inFlight;
+  std::vector<std::string> spare;  // buffers handed back, reused for their capacity
+  size_t next = 0;
+  bool pastEnd = false;
+  while (true) {
+    while (!pastEnd && next < blocks && inFlight.size() < kBlocksInFlight) {
+      std::string buffer;
+      if (!spare.empty()) {
+        buffer = std::move(spare.back());
+        spare.pop_back();
+      }
+      const size_t begin = next * kLinesPerBlock;
+      inFlight.push_back(std::async(std::launch::async, [&lines, begin, buffer = std::move(buffer)]() mutable {
+        buffer.clear();
+        buffer.reserve(kLinesPerBlock * lines.lineSize);
+        FormattedBlock block;
+        block.pastEnd = AppendLines(lines, begin, std::min(begin + kLinesPerBlock, lines.samples), buffer);
+        block.text = std::move(buffer);
+        return block;
+      }));
+      ++next;
+    }
+    if (inFlight.empty()) return true;
+    FormattedBlock block = inFlight.front().get();
+    inFlight.pop_front();
+    if (pastEnd) continue;  // formatted ahead of the span's end: not part of the report
+    if (!block.text.empty() && !sink(block.text)) return false;
+    pastEnd = block.pastEnd;
+    spare.push_back(std::move(block.text));
+  }
+}
+
+}  // namespace
+
+bool WriteHistoryReport(const Device& record, const std::string& fileNameLine, const ReportOptions& options,
+                        const ReportSink& sink) {
+  ReportLines lines;
+  lines.selection = options.Selection();
+  std::string out = DescriptionBlock(record, fileNameLine, options.sixteenPens, lines.selection);
+
+  const int driving = DrivingSlot(record);
+  size_t samples = record.SampleCount[driving];
+  if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
+  else samples = std::min(samples, record.Times[driving].size());
+  lines.samples = samples;
+  lines.times = samples > 0 ? record.Times[driving].data() : nullptr;
+  lines.columns = lines.selection ? 20 : 16;
+  lines.lineSize = 27 + 9 * static_cast<size_t>(lines.columns) + 2;  // grows only for very wide values
+  lines.comma = options.decimalComma && !lines.selection;
+  lines.start = options.spanStart.value_or(0);
+  lines.end = options.spanEnd.value_or(0);
+  for (int k = 0; k < lines.columns; ++k) {
+    if (static_cast<size_t>(k) < record.Values.size()) {
+      lines.cols[k].values = record.Values[k].data();
+      lines.cols[k].count = std::min<size_t>(record.Values[k].size(), record.SampleCount[k]);
+    }
+    lines.cols[k].precision = PrecisionOf(record.Decimals[k]);
+  }
+
+  if (samples <= 2 * kLinesPerBlock) {
+    out.reserve(out.size() + samples * lines.lineSize);
+    AppendLines(lines, 0, samples, out);
+    return sink(out);
+  }
+  return sink(out) && WriteLinesInBlocks(lines, sink);
 }
 
 std::string HistoryReportText(const Device& record, const std::string& fileNameLine, const ReportOptions& options) {
@@ -260,8 +328,11 @@ bool ExportHistoryReport(const Device& record, const std::string& fileName, cons
   return ReplaceFile(
       fileName,
       [&](HistoryStream& out, std::string* why) {
-        return WriteHistoryReport(record, fileName, options,
-                                  [&](std::string_view bytes) { return out.Write(bytes.data(), bytes.size(), why); });
+        return WriteHistoryReport(record, fileName, options, [&](std::string_view bytes) {
+          if (!out.Write(bytes.data(), bytes.size(), why)) return false;
+          out.StartWriteBack();  // the disk starts on what is written while the rest is formatted
+          return true;
+        });
       },
       error);
 }

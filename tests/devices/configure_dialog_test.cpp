@@ -485,5 +485,32 @@ TEST_F(ConfigureDialog, MainWindowOpensItAndAppliesTheStoredNetwork) {
   form.close();
 }
 
+// The stored "Port" is an index into the machine's port list: at start-up it names the port that the
+// dialog then shows chosen, and the machine is asked once.
+TEST_F(ConfigureDialog, StartUpAppliesTheStoredPortIndexThroughTheMachinesPortList) {
+  StoreTable({{1, {"4", "K740_HUM", "Estufa"}}});
+  {
+    CommunicationSettings settings = LoadCommunicationSettings(*store_);
+    settings.PortIndex = 1;
+    ASSERT_TRUE(SaveCommunicationSettings(*store_, settings));
+  }
+  MainFormOptions options;
+  options.translationPath = QString::fromStdString(folder_ + "/none.trl");
+  options.commandLineFile = QString("");
+  TFormMain form(options);
+  int asked = 0;
+  form.FormConfigure()->listPorts = [&] {
+    ++asked;
+    return std::vector<PortEntry>{MachinePortEntry(3, "USB-RS485 ttyUSB0"), MachinePortEntry(7, "ttyS0")};
+  };
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(form.Network()->Devices.Count(), 1u);
+  EXPECT_EQ(form.Network()->Devices.At(0).PortNumber, 7);
+  EXPECT_EQ(Find<QComboBox>(form.FormConfigure(), "ComboPort")->currentText(), "ttyS0 (COM7)");
+  EXPECT_EQ(asked, 1);
+  form.close();
+}
+
 }  // namespace
 }  // namespace ostrevia

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "support/history_fixture.h"
 
@@ -237,6 +239,87 @@ TEST(HistoryReport, ColumnsListValuesByPositionWhateverTheirTimes) {
   const std::string text = HistoryReportText(record, "m.txt", ReportOptions{});
   EXPECT_NE(text.find("0000 31/12/1899 00:00:00.0        1        9 "), std::string::npos);
   EXPECT_NE(text.find("0001 01/01/1900 00:00:00.0        2          "), std::string::npos);
+}
+
+// A long record: sample i is taken at 01/01/2024 00:00:00 plus i seconds with the value i in slot 1.
+// Its report must list every sample once, in order, whole or cut to a span, however it is produced.
+class LongReport : public ::testing::Test {
+ protected:
+  static constexpr size_t kSamples = 100'000;
+
+  void SetUp() override {
+    std::vector<uint32_t> counts(kDeviceChannels, 0);
+    counts[0] = kSamples;
+    AllocateStorage(record_, counts);
+    for (size_t i = 0; i < kSamples; ++i) {
+      record_.Times[0][i] = OleDate(2024, 1, 1) + static_cast<double>(i) / 86400;
+      record_.Values[0][i] = static_cast<float>(i);
+    }
+    record_.FirstTime = record_.Times[0].front();
+    record_.LastTime = record_.Times[0].back();
+  }
+  // The line of sample i in a report with that many columns, worked out from the calendar.
+  static std::string Line(size_t i, int columns) {
+    const size_t day = i / 86400, second = i % 86400;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04zu %02zu/01/2024 %02zu:%02zu:%02zu.0 %8zu ", i, day + 1, second / 3600,
+                  second / 60 % 60, second % 60, i);
+    return text + Blanks(9 * (columns - 1)) + "\r\n";
+  }
+  static std::string Body(const std::string& report) {
+    const std::string dashes = "-------\r\n";
+    return report.substr(report.find(dashes) + dashes.size());
+  }
+
+  Device record_;
+};
+
+TEST_F(LongReport, ListsEverySampleOnceInOrderWholeOrWithinTheSpan) {
+  struct Case {
+    const char* name;
+    std::optional<size_t> first, last;  // the span, as sample numbers
+    bool clockBack = false;             // sample 80,000 goes back to the time of sample 30,000
+  };
+  const Case cases[] = {
+      {"whole", std::nullopt, std::nullopt},
+      {"span across many blocks of lines", 20'000, 70'001},
+      {"span to the last sample", 99'000, kSamples - 1},
+      {"span of one sample", 54'321, 54'321},
+      {"span before every sample", std::nullopt, std::nullopt},
+      // The report ends at the first sample past the span, whatever comes after it.
+      {"clock set back after the span", 20'000, 70'001, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_.Times[0][80'000] = OleDate(2024, 1, 1) + (c.clockBack ? 30'000.0 : 80'000.0) / 86400;
+    ReportOptions options;
+    const bool selection = c.first.has_value() || std::string(c.name).find("before") != std::string::npos;
+    if (c.first) {
+      options.spanStart = record_.Times[0][*c.first];
+      options.spanEnd = record_.Times[0][*c.last];
+    } else if (selection) {
+      options.spanStart = OleDate(2023, 1, 1);
+      options.spanEnd = OleDate(2023, 2, 1);
+    }
+    std::string expected;
+    if (!selection || c.first) {
+      const int columns = selection ? 20 : 16;
+      for (size_t i = c.first.value_or(0); i <= c.last.value_or(kSamples - 1); ++i) expected += Line(i, columns);
+    }
+    const std::string body = Body(HistoryReportText(record_, "longo.txt", options));
+    ASSERT_EQ(body.size(), expected.size());
+    EXPECT_TRUE(body == expected);
+  }
+}
+
+TEST_F(LongReport, ASinkThatRefusesStopsTheReport) {
+  std::vector<size_t> pieces;
+  const bool written = WriteHistoryReport(record_, "longo.txt", ReportOptions{}, [&](std::string_view bytes) {
+    pieces.push_back(bytes.size());
+    return pieces.size() < 3;
+  });
+  EXPECT_FALSE(written);
+  EXPECT_EQ(pieces.size(), 3u);  // nothing more was handed over after the refusal
 }
 
 TEST(HistoryReport, ExportNames) {

@@ -68,6 +68,24 @@ TEST_F(SimProgramTest, ServesThroughItsLinkAndRemovesItOnSignal) {
   }
 }
 
+// Registers 180/196 hold the memory's size, 182/195 the words written since the last erase.
+TEST_F(SimProgramTest, ServesAFullLoggerMemoryOfTheWordsAskedFor) {
+  Spawn({"--link", link_.string(), "--device", "4:Murlentrack", "--device", "5:generic", "--logger-words", "131072"});
+  ASSERT_TRUE(WaitForLink());
+  {
+    TestPort port(link_.string());
+    ASSERT_TRUE(port.IsOpen());
+    auto word = [&](uint16_t reg) {
+      const Bytes reply = port.Transact(ReadRequest(4, reg, 1), 7);
+      return reply.size() == 7 ? (reply[3] << 8 | reply[4]) : -1;
+    };
+    EXPECT_EQ(word(180) << 16 | word(196), 131072);  // the size
+    EXPECT_EQ(word(182) << 16 | word(195), 131072);  // every word written
+  }
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 TEST_F(SimProgramTest, ReplacesAStaleLinkButNothingElse) {
   fs::create_symlink("/nonexistent/ttyOLD", link_);
   Spawn({"--link", link_.string(), "--device", "1:generic"});
@@ -96,6 +114,9 @@ TEST_F(SimProgramTest, RejectsBadArguments) {
       {"--link", link, "--device", "1:generic", "--faults", "1.5"},
       {"--link", link, "--device", "1:generic", "--baud", "fast"},
       {"--link", link, "--device", "1:generic", "--frobnicate"},
+      {"--link", link, "--device", "1:Murlentrack", "--logger-words", "1001"},  // not a multiple of 8
+      {"--link", link, "--device", "1:Murlentrack", "--logger-words", "0"},
+      {"--link", link, "--device", "1:Murlentrack", "--logger-words", "16777224"},  // above 2^24
   };
   for (const auto& args : cases) {
     Spawn(args);
