@@ -752,6 +752,7 @@ void TFormMain::FormCreate() {
   pollThread_->Start();
   recorderThread_->Start();
   formConfigure_->SetPollThread(pollThread_.get());
+  ConnectCommandsToCome();
 }
 
 void TFormMain::ItemDeviceConfigureClick() {
@@ -778,10 +779,19 @@ void TFormMain::FormShow() {
   const QString& p = commandLineFile_;
   if (!p.isEmpty()) {
     const StartupFile kind = ClassifyStartupArgument(p.toStdString());
-    if (kind.monitorFile && hooks_.loadMonitorFile(p) == LoadOutcome::Failed) {
+    const LoadOutcome monitor = kind.monitorFile ? hooks_.loadMonitorFile(p) : LoadOutcome::Done;
+    if (monitor == LoadOutcome::Failed) {
       ShowMessage(Q(messages_[kTextFilePrefix]) + p + Q(messages_[kTextNotExistSuffix]));
     }
-    if (kind.historyFile) hooks_.openHistoryWindow(p);
+    const LoadOutcome history = kind.historyFile ? hooks_.openHistoryWindow(p) : LoadOutcome::Done;
+    // A window this version does not have yet: the file is not opened, and the user is told.
+    for (const auto& [outcome, windows] : {std::pair{monitor, "as janelas de monitoração"},
+                                           std::pair{history, "as janelas de histórico"}}) {
+      if (outcome == LoadOutcome::NotAvailable) {
+        ShowMessage("\"" + p + "\" não foi aberto: " + QString::fromUtf8(windows) +
+                    " ainda não estão disponíveis nesta versão do programa.");
+      }
+    }
     // The active child's activation handler runs once so that the menus follow it.
     if (QMdiSubWindow* active = mdiArea_->activeSubWindow()) {
       QWidget* child = active->widget();
@@ -1009,6 +1019,42 @@ void TFormMain::ShowMessage(const QString& text) {
 // --- Shutdown ----------------------------------------------------------------------------------------------
 
 void TFormMain::ItemExitClick() { close(); }
+
+namespace {
+
+// The commands whose windows this version does not have yet, by menu item and tool button.
+constexpr const char* kCommandsToCome[] = {
+    "ItemOpen", "ItemSave", "ItemSaveAs", "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter",
+    "ItemPrint", "ItemCopy", "MonitorMenu", "ItemGraphic", "ItemList", "ItemMergeGraphic", "ItemJoinGraphic",
+    "ItemZoomRange", "ItemZoomIn", "ItemZoomOut", "Item100percent", "ItemDeviceUpload", "ItemDeviceMonitor",
+    "DumpOpc", "ItemConfiguradores", "ItemPreferencias", "SpeedButtonOpen", "SpeedButtonSave",
+    "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic", "SpeedButtonList",
+    "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange", "SpeedButtonZoomIn", "SpeedButtonZoomOut",
+    "SpeedButton100percent", "SpeedButtonDeviceUpload", "SpeedButtonDeviceMonitor", "SpeedButtonCfg",
+};
+
+}  // namespace
+
+void TFormMain::ConnectCommandsToCome() {
+  for (const char* name : kCommandsToCome) {
+    QObject* command = commands_.value(QString::fromLatin1(name));
+    if (auto* item = qobject_cast<QAction*>(command)) {
+      connect(item, &QAction::triggered, this, [this, item] { SayCommandToCome(item->text()); });
+    } else if (auto* button = qobject_cast<QToolButton*>(command)) {
+      connect(button, &QToolButton::clicked, this, [this, button] { SayCommandToCome(button->toolTip()); });
+    }
+  }
+  for (QAction* pen : penMenuItems_) {
+    if (pen) connect(pen, &QAction::triggered, this, [this, pen] { SayCommandToCome(pen->text()); });
+  }
+}
+
+void TFormMain::SayCommandToCome(const QString& command) {
+  QString name = command;
+  name.remove('&');
+  ShowMessage(name.isEmpty() ? QStringLiteral("Este comando ainda não está disponível nesta versão do programa.")
+                             : "\"" + name + "\" ainda não está disponível nesta versão do programa.");
+}
 
 bool TFormMain::FormCloseQuery() {
   // One question per attempt, to the first unconfirmed monitoring window.

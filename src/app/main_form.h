@@ -146,6 +146,9 @@ class TFormMain : public QMainWindow {
   void Language();
   void FormCreate();
   void ShowMessage(const QString& text);
+  // Commands whose windows are still to come: each says so when used, never nothing.
+  void ConnectCommandsToCome();
+  void SayCommandToCome(const QString& command);
   void Tile(bool vertical);
   void OpenHelp();
 

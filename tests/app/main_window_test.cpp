@@ -279,16 +279,44 @@ TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
   EXPECT_TRUE(messages_.isEmpty());
 }
 
-TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSayNothingWasDone) {
+TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSaySo) {
   TFormMain& form = Form({}, "/data/planta.mon");
   form.Hooks().loadMonitorFile = [](const QString&) { return LoadOutcome::Failed; };
   form.FormShow();
   EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
 
-  messages_.clear();
-  TFormMain& unbuilt = Form({}, "/data/planta.mon");  // the default loaders: a log line, no message box
-  unbuilt.FormShow();
-  EXPECT_TRUE(messages_.isEmpty());
+  // The default loaders: the window kind is still to come, and a message box says the file was not opened.
+  for (const char* file : {"/data/planta.mon", "/data/forno.hst"}) {
+    messages_.clear();
+    Form({}, file).FormShow();
+    ASSERT_EQ(messages_.size(), 1) << file;
+    EXPECT_TRUE(messages_[0].startsWith(QString("\"") + file + "\" não foi aberto")) << messages_[0].toStdString();
+  }
+}
+
+// No command does nothing: one whose window this version lacks says so in a message box.
+TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
+  TFormMain& form = Form();
+  form.FormShow();
+  int tried = 0;
+  for (const char* name : {"ItemDeviceMonitor", "ItemDeviceUpload", "ItemPreferencias", "ItemConfiguradores",
+                           "DumpOpc", "ItemOpen", "SpeedButtonOpen", "SpeedButtonDeviceMonitor", "SpeedButtonCfg"}) {
+    SCOPED_TRACE(name);
+    messages_.clear();
+    QObject* command = form.findChild<QObject*>(name);
+    ASSERT_NE(command, nullptr);
+    if (auto* item = qobject_cast<QAction*>(command)) {
+      if (!item->isEnabled()) continue;
+      item->trigger();
+    } else if (auto* button = qobject_cast<QToolButton*>(command)) {
+      if (!button->isEnabled()) continue;
+      button->click();
+    }
+    ++tried;
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains("ainda não está disponível")) << messages_[0].toStdString();
+  }
+  EXPECT_GE(tried, 5);  // the device and settings commands are enabled without any window
 }
 
 TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
