@@ -168,6 +168,13 @@ void ValueColumn::arrange() {
   }
 }
 
+QRect ValueColumn::spaceBelowPanels() const {
+  const QRect client = contentsRect();
+  const int shown = ValueColumnPanelCount(kind_, sixteen_);
+  const int top = panel(shown)->geometry().bottom() + 1;
+  return QRect(client.left(), top, client.width(), std::max(0, client.bottom() + 1 - top));
+}
+
 void ValueColumn::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   arrange();

@@ -85,6 +85,9 @@ class ValueColumn : public QFrame {
   void setSixteenPanels(bool sixteen);
   bool sixteenPanels() const { return sixteen_; }
 
+  // The column's room below its shown panels: a monitoring window's "&Constantes" button goes there.
+  QRect spaceBelowPanels() const;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -189,6 +189,8 @@ TEST(ValueColumnWidget, StacksItsPanelsFromTheTop) {
       EXPECT_EQ(panel->isVisible(), n <= c.shown);
       EXPECT_EQ(panel->geometry(), QRect(0, (n - 1) * c.panelHeight, 107, c.panelHeight));
     }
+    const int below = c.shown * c.panelHeight;
+    EXPECT_EQ(column.spaceBelowPanels(), QRect(0, below, 108, 458 - below));
   }
 }
 
