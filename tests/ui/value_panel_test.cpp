@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace ostrevia {
 namespace {
