@@ -19,7 +19,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <span>
 
 #include "app/main_state.h"
 #include "app/message_catalogue.h"
@@ -44,23 +43,11 @@ class TFormConfigure;
 
 enum class LoadOutcome { Done, Failed, NotAvailable };
 
-// A window's Language from tables, for every window: captions (the text of a label, button, check
-// box, menu item; the title of a group box or menu; the window's own title when the target is the
-// window's name), hints (tool tip and status tip) and message-table entries, from the program's
-// translation when it was loaded. A line the file lacks keeps the built-in text; a short file is
-// reported once for the whole program (a log line). Targets the window does not have are skipped.
-void TranslateWindow(QWidget* window, std::span<const TranslationTarget> captions,
-                     std::span<const TranslationTarget> hints = {}, std::span<const MessageLine> messages = {},
-                     MessageTable* table = nullptr);
-// Sets the shown text of one control as TranslateWindow does; false when the kind has no text.
-bool SetControlText(QObject* control, const QString& text);
-
-// What the window does through the outside world; tests replace these.
+// What the window does through the outside world; tests replace these. Its message boxes go through
+// ui/message_boxes.h.
 struct MainFormHooks {
   std::function<LoadOutcome(const QString& path)> loadMonitorFile;    // a ".mon" set-up
   std::function<LoadOutcome(const QString& path)> openHistoryWindow;  // a ".hst" history chart
-  std::function<void(const QString& text)> showMessage;               // an OK message box
-  std::function<bool(const QString& text)> confirm;                   // a Yes/No box; true on Yes
 };
 
 struct MainFormOptions {

@@ -19,6 +19,8 @@
 #include "app/message_catalogue.h"
 #include "app/history_texts.h"
 #include "app/main_form.h"
+#include "ui/message_boxes.h"
+#include "ui/window_translation.h"
 #include "app/poll_threads.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
@@ -58,7 +60,6 @@ class MainWindow : public ::testing::Test {
     options.translationPath = QString::fromStdString(path);
     options.commandLineFile = commandLineFile;
     form_ = std::make_unique<TFormMain>(options);
-    form_->Hooks().showMessage = [this](const QString& text) { messages_ << text; };
     return *form_;
   }
 
@@ -68,8 +69,9 @@ class MainWindow : public ::testing::Test {
   fixture::ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.c_str()};
+  ScopedMessageBoxes boxes_;
+  const QStringList& messages_ = boxes_.Messages();
   std::unique_ptr<TFormMain> form_;
-  QStringList messages_;
 };
 
 QString Title(QObject* command) {
@@ -285,7 +287,7 @@ TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSayNoth
   form.FormShow();
   EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
 
-  messages_.clear();
+  boxes_.Clear();
   TFormMain& unbuilt = Form({}, "/data/planta.mon");  // the default loaders: a log line, no message box
   unbuilt.FormShow();
   EXPECT_TRUE(messages_.isEmpty());
@@ -305,7 +307,7 @@ TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
   EXPECT_EQ(form_->State().Communication.Parity, 2);
   EXPECT_EQ(fixture::ReadText(SettingsStore::DefaultPath() + ".damaged"), damaged);
 
-  messages_.clear();
+  boxes_.Clear();
   Form().FormShow();
   EXPECT_TRUE(messages_.isEmpty());
   EXPECT_EQ(form_->State().Communication.Baud, "19200");
