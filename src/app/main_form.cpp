@@ -36,6 +36,7 @@
 #include "app/splash_window.h"
 #include "app/translation.h"
 #include "ui/message_boxes.h"
+#include "ui/progress_window.h"
 
 namespace ostrevia {
 namespace {
@@ -686,6 +687,7 @@ void TFormMain::FormCreate() {
     state_.AcquisitionIntervalText = text.toStdString();
     if (pollThread_) pollThread_->SetPollPeriod(ms);
   };
+  formProgress_ = new TFormProgress(this);
   for (const char* name : {"ItemDeviceConfigure", "SpeedButtonDeviceConfigure"}) {
     QObject* command = commands_.value(name);
     if (auto* item = qobject_cast<QAction*>(command)) {

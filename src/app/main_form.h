@@ -40,6 +40,7 @@ class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
 class TFormConfigure;
+class TFormProgress;
 
 enum class LoadOutcome { Done, Failed, NotAvailable };
 
@@ -72,6 +73,8 @@ class TFormMain : public QMainWindow {
   // The device network (DeviceList, RecorderList, the network configuration) and its dialog.
   DeviceNetwork* Network() const { return network_.get(); }
   TFormConfigure* FormConfigure() const { return formConfigure_; }
+  // The one progress window that long operations show.
+  TFormProgress* FormProgress() const { return formProgress_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -158,6 +161,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<uThreadHist> recorderThread_;
   std::unique_ptr<DeviceNetwork> network_;
   TFormConfigure* formConfigure_ = nullptr;
+  TFormProgress* formProgress_ = nullptr;
   std::future<std::vector<MachinePort>> portsAhead_;  // until the configuration dialog takes it
 };
 
