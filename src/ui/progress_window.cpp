@@ -1,6 +1,7 @@
 #include "ui/progress_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -44,13 +45,16 @@ void TFormProgress::Show(std::string_view caption) {
     setWindowTitle(text);
     show();
     raise();
+    // An operation on this thread gives the event loop no turn until it ends: let the window reach the
+    // screen now (no user input is taken meanwhile).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
 }
 
 void TFormProgress::SetText(std::string_view text) {
   OnUiThread([this, line = ToQString(text)] {
     labelColl_->setText(line);
-    // A long operation on this thread gives the event loop no turn: paint the line now.
+    // As in Show: paint the line now.
     if (labelColl_->isVisible()) labelColl_->repaint();
   });
 }

@@ -18,6 +18,8 @@ class TFormProgress : public QDialog, public Progress {
  public:
   explicit TFormProgress(QWidget* parent = nullptr);
 
+  // On the window's own thread the window is on the screen when this returns (the events that show it
+  // are run, user input excepted).
   void Show(std::string_view caption) override;
   void SetText(std::string_view text) override;
   void SetPosition(int percent) override;  // outside 0..100: the nearest end

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,6 +88,15 @@ TEST(ProgressWindow, CallsOnItsOwnThreadTakeEffectAtOnce) {
   }
   window.Hide();
   EXPECT_FALSE(window.isVisible());
+}
+
+// A long operation on the window's own thread gives the event loop no turn until it ends: the window
+// must be on the screen when Show returns, not once the operation is over.
+TEST(ProgressWindow, ShownOnItsOwnThreadItIsOnTheScreenAtOnce) {
+  TFormProgress window;
+  window.Show("Arquivo gráfico");
+  ASSERT_NE(window.windowHandle(), nullptr);
+  EXPECT_TRUE(window.windowHandle()->isExposed());
 }
 
 TEST(ProgressWindow, TheUserCannotCloseItOnlyTheOperationHidesIt) {
