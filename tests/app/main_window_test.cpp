@@ -47,6 +47,7 @@ class MainWindow : public ::testing::Test {
   void SetUp() override {
     ResetHistoryTexts();
     SetCommStatusText("");
+    MessageBoxes().message = [this](QWidget*, const QString&, const QString& text, MessageIcon) { messages_ << text; };
   }
   void TearDown() override {
     form_.reset();
@@ -70,9 +71,9 @@ class MainWindow : public ::testing::Test {
   fixture::ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.c_str()};
-  ScopedMessageBoxes boxes_;
-  const QStringList& messages_ = boxes_.Messages();
   std::unique_ptr<TFormMain> form_;
+  QStringList messages_;
+  ScopedMessageBoxes boxes_;  // the questions; the messages go to messages_
 };
 
 QString Title(QObject* command) {
@@ -288,7 +289,7 @@ TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSayNoth
   form.FormShow();
   EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
 
-  boxes_.Clear();
+  messages_.clear();
   TFormMain& unbuilt = Form({}, "/data/planta.mon");  // the default loaders: a log line, no message box
   unbuilt.FormShow();
   EXPECT_TRUE(messages_.isEmpty());
@@ -308,7 +309,7 @@ TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
   EXPECT_EQ(form_->State().Communication.Parity, 2);
   EXPECT_EQ(fixture::ReadText(SettingsStore::DefaultPath() + ".damaged"), damaged);
 
-  boxes_.Clear();
+  messages_.clear();
   Form().FormShow();
   EXPECT_TRUE(messages_.isEmpty());
   EXPECT_EQ(form_->State().Communication.Baud, "19200");
