@@ -1,0 +1,359 @@
+#include "ui/chart_widget.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <algorithm>
+
+#include "ui/qt_colour.h"
+
+namespace ostrevia {
+
+// Ticks and labels of a time axis whose values are OLE dates. Whole-day multiples of the step land on
+// whole seconds, minutes and hours, since day 0 begins at midnight.
+class OleDateTimeTicker : public QCPAxisTicker {
+ public:
+  OleDateTimeTicker() { setTickOrigin(0); }
+  QString format = QStringLiteral("hh:mm:ss");
+  double minimumStep = kOneSecond;
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    return DateTimeTickStep(range.size(), tickCount(), minimumStep);
+  }
+  int getSubTickCount(double) override { return 0; }
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return QString::fromStdString(FormatDateTimeLabel(tick, format.toStdString()));
+  }
+};
+
+namespace {
+
+QPen SeriesPen(const SeriesStyle& style) {
+  return QPen(QBrush(ToQColor(style.Colour)), std::max(style.Width, 1), style.Dotted ? Qt::DotLine : Qt::SolidLine);
+}
+
+}  // namespace
+
+ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent), ticker_(new OleDateTimeTicker) {
+  xAxis->setTicker(ticker_);
+  legend->setVisible(false);
+  setInteractions(QCP::Interactions());
+  setSelectionRectMode(QCP::srmNone);
+  // The rubber band is a widget of its own over the plot: dragging it costs no replot.
+  band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  SetRanges({0, 1}, {-10, 100});
+  FitTickCount();
+}
+
+ChartWidget::~ChartWidget() = default;
+
+// A series index the chart does not have is a caller's slip: it is told once on the console and the
+// call does nothing (a getter gives 0), rather than end the program from inside an event handler.
+ChartWidget::Series* ChartWidget::Find(int series) {
+  if (series >= 0 && series < SeriesCount()) return &series_[static_cast<size_t>(series)];
+  qWarning("ChartWidget: no series %d", series);
+  return nullptr;
+}
+
+const ChartWidget::Series* ChartWidget::Find(int series) const {
+  return const_cast<ChartWidget*>(this)->Find(series);
+}
+
+const QCPGraphData* ChartWidget::FindPoint(int series, int index) const {
+  const Series* s = Find(series);
+  if (!s || index < 0 || index >= s->Graph->dataCount()) return nullptr;
+  return &*s->Graph->data()->at(index);
+}
+
+int ChartWidget::AddSeries(const SeriesStyle& style) {
+  Series s;
+  s.Graph = addGraph(xAxis, yAxis);
+  s.Graph->setAdaptiveSampling(true);
+  s.Graph->setLineStyle(QCPGraph::lsLine);
+  series_.push_back(std::move(s));
+  SetSeriesStyle(SeriesCount() - 1, style);
+  return SeriesCount() - 1;
+}
+
+void ChartWidget::ApplyPen(Series& s) {
+  s.Graph->setPen(SeriesPen(s.Style));
+  s.Graph->setName(s.Style.Title);
+  s.Graph->setVisible(s.Style.Visible);
+}
+
+void ChartWidget::SetSeriesStyle(int series, const SeriesStyle& style) {
+  if (Series* s = Find(series)) {
+    s->Style = style;
+    ApplyPen(*s);
+  }
+}
+
+SeriesStyle ChartWidget::StyleOf(int series) const {
+  const Series* s = Find(series);
+  return s ? s->Style : SeriesStyle{};
+}
+
+void ChartWidget::SetSeriesColour(int series, TColor colour) {
+  if (Series* s = Find(series)) {
+    s->Style.Colour = colour;
+    ApplyPen(*s);
+  }
+}
+
+void ChartWidget::SetSeriesWidth(int series, int width) {
+  if (Series* s = Find(series)) {
+    s->Style.Width = std::max(width, 1);
+    ApplyPen(*s);
+  }
+}
+
+void ChartWidget::SetSeriesDotted(int series, bool dotted) {
+  if (Series* s = Find(series)) {
+    s->Style.Dotted = dotted;
+    ApplyPen(*s);
+  }
+}
+
+void ChartWidget::SetSeriesVisible(int series, bool visible) {
+  if (Series* s = Find(series)) {
+    s->Style.Visible = visible;
+    ApplyPen(*s);
+  }
+}
+
+void ChartWidget::SetSeriesTitle(int series, const QString& title) {
+  if (Series* s = Find(series)) {
+    s->Style.Title = title;
+    ApplyPen(*s);
+  }
+}
+
+void ChartWidget::AppendPoint(int series, double time, double value) {
+  if (Series* s = Find(series)) {
+    s->Graph->addData(time, value);
+    s->Values.Push(value);
+  }
+}
+
+void ChartWidget::RemoveFirstPoints(int series, int count) {
+  Series* s = Find(series);
+  if (!s) return;
+  QCPGraphDataContainer& data = *s->Graph->data();
+  count = std::min(count, data.size());
+  if (count <= 0) return;
+  // Removing the first point at its own time drops it from the front in place, even when later points
+  // share that time; removeBefore would take every point of a shared time at once.
+  for (int k = 0; k < count; ++k) data.remove(data.constBegin()->key);
+  s->Values.PopFront(static_cast<size_t>(count));
+}
+
+void ChartWidget::ClearSeries(int series) {
+  if (Series* s = Find(series)) {
+    s->Graph->data()->clear();
+    s->Values.Clear();
+  }
+}
+
+int ChartWidget::PointCount(int series) const {
+  const Series* s = Find(series);
+  return s ? s->Graph->dataCount() : 0;
+}
+
+double ChartWidget::PointTime(int series, int index) const {
+  const QCPGraphData* point = FindPoint(series, index);
+  return point ? point->key : 0;
+}
+
+double ChartWidget::PointValue(int series, int index) const {
+  const QCPGraphData* point = FindPoint(series, index);
+  return point ? point->value : 0;
+}
+
+std::optional<AxisRange> ChartWidget::VisibleValueRange() const {
+  std::optional<AxisRange> all;
+  for (const Series& s : series_) {
+    if (!s.Style.Visible) continue;
+    const auto range = s.Values.Range();
+    if (!range) continue;
+    if (!all) {
+      all = range;
+    } else {
+      all->Min = std::min(all->Min, range->Min);
+      all->Max = std::max(all->Max, range->Max);
+    }
+  }
+  return all;
+}
+
+void ChartWidget::SetTimeRange(double min, double max) { xAxis->setRange(min, max); }
+void ChartWidget::SetValueRange(double min, double max) { yAxis->setRange(min, max); }
+AxisRange ChartWidget::TimeRange() const { return {xAxis->range().lower, xAxis->range().upper}; }
+AxisRange ChartWidget::ValueRange() const { return {yAxis->range().lower, yAxis->range().upper}; }
+
+void ChartWidget::SetRanges(AxisRange time, AxisRange value) {
+  SetTimeRange(time.Min, time.Max);
+  SetValueRange(value.Min, value.Max);
+}
+
+void ChartWidget::RescaleToData() {
+  bool any = false;
+  for (const Series& s : series_) {
+    if (!s.Style.Visible || s.Graph->dataCount() == 0) continue;
+    s.Graph->rescaleAxes(any);
+    any = true;
+  }
+}
+
+void ChartWidget::SetTimeLabelFormat(const QString& format) {
+  ticker_->format = format;
+  FitTickCount();
+}
+
+void ChartWidget::SetTimeLabelStep(double minimumStep) { ticker_->minimumStep = minimumStep; }
+
+double ChartWidget::TimeAt(const QPoint& position) const { return xAxis->pixelToCoord(position.x()); }
+double ChartWidget::ValueAt(const QPoint& position) const { return yAxis->pixelToCoord(position.y()); }
+
+// A title line holds one text element in a row of its own, above or below the plot.
+QCPTextElement* ChartWidget::PlaceText(QCPTextElement* element, const QString& text, bool atTop) {
+  if (text.isEmpty()) {
+    if (element) {
+      plotLayout()->remove(element);
+      plotLayout()->simplify();
+    }
+    return nullptr;
+  }
+  if (!element) {
+    const int row = atTop ? 0 : plotLayout()->rowCount();
+    plotLayout()->insertRow(row);
+    element = new QCPTextElement(this, text);
+    plotLayout()->addElement(row, 0, element);
+  }
+  element->setText(text);
+  return element;
+}
+
+void ChartWidget::SetTitle(const QString& text) {
+  const QFont font = title_ ? title_->font() : QFont(this->font().family(), 10, QFont::Bold);
+  const QColor colour = title_ ? title_->textColor() : Qt::black;
+  title_ = PlaceText(title_, text, true);
+  if (title_) {
+    title_->setFont(font);
+    title_->setTextColor(colour);
+  }
+}
+
+QString ChartWidget::Title() const { return title_ ? title_->text() : QString(); }
+
+void ChartWidget::SetFoot(const QString& text) {
+  const bool created = !foot_;
+  foot_ = PlaceText(foot_, text, false);
+  if (foot_ && created) foot_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QString ChartWidget::Foot() const { return foot_ ? foot_->text() : QString(); }
+
+void ChartWidget::SetBackgroundColour(TColor colour) { axisRect()->setBackground(QBrush(ToQColor(colour))); }
+
+void ChartWidget::SetGridColour(TColor colour) {
+  for (QCPAxis* axis : {xAxis, yAxis}) {
+    QPen pen = axis->grid()->pen();
+    pen.setColor(ToQColor(colour));
+    axis->grid()->setPen(pen);
+  }
+}
+
+void ChartWidget::SetZoomEnabled(bool enabled) {
+  zoomEnabled_ = enabled;
+  if (!enabled && dragging_) {
+    dragging_ = false;
+    band_->hide();
+  }
+}
+
+void ChartWidget::RememberUnzoomedRanges() {
+  if (zoomed_) return;
+  unzoomedTime_ = TimeRange();
+  unzoomedValue_ = ValueRange();
+  zoomed_ = true;
+}
+
+void ChartWidget::ZoomPercent(double percent) {
+  if (!(percent > 0)) return;
+  RememberUnzoomedRanges();
+  SetRanges(ZoomAxisPercent(TimeRange(), percent), ZoomAxisPercent(ValueRange(), percent));
+  Redraw();
+  emit zoomed(TimeRange().Min, TimeRange().Max, ValueRange().Min, ValueRange().Max);
+}
+
+void ChartWidget::UndoZoom() {
+  if (zoomed_) SetRanges(unzoomedTime_, unzoomedValue_);
+  zoomed_ = false;
+  Redraw();
+  emit undoZoom();
+}
+
+void ChartWidget::SetBufferedDrawing(bool on) {
+  buffered_ = on;
+  setNotAntialiasedElements(on ? QCP::aeNone : QCP::aeAll);
+}
+
+void ChartWidget::Redraw() { replot(rpQueuedReplot); }
+
+void ChartWidget::mousePressEvent(QMouseEvent* event) {
+  QCustomPlot::mousePressEvent(event);
+  if (!zoomEnabled_ || event->button() != Qt::LeftButton) return;
+  if (!axisRect()->rect().contains(event->position().toPoint())) return;
+  dragStart_ = event->position().toPoint();
+  dragging_ = true;
+  band_->setGeometry(QRect(dragStart_, QSize()));
+  band_->show();
+}
+
+void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
+  QCustomPlot::mouseMoveEvent(event);
+  if (dragging_) band_->setGeometry(QRect(dragStart_, event->position().toPoint()).normalized());
+}
+
+void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
+  QCustomPlot::mouseReleaseEvent(event);
+  if (!dragging_ || event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  band_->hide();
+  // The rectangle ends inside the plot however far the mouse went.
+  const QRect plot = axisRect()->rect();
+  const QPoint end(std::clamp(event->position().toPoint().x(), plot.left(), plot.right()),
+                   std::clamp(event->position().toPoint().y(), plot.top(), plot.bottom()));
+  switch (ClassifyZoomDrag(dragStart_.x(), dragStart_.y(), end.x(), end.y())) {
+    case ZoomDrag::Zoom: {
+      RememberUnzoomedRanges();
+      const AxisRange time{TimeAt(dragStart_), TimeAt(end)};
+      const AxisRange value{ValueAt(end), ValueAt(dragStart_)};
+      SetRanges(time, value);
+      Redraw();
+      emit zoomed(time.Min, time.Max, value.Min, value.Max);
+      break;
+    }
+    case ZoomDrag::Undo:
+      UndoZoom();
+      break;
+    case ZoomDrag::None:
+      break;
+  }
+}
+
+void ChartWidget::resizeEvent(QResizeEvent* event) {
+  QCustomPlot::resizeEvent(event);
+  FitTickCount();
+}
+
+// As many time ticks as labels fit side by side with a gap of about half a label.
+void ChartWidget::FitTickCount() {
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  const int label = metrics.horizontalAdvance(
+                        QString::fromStdString(FormatDateTimeLabel(0.0, ticker_->format.toStdString()))) + 1;
+  ticker_->setTickCount(std::max(2, width() * 2 / (3 * label)));
+}
+
+}  // namespace ostrevia
