@@ -142,9 +142,15 @@ void ChartWidget::RemoveFirstPoints(int series, int count) {
   QCPGraphDataContainer& data = *s->Graph->data();
   count = std::min(count, data.size());
   if (count <= 0) return;
-  // Removing the first point at its own time drops it from the front in place, even when later points
-  // share that time; removeBefore would take every point of a shared time at once.
-  for (int k = 0; k < count; ++k) data.remove(data.constBegin()->key);
+  if (count == data.size()) {
+    data.clear();
+  } else if (data.at(count - 1)->key < data.at(count)->key) {
+    data.removeBefore(data.at(count)->key);  // every point before the cut, and no other
+  } else {
+    // A time shared across the cut: removing the first point at its own time drops it from the front
+    // in place, one at a time, and leaves the later points of that time.
+    for (int k = 0; k < count; ++k) data.remove(data.constBegin()->key);
+  }
   s->Values.PopFront(static_cast<size_t>(count));
 }
 

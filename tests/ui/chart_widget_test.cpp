@@ -90,6 +90,12 @@ TEST_F(ChartWidgetTest, SeriesDrawWithTheirColourWidthStyleAndVisibility) {
   EXPECT_EQ(chart.StyleOf(0).Colour, 16711680u);
   EXPECT_EQ(chart.StyleOf(0).Width, 3);
 
+  chart.SetBackgroundColour(16777215);
+  chart.SetGridColour(8421504);
+  EXPECT_EQ(chart.axisRect()->backgroundBrush().color(), QColor(255, 255, 255));
+  EXPECT_EQ(chart.xAxis->grid()->pen().color(), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(chart.yAxis->grid()->pen().color(), QColor(0x80, 0x80, 0x80));
+
   // An index the chart does not have changes nothing and reads as empty.
   chart.SetSeriesColour(9, 255);
   chart.AppendPoint(-1, kTen, 1);
@@ -123,6 +129,13 @@ TEST_F(ChartWidgetTest, FrontRemovalKeepsTheNewestPointsAndTheirValueRange) {
   chart.RemoveFirstPoints(pen, 1);
   EXPECT_EQ(Values(pen), (std::vector<double>{20, 20, 35, 8, 1}));
   EXPECT_EQ(chart.VisibleValueRange()->Min, 1);
+
+  chart.AppendPoint(pen, kTen + 6 * kOneSecond, 3);  // two points at 6 s, then a cut between 4 s and 5 s
+  chart.RemoveFirstPoints(pen, 3);
+  EXPECT_EQ(Values(pen), (std::vector<double>{8, 1, 3}));
+  chart.RemoveFirstPoints(pen, 2);  // a cut inside the shared 6 s
+  EXPECT_EQ(Values(pen), (std::vector<double>{3}));
+  EXPECT_EQ(chart.VisibleValueRange()->Max, 3);
 
   chart.RemoveFirstPoints(pen, 99);  // more than it holds: all of them
   EXPECT_EQ(chart.PointCount(pen), 0);
