@@ -56,28 +56,25 @@ std::string FormatDateTimeLabel(double value, std::string_view format) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     size_t run = 1;
     while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == lower) ++run;
+    const auto field = [&](int v) { out += Digits(v, run >= 2 ? 2 : 1); };  // "h" 7, "hh" 07
     switch (lower) {
       case 'y':
         out += run <= 2 ? Digits(f.year % 100, 2) : Digits(f.year, 4);
         break;
       case 'm':
-        if (afterHour) {
-          out += Digits(f.minute, run >= 2 ? 2 : 1);
-        } else {
-          out += Digits(f.month, run >= 2 ? 2 : 1);
-        }
+        field(afterHour ? f.minute : f.month);
         break;
       case 'd':
-        out += Digits(f.day, run >= 2 ? 2 : 1);
+        field(f.day);
         break;
       case 'h':
-        out += Digits(f.hour, run >= 2 ? 2 : 1);
+        field(f.hour);
         break;
       case 'n':
-        out += Digits(f.minute, run >= 2 ? 2 : 1);
+        field(f.minute);
         break;
       case 's':
-        out += Digits(f.second, run >= 2 ? 2 : 1);
+        field(f.second);
         break;
       case 'z':
         out += Digits(f.millisecond, run >= 3 ? 3 : 1);

@@ -82,11 +82,16 @@ void ChartWidget::ApplyPen(Series& s) {
   s.Graph->setVisible(s.Style.Visible);
 }
 
-void ChartWidget::SetSeriesStyle(int series, const SeriesStyle& style) {
+template <typename Change>
+void ChartWidget::Restyle(int series, Change change) {
   if (Series* s = Find(series)) {
-    s->Style = style;
+    change(s->Style);
     ApplyPen(*s);
   }
+}
+
+void ChartWidget::SetSeriesStyle(int series, const SeriesStyle& style) {
+  Restyle(series, [&](SeriesStyle& old) { old = style; });
 }
 
 SeriesStyle ChartWidget::StyleOf(int series) const {
@@ -95,38 +100,23 @@ SeriesStyle ChartWidget::StyleOf(int series) const {
 }
 
 void ChartWidget::SetSeriesColour(int series, TColor colour) {
-  if (Series* s = Find(series)) {
-    s->Style.Colour = colour;
-    ApplyPen(*s);
-  }
+  Restyle(series, [&](SeriesStyle& style) { style.Colour = colour; });
 }
 
 void ChartWidget::SetSeriesWidth(int series, int width) {
-  if (Series* s = Find(series)) {
-    s->Style.Width = std::max(width, 1);
-    ApplyPen(*s);
-  }
+  Restyle(series, [&](SeriesStyle& style) { style.Width = std::max(width, 1); });
 }
 
 void ChartWidget::SetSeriesDotted(int series, bool dotted) {
-  if (Series* s = Find(series)) {
-    s->Style.Dotted = dotted;
-    ApplyPen(*s);
-  }
+  Restyle(series, [&](SeriesStyle& style) { style.Dotted = dotted; });
 }
 
 void ChartWidget::SetSeriesVisible(int series, bool visible) {
-  if (Series* s = Find(series)) {
-    s->Style.Visible = visible;
-    ApplyPen(*s);
-  }
+  Restyle(series, [&](SeriesStyle& style) { style.Visible = visible; });
 }
 
 void ChartWidget::SetSeriesTitle(int series, const QString& title) {
-  if (Series* s = Find(series)) {
-    s->Style.Title = title;
-    ApplyPen(*s);
-  }
+  Restyle(series, [&](SeriesStyle& style) { style.Title = title; });
 }
 
 void ChartWidget::AppendPoint(int series, double time, double value) {

@@ -132,6 +132,8 @@ class ChartWidget : public QCustomPlot {
   const Series* Find(int series) const;
   const QCPGraphData* FindPoint(int series, int index) const;
   void ApplyPen(Series& s);
+  template <typename Change>
+  void Restyle(int series, Change change);
   void FitTickCount();
   void SetRanges(AxisRange time, AxisRange value);
   void RememberUnzoomedRanges();
