@@ -31,10 +31,11 @@ double DateTimeTickStep(double span, int tickCount, double minimumStep) {
     const double step = seconds * kOneSecond;
     if (AtLeast(step, wanted)) return step;
   }
-  // Whole days beyond: 1, 2, 5 times a power of ten.
+  // Whole days beyond: 1, 2, 5 times a power of ten, as far as the span asks (a step that leaves too
+  // many ticks would make the axis build them all).
   for (double decade = 1;; decade *= 10) {
     for (double factor : {1.0, 2.0, 5.0}) {
-      if (AtLeast(decade * factor, wanted) || decade > 1e7) return decade * factor;
+      if (AtLeast(decade * factor, wanted) || std::isinf(decade)) return decade * factor;
     }
   }
 }

@@ -35,6 +35,7 @@ TEST(ChartRules, TimeTickStepIsTheSmallestReadableStepThatFits) {
       {"below a second when allowed", 0.0864 * kOneSecond, 5, 0, 0.02 * kOneSecond},
       {"a month: whole days", 30.0, 5, kOneSecond, 10.0},
       {"years", 3650.0, 3, kOneSecond, 2000.0},
+      {"far beyond any date, still a handful of ticks", 1e12, 10, kOneSecond, 1e11},
       {"no span: the desired increment", 0.0, 10, 5 * kOneSecond, 5 * kOneSecond},
       {"no room for ticks counts as one", 10 * kMinute, 0, kOneSecond, 10 * kMinute},
   };
