@@ -42,11 +42,20 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent), ticker_(new Ole
   setSelectionRectMode(QCP::srmNone);
   // The rubber band is a widget of its own over the plot: dragging it costs no replot.
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  title_ = new QCPTextElement(this, QString(), QFont(font().family(), 10, QFont::Bold));
+  title_->setVisible(false);
+  foot_ = new QCPTextElement(this);
+  foot_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+  foot_->setVisible(false);
   SetRanges({0, 1}, {-10, 100});
   FitTickCount();
 }
 
-ChartWidget::~ChartWidget() = default;
+// The plot deletes the title lines it shows; those out of its layout are ours.
+ChartWidget::~ChartWidget() {
+  for (QCPTextElement* element : {title_, foot_})
+    if (!element->layout()) delete element;
+}
 
 // A series index the chart does not have is a caller's slip: it is told once on the console and the
 // call does nothing (a getter gives 0), rather than end the program from inside an event handler.
@@ -211,44 +220,27 @@ void ChartWidget::SetTimeLabelStep(double minimumStep) { ticker_->minimumStep = 
 double ChartWidget::TimeAt(const QPoint& position) const { return xAxis->pixelToCoord(position.x()); }
 double ChartWidget::ValueAt(const QPoint& position) const { return yAxis->pixelToCoord(position.y()); }
 
-// A title line holds one text element in a row of its own, above or below the plot.
-QCPTextElement* ChartWidget::PlaceText(QCPTextElement* element, const QString& text, bool atTop) {
-  if (text.isEmpty()) {
-    if (element) {
-      plotLayout()->remove(element);
-      plotLayout()->simplify();
-    }
-    return nullptr;
-  }
-  if (!element) {
+// A title line is one text element in a row of its own, above or below the plot; without text it
+// leaves the layout (hidden, kept with its font and colour for the next text).
+void ChartWidget::PlaceText(QCPTextElement* element, const QString& text, bool atTop) {
+  const bool placed = element->layout() != nullptr;
+  element->setText(text);
+  if (text.isEmpty() && placed) {
+    plotLayout()->take(element);
+    plotLayout()->simplify();
+    element->setVisible(false);
+  } else if (!text.isEmpty() && !placed) {
     const int row = atTop ? 0 : plotLayout()->rowCount();
     plotLayout()->insertRow(row);
-    element = new QCPTextElement(this, text);
     plotLayout()->addElement(row, 0, element);
-  }
-  element->setText(text);
-  return element;
-}
-
-void ChartWidget::SetTitle(const QString& text) {
-  const QFont font = title_ ? title_->font() : QFont(this->font().family(), 10, QFont::Bold);
-  const QColor colour = title_ ? title_->textColor() : Qt::black;
-  title_ = PlaceText(title_, text, true);
-  if (title_) {
-    title_->setFont(font);
-    title_->setTextColor(colour);
+    element->setVisible(true);
   }
 }
 
-QString ChartWidget::Title() const { return title_ ? title_->text() : QString(); }
-
-void ChartWidget::SetFoot(const QString& text) {
-  const bool created = !foot_;
-  foot_ = PlaceText(foot_, text, false);
-  if (foot_ && created) foot_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-QString ChartWidget::Foot() const { return foot_ ? foot_->text() : QString(); }
+void ChartWidget::SetTitle(const QString& text) { PlaceText(title_, text, true); }
+QString ChartWidget::Title() const { return title_->text(); }
+void ChartWidget::SetFoot(const QString& text) { PlaceText(foot_, text, false); }
+QString ChartWidget::Foot() const { return foot_->text(); }
 
 void ChartWidget::SetBackgroundColour(TColor colour) { axisRect()->setBackground(QBrush(ToQColor(colour))); }
 

@@ -85,7 +85,8 @@ class ChartWidget : public QCustomPlot {
   double TimeAt(const QPoint& position) const;
   double ValueAt(const QPoint& position) const;
 
-  // Titles above and below the plot; an empty text takes its line away.
+  // Titles above and below the plot; an empty text takes its line away. The elements give their font
+  // and colour (the foot is left-aligned).
   void SetTitle(const QString& text);
   QString Title() const;
   void SetFoot(const QString& text);
@@ -137,7 +138,7 @@ class ChartWidget : public QCustomPlot {
   void FitTickCount();
   void SetRanges(AxisRange time, AxisRange value);
   void RememberUnzoomedRanges();
-  QCPTextElement* PlaceText(QCPTextElement* element, const QString& text, bool atTop);
+  void PlaceText(QCPTextElement* element, const QString& text, bool atTop);
 
   std::vector<Series> series_;
   QSharedPointer<OleDateTimeTicker> ticker_;

@@ -200,13 +200,22 @@ TEST_F(ChartWidgetTest, TitleAndFootTakeALineOnlyWhileTheyHaveText) {
   EXPECT_EQ(chart.plotLayout()->element(0, 0), chart.TitleElement());
   EXPECT_EQ(chart.plotLayout()->element(rows + 1, 0), chart.FootElement());
 
+  chart.TitleElement()->setTextColor(Qt::blue);
   chart.SetTitle("Caldeira 3");
   EXPECT_EQ(chart.plotLayout()->rowCount(), rows + 2);
   chart.SetTitle("");
   chart.SetFoot("");
+  chart.replot();
   EXPECT_EQ(chart.plotLayout()->rowCount(), rows);
   EXPECT_EQ(chart.Title(), "");
   EXPECT_EQ(chart.plotLayout()->element(0, 0), chart.axisRect());
+  EXPECT_FALSE(chart.TitleElement()->visible());
+
+  // Back with its colour, above the plot again.
+  chart.SetTitle("Caldeira 4");
+  EXPECT_EQ(chart.plotLayout()->element(0, 0), chart.TitleElement());
+  EXPECT_TRUE(chart.TitleElement()->visible());
+  EXPECT_EQ(chart.TitleElement()->textColor(), QColor(Qt::blue));
 }
 
 TEST_F(ChartWidgetTest, DragRightAndDownZoomsToTheRectangle) {
