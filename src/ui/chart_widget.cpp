@@ -1,0 +1,347 @@
+#include "ui/chart_widget.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <algorithm>
+
+#include "ui/qt_colour.h"
+
+namespace ostrevia {
+
+// Ticks and labels of a time axis whose values are OLE dates. Whole-day multiples of the step land on
+// whole seconds, minutes and hours, since day 0 begins at midnight.
+class OleDateTimeTicker : public QCPAxisTicker {
+ public:
+  OleDateTimeTicker() { setTickOrigin(0); }
+  QString format = QStringLiteral("hh:mm:ss");
+  double minimumStep = kOneSecond;
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    return DateTimeTickStep(range.size(), tickCount(), minimumStep);
+  }
+  int getSubTickCount(double) override { return 0; }
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return QString::fromStdString(FormatDateTimeLabel(tick, format.toStdString()));
+  }
+};
+
+namespace {
+
+QPen SeriesPen(const SeriesStyle& style) {
+  return QPen(QBrush(ToQColor(style.Colour)), std::max(style.Width, 1), style.Dotted ? Qt::DotLine : Qt::SolidLine);
+}
+
+}  // namespace
+
+ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent), ticker_(new OleDateTimeTicker) {
+  xAxis->setTicker(ticker_);
+  legend->setVisible(false);
+  setInteractions(QCP::Interactions());
+  setSelectionRectMode(QCP::srmNone);
+  // The rubber band is a widget of its own over the plot: dragging it costs no replot.
+  band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  title_ = new QCPTextElement(this, QString(), QFont(font().family(), 10, QFont::Bold));
+  title_->setVisible(false);
+  foot_ = new QCPTextElement(this);
+  foot_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+  foot_->setVisible(false);
+  SetRanges({0, 1}, {-10, 100});
+  FitTickCount();
+}
+
+// The plot deletes the title lines it shows; those out of its layout are ours.
+ChartWidget::~ChartWidget() {
+  for (QCPTextElement* element : {title_, foot_})
+    if (!element->layout()) delete element;
+}
+
+// A series index the chart does not have is a caller's slip: it is told once on the console and the
+// call does nothing (a getter gives 0), rather than end the program from inside an event handler.
+ChartWidget::Series* ChartWidget::Find(int series) {
+  if (series >= 0 && series < SeriesCount()) return &series_[static_cast<size_t>(series)];
+  qWarning("ChartWidget: no series %d", series);
+  return nullptr;
+}
+
+const ChartWidget::Series* ChartWidget::Find(int series) const {
+  return const_cast<ChartWidget*>(this)->Find(series);
+}
+
+const QCPGraphData* ChartWidget::FindPoint(int series, int index) const {
+  const Series* s = Find(series);
+  if (!s || index < 0 || index >= s->Graph->dataCount()) return nullptr;
+  return &*s->Graph->data()->at(index);
+}
+
+int ChartWidget::AddSeries(const SeriesStyle& style) {
+  Series s;
+  s.Graph = addGraph(xAxis, yAxis);
+  s.Graph->setAdaptiveSampling(true);
+  s.Graph->setLineStyle(QCPGraph::lsLine);
+  series_.push_back(std::move(s));
+  SetSeriesStyle(SeriesCount() - 1, style);
+  return SeriesCount() - 1;
+}
+
+void ChartWidget::ApplyPen(Series& s) {
+  s.Graph->setPen(SeriesPen(s.Style));
+  s.Graph->setName(s.Style.Title);
+  s.Graph->setVisible(s.Style.Visible);
+}
+
+template <typename Change>
+void ChartWidget::Restyle(int series, Change change) {
+  if (Series* s = Find(series)) {
+    change(s->Style);
+    ApplyPen(*s);
+  }
+}
+
+void ChartWidget::SetSeriesStyle(int series, const SeriesStyle& style) {
+  Restyle(series, [&](SeriesStyle& old) { old = style; });
+}
+
+SeriesStyle ChartWidget::StyleOf(int series) const {
+  const Series* s = Find(series);
+  return s ? s->Style : SeriesStyle{};
+}
+
+void ChartWidget::SetSeriesColour(int series, TColor colour) {
+  Restyle(series, [&](SeriesStyle& style) { style.Colour = colour; });
+}
+
+void ChartWidget::SetSeriesWidth(int series, int width) {
+  Restyle(series, [&](SeriesStyle& style) { style.Width = std::max(width, 1); });
+}
+
+void ChartWidget::SetSeriesDotted(int series, bool dotted) {
+  Restyle(series, [&](SeriesStyle& style) { style.Dotted = dotted; });
+}
+
+void ChartWidget::SetSeriesVisible(int series, bool visible) {
+  Restyle(series, [&](SeriesStyle& style) { style.Visible = visible; });
+}
+
+void ChartWidget::SetSeriesTitle(int series, const QString& title) {
+  Restyle(series, [&](SeriesStyle& style) { style.Title = title; });
+}
+
+void ChartWidget::AppendPoint(int series, double time, double value) {
+  if (Series* s = Find(series)) {
+    s->Graph->addData(time, value);
+    s->Values.Push(value);
+  }
+}
+
+void ChartWidget::RemoveFirstPoints(int series, int count) {
+  Series* s = Find(series);
+  if (!s) return;
+  QCPGraphDataContainer& data = *s->Graph->data();
+  count = std::min(count, data.size());
+  if (count <= 0) return;
+  if (count == data.size()) {
+    data.clear();
+  } else if (data.at(count - 1)->key < data.at(count)->key) {
+    data.removeBefore(data.at(count)->key);  // every point before the cut, and no other
+  } else {
+    // A time shared across the cut: removing the first point at its own time drops it from the front
+    // in place, one at a time, and leaves the later points of that time.
+    for (int k = 0; k < count; ++k) data.remove(data.constBegin()->key);
+  }
+  s->Values.PopFront(static_cast<size_t>(count));
+}
+
+void ChartWidget::ClearSeries(int series) {
+  if (Series* s = Find(series)) {
+    s->Graph->data()->clear();
+    s->Values.Clear();
+  }
+}
+
+int ChartWidget::PointCount(int series) const {
+  const Series* s = Find(series);
+  return s ? s->Graph->dataCount() : 0;
+}
+
+double ChartWidget::PointTime(int series, int index) const {
+  const QCPGraphData* point = FindPoint(series, index);
+  return point ? point->key : 0;
+}
+
+double ChartWidget::PointValue(int series, int index) const {
+  const QCPGraphData* point = FindPoint(series, index);
+  return point ? point->value : 0;
+}
+
+std::optional<AxisRange> ChartWidget::VisibleValueRange() const {
+  std::optional<AxisRange> all;
+  for (const Series& s : series_) {
+    if (!s.Style.Visible) continue;
+    const auto range = s.Values.Range();
+    if (!range) continue;
+    if (!all) {
+      all = range;
+    } else {
+      all->Min = std::min(all->Min, range->Min);
+      all->Max = std::max(all->Max, range->Max);
+    }
+  }
+  return all;
+}
+
+void ChartWidget::SetTimeRange(double min, double max) { xAxis->setRange(min, max); }
+void ChartWidget::SetValueRange(double min, double max) { yAxis->setRange(min, max); }
+AxisRange ChartWidget::TimeRange() const { return {xAxis->range().lower, xAxis->range().upper}; }
+AxisRange ChartWidget::ValueRange() const { return {yAxis->range().lower, yAxis->range().upper}; }
+
+void ChartWidget::SetRanges(AxisRange time, AxisRange value) {
+  SetTimeRange(time.Min, time.Max);
+  SetValueRange(value.Min, value.Max);
+}
+
+void ChartWidget::RescaleToData() {
+  bool any = false;
+  for (const Series& s : series_) {
+    if (!s.Style.Visible || s.Graph->dataCount() == 0) continue;
+    s.Graph->rescaleAxes(any);
+    any = true;
+  }
+}
+
+void ChartWidget::SetTimeLabelFormat(const QString& format) {
+  ticker_->format = format;
+  FitTickCount();
+}
+
+void ChartWidget::SetTimeLabelStep(double minimumStep) { ticker_->minimumStep = minimumStep; }
+
+double ChartWidget::TimeAt(const QPoint& position) const { return xAxis->pixelToCoord(position.x()); }
+double ChartWidget::ValueAt(const QPoint& position) const { return yAxis->pixelToCoord(position.y()); }
+
+// A title line is one text element in a row of its own, above or below the plot; without text it
+// leaves the layout (hidden, kept with its font and colour for the next text).
+void ChartWidget::PlaceText(QCPTextElement* element, const QString& text, bool atTop) {
+  const bool placed = element->layout() != nullptr;
+  element->setText(text);
+  if (text.isEmpty() && placed) {
+    plotLayout()->take(element);
+    plotLayout()->simplify();
+    element->setVisible(false);
+  } else if (!text.isEmpty() && !placed) {
+    const int row = atTop ? 0 : plotLayout()->rowCount();
+    plotLayout()->insertRow(row);
+    plotLayout()->addElement(row, 0, element);
+    element->setVisible(true);
+  }
+}
+
+void ChartWidget::SetTitle(const QString& text) { PlaceText(title_, text, true); }
+QString ChartWidget::Title() const { return title_->text(); }
+void ChartWidget::SetFoot(const QString& text) { PlaceText(foot_, text, false); }
+QString ChartWidget::Foot() const { return foot_->text(); }
+
+void ChartWidget::SetBackgroundColour(TColor colour) { axisRect()->setBackground(QBrush(ToQColor(colour))); }
+
+void ChartWidget::SetGridColour(TColor colour) {
+  for (QCPAxis* axis : {xAxis, yAxis}) {
+    QPen pen = axis->grid()->pen();
+    pen.setColor(ToQColor(colour));
+    axis->grid()->setPen(pen);
+  }
+}
+
+void ChartWidget::SetZoomEnabled(bool enabled) {
+  zoomEnabled_ = enabled;
+  if (!enabled && dragging_) {
+    dragging_ = false;
+    band_->hide();
+  }
+}
+
+void ChartWidget::RememberUnzoomedRanges() {
+  if (zoomed_) return;
+  unzoomedTime_ = TimeRange();
+  unzoomedValue_ = ValueRange();
+  zoomed_ = true;
+}
+
+void ChartWidget::ZoomPercent(double percent) {
+  if (!(percent > 0)) return;
+  RememberUnzoomedRanges();
+  SetRanges(ZoomAxisPercent(TimeRange(), percent), ZoomAxisPercent(ValueRange(), percent));
+  Redraw();
+  emit zoomed(TimeRange().Min, TimeRange().Max, ValueRange().Min, ValueRange().Max);
+}
+
+void ChartWidget::UndoZoom() {
+  if (zoomed_) SetRanges(unzoomedTime_, unzoomedValue_);
+  zoomed_ = false;
+  Redraw();
+  emit undoZoom();
+}
+
+void ChartWidget::SetBufferedDrawing(bool on) {
+  buffered_ = on;
+  setNotAntialiasedElements(on ? QCP::aeNone : QCP::aeAll);
+}
+
+void ChartWidget::Redraw() { replot(rpQueuedReplot); }
+
+void ChartWidget::mousePressEvent(QMouseEvent* event) {
+  QCustomPlot::mousePressEvent(event);
+  if (!zoomEnabled_ || event->button() != Qt::LeftButton) return;
+  if (!axisRect()->rect().contains(event->position().toPoint())) return;
+  dragStart_ = event->position().toPoint();
+  dragging_ = true;
+  band_->setGeometry(QRect(dragStart_, QSize()));
+  band_->show();
+}
+
+void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
+  QCustomPlot::mouseMoveEvent(event);
+  if (dragging_) band_->setGeometry(QRect(dragStart_, event->position().toPoint()).normalized());
+}
+
+void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
+  QCustomPlot::mouseReleaseEvent(event);
+  if (!dragging_ || event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  band_->hide();
+  // The rectangle ends inside the plot however far the mouse went.
+  const QRect plot = axisRect()->rect();
+  const QPoint end(std::clamp(event->position().toPoint().x(), plot.left(), plot.right()),
+                   std::clamp(event->position().toPoint().y(), plot.top(), plot.bottom()));
+  switch (ClassifyZoomDrag(dragStart_.x(), dragStart_.y(), end.x(), end.y())) {
+    case ZoomDrag::Zoom: {
+      RememberUnzoomedRanges();
+      const AxisRange time{TimeAt(dragStart_), TimeAt(end)};
+      const AxisRange value{ValueAt(end), ValueAt(dragStart_)};
+      SetRanges(time, value);
+      Redraw();
+      emit zoomed(time.Min, time.Max, value.Min, value.Max);
+      break;
+    }
+    case ZoomDrag::Undo:
+      UndoZoom();
+      break;
+    case ZoomDrag::None:
+      break;
+  }
+}
+
+void ChartWidget::resizeEvent(QResizeEvent* event) {
+  QCustomPlot::resizeEvent(event);
+  FitTickCount();
+}
+
+// As many time ticks as labels fit side by side with a gap of about half a label.
+void ChartWidget::FitTickCount() {
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  const int label = metrics.horizontalAdvance(
+                        QString::fromStdString(FormatDateTimeLabel(0.0, ticker_->format.toStdString()))) + 1;
+  ticker_->setTickCount(std::max(2, width() * 2 / (3 * label)));
+}
+
+}  // namespace ostrevia

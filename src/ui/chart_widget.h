@@ -1,0 +1,156 @@
+#pragma once
+// The line chart every chart window draws on: the monitoring windows' live pens and the history
+// charts. Time runs along the bottom axis as OLE dates (days since 30 December 1899) with labels in a
+// date-time format ("hh:mm:ss" unless told otherwise); values run up the left axis. Both axes stay
+// where they are set: nothing rescales them unless RescaleToData is asked for.
+//
+// Series are added once and addressed by their index, each with a title, a colour (a TColor), a line
+// width, solid or dotted, shown or hidden. Points are appended at the end and dropped from the front,
+// in time order, through this class only: it keeps each series' lowest and highest value as the points
+// come and go, so that a chart update can range its value axis without a walk over every point.
+//
+// A left-button drag over the plot shows a rubber band; released, a drag right and down zooms both axes
+// to the rectangle and emits zoomed; a drag left or up restores the ranges shown before the first zoom
+// and emits undoZoom; a smaller drag is a click (chart_rules.h has the rule). The window decides what
+// the signals mean beyond that (a monitoring window stops ranging its value axis while zoomed).
+//
+// Redraw queues one replot for the next turn of the event loop, however often it is asked for;
+// adaptive sampling draws long series at the cost of the pixels they cover. The rules that are not
+// about widgets live in monitor/chart_rules.h.
+#include <QPoint>
+#include <QSharedPointer>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "app/colour.h"
+#include "monitor/chart_rules.h"
+
+class QRubberBand;
+
+namespace ostrevia {
+
+class OleDateTimeTicker;
+
+struct SeriesStyle {
+  QString Title;
+  TColor Colour = 0;
+  int Width = 1;
+  bool Dotted = false;
+  bool Visible = true;
+};
+
+class ChartWidget : public QCustomPlot {
+  Q_OBJECT
+
+ public:
+  explicit ChartWidget(QWidget* parent = nullptr);
+  ~ChartWidget() override;
+
+  // Series, in the order they were added (the first is 0).
+  int AddSeries(const SeriesStyle& style);
+  int SeriesCount() const { return static_cast<int>(series_.size()); }
+  void SetSeriesStyle(int series, const SeriesStyle& style);
+  SeriesStyle StyleOf(int series) const;
+  void SetSeriesColour(int series, TColor colour);
+  void SetSeriesWidth(int series, int width);
+  void SetSeriesDotted(int series, bool dotted);
+  void SetSeriesVisible(int series, bool visible);
+  void SetSeriesTitle(int series, const QString& title);
+
+  // Points: time (an OLE date) and value, appended in time order.
+  void AppendPoint(int series, double time, double value);
+  // Drops the `count` oldest points (all of them when it holds fewer).
+  void RemoveFirstPoints(int series, int count);
+  void ClearSeries(int series);
+  int PointCount(int series) const;
+  double PointTime(int series, int index) const;
+  double PointValue(int series, int index) const;
+  // The lowest and highest value of the shown series; none while they hold no point.
+  std::optional<AxisRange> VisibleValueRange() const;
+
+  // Axes.
+  void SetTimeRange(double min, double max);
+  void SetValueRange(double min, double max);
+  AxisRange TimeRange() const;
+  AxisRange ValueRange() const;
+  // Both axes to the extent of the shown series' points.
+  void RescaleToData();
+  // The tick labels' date-time format (chart_rules.h) and the smallest step between two ticks.
+  void SetTimeLabelFormat(const QString& format);
+  void SetTimeLabelStep(double minimumStep);
+  // The time and value under a point of the widget.
+  double TimeAt(const QPoint& position) const;
+  double ValueAt(const QPoint& position) const;
+
+  // Titles above and below the plot; an empty text takes its line away. The elements give their font
+  // and colour (the foot is left-aligned).
+  void SetTitle(const QString& text);
+  QString Title() const;
+  void SetFoot(const QString& text);
+  QString Foot() const;
+  QCPTextElement* TitleElement() const { return title_; }
+  QCPTextElement* FootElement() const { return foot_; }
+
+  void SetBackgroundColour(TColor colour);
+  void SetGridColour(TColor colour);
+
+  // The rectangle zoom.
+  void SetZoomEnabled(bool enabled);
+  bool ZoomEnabled() const { return zoomEnabled_; }
+  bool IsZoomed() const { return zoomed_; }
+  // Zooms both axes to `percent` around their middle (120 shows less, 80 more) and emits zoomed.
+  void ZoomPercent(double percent);
+  // Restores the ranges from before the first zoom and emits undoZoom.
+  void UndoZoom();
+
+  // Off while a window is being resized: the chart is then drawn without antialiasing, which is faster.
+  void SetBufferedDrawing(bool on);
+  bool BufferedDrawing() const { return buffered_; }
+
+  // One replot at the next turn of the event loop.
+  void Redraw();
+
+ signals:
+  void zoomed(double timeMin, double timeMax, double valueMin, double valueMax);
+  void undoZoom();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Series {
+    QCPGraph* Graph = nullptr;
+    SeriesStyle Style;
+    SlidingValueRange Values;
+  };
+  Series* Find(int series);
+  const Series* Find(int series) const;
+  const QCPGraphData* FindPoint(int series, int index) const;
+  void ApplyPen(Series& s);
+  template <typename Change>
+  void Restyle(int series, Change change);
+  void FitTickCount();
+  void SetRanges(AxisRange time, AxisRange value);
+  void RememberUnzoomedRanges();
+  void PlaceText(QCPTextElement* element, const QString& text, bool atTop);
+
+  std::vector<Series> series_;
+  QSharedPointer<OleDateTimeTicker> ticker_;
+  QCPTextElement* title_ = nullptr;
+  QCPTextElement* foot_ = nullptr;
+  QRubberBand* band_ = nullptr;
+  QPoint dragStart_;
+  bool dragging_ = false;
+  bool zoomEnabled_ = true;
+  bool zoomed_ = false;
+  bool buffered_ = true;
+  AxisRange unzoomedTime_, unzoomedValue_;
+};
+
+}  // namespace ostrevia
