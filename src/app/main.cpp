@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "app/about_dialog.h"
 #include "app/main_form.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     // 4. The message loop runs until the main window closes.
     return app.exec();
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromLocal8Bit(error.what()));
+    ostrevia::ShowMessage(nullptr, QString::fromLocal8Bit(error.what()), ostrevia::MessageIcon::Error);
     return 1;
   }
 }

@@ -1,6 +1,5 @@
 #include "app/main_form.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,14 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGroupBox>
 #include <QIconEngine>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -39,6 +35,8 @@
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
+#include "ui/message_boxes.h"
+#include "ui/progress_window.h"
 
 namespace ostrevia {
 namespace {
@@ -362,48 +360,6 @@ const char kHelpNotOpened[] = "Não foi possível abrir o arquivo de ajuda Lumen
 
 }  // namespace
 
-// --- Translation of any window -----------------------------------------------------------------------
-
-bool SetControlText(QObject* control, const QString& text) {
-  if (auto* menu = qobject_cast<QMenu*>(control)) menu->setTitle(text);
-  else if (auto* item = qobject_cast<QAction*>(control)) item->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(text);
-  else if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(text);
-  else if (auto* widget = qobject_cast<QWidget*>(control); widget && widget->isWindow()) widget->setWindowTitle(text);
-  else return false;
-  return true;
-}
-
-void TranslateWindow(QWidget* window, std::span<const TranslationTarget> captions,
-                     std::span<const TranslationTarget> hints, std::span<const MessageLine> messages,
-                     MessageTable* table) {
-  const TranslationList& translation = ProgramTranslation();
-  if (!translation.Loaded()) return;
-  auto find = [window](std::string_view name) -> QObject* {
-    const QString wanted = Q(name);
-    if (window->objectName() == wanted) return window;
-    return window->findChild<QObject*>(wanted);
-  };
-  TranslationPass pass(translation);
-  pass.Apply(captions, [&](std::string_view target, const std::string& text) {
-    if (QObject* control = find(target)) SetControlText(control, Q(text));
-  });
-  pass.Apply(hints, [&](std::string_view target, const std::string& text) {
-    QObject* control = find(target);
-    if (auto* widget = qobject_cast<QWidget*>(control)) {
-      widget->setToolTip(Q(text));
-      widget->setStatusTip(Q(text));
-    } else if (auto* item = qobject_cast<QAction*>(control)) {
-      item->setToolTip(Q(text));
-      item->setStatusTip(Q(text));
-    }
-  });
-  if (table) pass.Apply(messages, *table);
-  const std::string warning = pass.WarningOnce();
-  if (!warning.empty()) qWarning("ostrevia: %s", warning.c_str());
-}
-
 // --- Construction ------------------------------------------------------------------------------------
 
 TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent) {
@@ -420,13 +376,6 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
 
   hooks_.loadMonitorFile = NotYetMonitorFile;
   hooks_.openHistoryWindow = NotYetHistoryWindow;
-  hooks_.showMessage = [this](const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
-    box.exec();
-  };
-  hooks_.confirm = [this](const QString& text) {
-    return QMessageBox::question(this, "Confirmação", text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-  };
 
   // The components.
   mdiArea_ = new QMdiArea(this);
@@ -738,6 +687,7 @@ void TFormMain::FormCreate() {
     state_.AcquisitionIntervalText = text.toStdString();
     if (pollThread_) pollThread_->SetPollPeriod(ms);
   };
+  formProgress_ = new TFormProgress(this);
   for (const char* name : {"ItemDeviceConfigure", "SpeedButtonDeviceConfigure"}) {
     QObject* command = commands_.value(name);
     if (auto* item = qobject_cast<QAction*>(command)) {
@@ -1013,7 +963,7 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormMain::ShowMessage(const QString& text) {
-  if (hooks_.showMessage) hooks_.showMessage(text);
+  ostrevia::ShowMessage(this, text);
 }
 
 // --- Shutdown ----------------------------------------------------------------------------------------------
@@ -1062,7 +1012,7 @@ bool TFormMain::FormCloseQuery() {
     QWidget* w = child->widget();
     if (!w || !w->objectName().contains("FormGraph") || w->property("CloseConfirmed").toBool()) continue;
     const QVariant own = w->property("CloseQuestion");
-    const bool yes = hooks_.confirm(own.isValid() ? own.toString() : QString::fromUtf8(kCloseMonitoringQuestion));
+    const bool yes = Confirm(this, own.isValid() ? own.toString() : QString::fromUtf8(kCloseMonitoringQuestion));
     w->setProperty("CloseConfirmed", yes);
     return yes;
   }

@@ -19,7 +19,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <span>
 
 #include "app/main_state.h"
 #include "app/message_catalogue.h"
@@ -41,26 +40,15 @@ class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
 class TFormConfigure;
+class TFormProgress;
 
 enum class LoadOutcome { Done, Failed, NotAvailable };
 
-// A window's Language from tables, for every window: captions (the text of a label, button, check
-// box, menu item; the title of a group box or menu; the window's own title when the target is the
-// window's name), hints (tool tip and status tip) and message-table entries, from the program's
-// translation when it was loaded. A line the file lacks keeps the built-in text; a short file is
-// reported once for the whole program (a log line). Targets the window does not have are skipped.
-void TranslateWindow(QWidget* window, std::span<const TranslationTarget> captions,
-                     std::span<const TranslationTarget> hints = {}, std::span<const MessageLine> messages = {},
-                     MessageTable* table = nullptr);
-// Sets the shown text of one control as TranslateWindow does; false when the kind has no text.
-bool SetControlText(QObject* control, const QString& text);
-
-// What the window does through the outside world; tests replace these.
+// What the window does through the outside world; tests replace these. Its message boxes go through
+// ui/message_boxes.h.
 struct MainFormHooks {
   std::function<LoadOutcome(const QString& path)> loadMonitorFile;    // a ".mon" set-up
   std::function<LoadOutcome(const QString& path)> openHistoryWindow;  // a ".hst" history chart
-  std::function<void(const QString& text)> showMessage;               // an OK message box
-  std::function<bool(const QString& text)> confirm;                   // a Yes/No box; true on Yes
 };
 
 struct MainFormOptions {
@@ -85,6 +73,8 @@ class TFormMain : public QMainWindow {
   // The device network (DeviceList, RecorderList, the network configuration) and its dialog.
   DeviceNetwork* Network() const { return network_.get(); }
   TFormConfigure* FormConfigure() const { return formConfigure_; }
+  // The one progress window that long operations show.
+  TFormProgress* FormProgress() const { return formProgress_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -174,6 +164,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<uThreadHist> recorderThread_;
   std::unique_ptr<DeviceNetwork> network_;
   TFormConfigure* formConfigure_ = nullptr;
+  TFormProgress* formProgress_ = nullptr;
   std::future<std::vector<MachinePort>> portsAhead_;  // until the configuration dialog takes it
 };
 

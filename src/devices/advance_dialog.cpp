@@ -1,21 +1,20 @@
 #include "devices/advance_dialog.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/main_form.h"
 #include "devices/network_config.h"
 #include "link/serial_link.h"
+#include "ui/message_boxes.h"
+#include "ui/window_translation.h"
 
 namespace ostrevia {
 namespace {
@@ -79,10 +78,7 @@ TFormAdvance::TFormAdvance(DeviceNetwork& network, QWidget* parent) : QDialog(pa
   connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(parity_, &QButtonGroup::idClicked, this, &TFormAdvance::RadioGroupParityClick);
 
-  showMessage = [this](const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
-    box.exec();
-  };
+  showMessage = [this](const QString& text) { ShowMessage(this, text, MessageIcon::Error); };
   Language();
 }
 

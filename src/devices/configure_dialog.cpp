@@ -1,14 +1,12 @@
 #include "devices/configure_dialog.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QStyledItemDelegate>
@@ -17,13 +15,14 @@
 #include <filesystem>
 #include <set>
 
-#include "app/main_form.h"
 #include "app/message_catalogue.h"
 #include "app/settings_store.h"
 #include "app/translation.h"
 #include "devices/advance_dialog.h"
 #include "devices/select_device_dialog.h"
 #include "link/port_map.h"
+#include "ui/message_boxes.h"
+#include "ui/window_translation.h"
 
 namespace ostrevia {
 namespace {
@@ -183,9 +182,7 @@ TFormConfigure::TFormConfigure(DeviceNetwork& network, QWidget* parent) : QDialo
   network_.AfterApply.push_back([this] { UpdateParityWarning(); });
 
   showMessage = [this](const QString& text, const QString& caption, bool warning) {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, QMessageBox::Ok, this);
-    box.exec();
+    ShowMessage(this, text, warning ? MessageIcon::Warning : MessageIcon::None, caption);
   };
   listPorts = [this] {
     if (!portsAhead_.valid()) return MachineSerialPorts(store_);

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/main_form.h"
 #include "app/message_catalogue.h"
 #include "app/translation.h"
 #include "devices/driver_interface.h"
+#include "ui/window_translation.h"
 
 namespace ostrevia {
 

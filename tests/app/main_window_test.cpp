@@ -19,6 +19,9 @@
 #include "app/message_catalogue.h"
 #include "app/history_texts.h"
 #include "app/main_form.h"
+#include "ui/message_boxes.h"
+#include "ui/progress_window.h"
+#include "ui/window_translation.h"
 #include "app/poll_threads.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
@@ -44,6 +47,7 @@ class MainWindow : public ::testing::Test {
   void SetUp() override {
     ResetHistoryTexts();
     SetCommStatusText("");
+    MessageBoxes().message = [this](QWidget*, const QString&, const QString& text, MessageIcon) { messages_ << text; };
   }
   void TearDown() override {
     form_.reset();
@@ -58,7 +62,6 @@ class MainWindow : public ::testing::Test {
     options.translationPath = QString::fromStdString(path);
     options.commandLineFile = commandLineFile;
     form_ = std::make_unique<TFormMain>(options);
-    form_->Hooks().showMessage = [this](const QString& text) { messages_ << text; };
     return *form_;
   }
 
@@ -70,6 +73,7 @@ class MainWindow : public ::testing::Test {
   fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.c_str()};
   std::unique_ptr<TFormMain> form_;
   QStringList messages_;
+  ScopedMessageBoxes boxes_;  // the questions; the messages go to messages_
 };
 
 QString Title(QObject* command) {
@@ -485,6 +489,50 @@ TEST_F(MainWindow, HelpWithoutAHelpFileSaysSo) {
   ASSERT_EQ(messages_.size(), 2);
   EXPECT_TRUE(messages_[0].contains("Lumeno.chm"));
   EXPECT_EQ(messages_[0], messages_[1]);
+}
+
+TEST_F(MainWindow, ClosingAsksTheFirstUnconfirmedMonitoringWindowOnceAnAttempt) {
+  TFormMain& form = Form();
+  auto* first = new TFormGraph;
+  first->setObjectName("FormGraph1");
+  auto* second = new TFormGraph;
+  second->setObjectName("FormGraph2");
+  second->setProperty("CloseQuestion", "Parar a segunda?");
+  auto* history = new TFormFile;
+  history->setObjectName("FormFile1");
+  for (QWidget* child : {static_cast<QWidget*>(history), static_cast<QWidget*>(first), static_cast<QWidget*>(second)}) {
+    form.MdiArea()->addSubWindow(child);
+  }
+  const QString question =
+      "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!";
+  boxes_.Answer({false, true, true});
+  struct Attempt {
+    bool closes;
+    QString asked;
+    bool firstConfirmed, secondConfirmed;
+  };
+  // The children are visited topmost first: the last added is asked first.
+  const Attempt attempts[] = {
+      {false, "Parar a segunda?", false, false},
+      {true, "Parar a segunda?", false, true},
+      {true, question, true, true},
+      {true, "", true, true},  // everyone confirmed: no question
+  };
+  for (const Attempt& a : attempts) {
+    boxes_.Clear();
+    EXPECT_EQ(form.FormCloseQuery(), a.closes) << a.asked.toStdString();
+    EXPECT_EQ(boxes_.Questions(), a.asked.isEmpty() ? QStringList{} : QStringList{a.asked});
+    EXPECT_EQ(first->property("CloseConfirmed").toBool(), a.firstConfirmed) << a.asked.toStdString();
+    EXPECT_EQ(second->property("CloseConfirmed").toBool(), a.secondConfirmed) << a.asked.toStdString();
+  }
+}
+
+TEST_F(MainWindow, OwnsTheOneProgressWindowHidden) {
+  TFormMain& form = Form();
+  ASSERT_NE(form.FormProgress(), nullptr);
+  EXPECT_EQ(form.findChildren<TFormProgress*>().size(), 1);
+  EXPECT_EQ(form.FormProgress()->parent(), &form);
+  EXPECT_FALSE(form.FormProgress()->isVisible());
 }
 
 TEST_F(MainWindow, CloseStopsTheThreadsAndWritesTheDebugFlagOnlyOnceSettingsExist) {

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <tuple>
 
 #include "app/main_form.h"
 #include "app/settings_store.h"
@@ -26,6 +27,7 @@
 #include "link/serial_link.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
+#include "ui/message_boxes.h"
 
 namespace ostrevia {
 namespace {
@@ -396,6 +398,27 @@ TEST_F(ConfigureDialog, AdvancedOkNeedsIntegers) {
   EXPECT_EQ(network_.Config.Timeout, 250);
   EXPECT_EQ(Link().line.Timeout, 250);
   EXPECT_EQ(period, 2000);
+}
+
+// Left to their own boxes, both dialogs show them through the program's message boxes.
+TEST_F(ConfigureDialog, OwnBoxesGoThroughTheProgramsMessageBoxes) {
+  ScopedMessageBoxes boxes;
+  TFormConfigure own(network_);
+  own.showMessage("Porta inexistente", "", true);
+  own.showMessage("Paridade", "Atenção", false);
+  own.FormAdvance()->showMessage("'x' não é um número inteiro válido");
+  const QString program = QCoreApplication::applicationName();
+  ASSERT_EQ(boxes.Boxes().size(), 3);
+  const std::tuple<QString, QString, MessageIcon> expected[] = {
+      {program, "Porta inexistente", MessageIcon::Warning},
+      {"Atenção", "Paridade", MessageIcon::None},
+      {program, "'x' não é um número inteiro válido", MessageIcon::Error},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const ScopedMessageBoxes::Box& box = boxes.Boxes()[i];
+    EXPECT_EQ(std::tie(box.caption, box.text, box.icon), expected[i]) << i;
+    EXPECT_FALSE(box.question);
+  }
 }
 
 TEST_F(ConfigureDialog, TranslatedTexts) {
