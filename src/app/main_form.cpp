@@ -35,6 +35,9 @@
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
+#include "prefs/preferences_edit.h"
+#include "prefs/prefs_dialog.h"
+#include "ui/chart_preferences.h"
 #include "ui/message_boxes.h"
 #include "ui/progress_window.h"
 
@@ -618,7 +621,12 @@ void TFormMain::SetCommandEnabled(std::string_view name, bool enabled) {
   QObject* command = commands_.value(Q(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) menu->menuAction()->setEnabled(enabled);
   else if (auto* item = qobject_cast<QAction*>(command)) item->setEnabled(enabled);
-  else if (auto* button = qobject_cast<QToolButton*>(command)) button->setEnabled(enabled);
+  else if (auto* button = qobject_cast<QToolButton*>(command)) {
+    // The tool bar gives its button the enabled state of the button's place again whenever the
+    // place is shown: both must say the same.
+    if (QAction* place = toolBarActions_.value(Q(name))) place->setEnabled(enabled);
+    button->setEnabled(enabled);
+  }
 }
 
 bool TFormMain::CommandEnabled(std::string_view name) const {
@@ -688,6 +696,10 @@ void TFormMain::FormCreate() {
     if (pollThread_) pollThread_->SetPollPeriod(ms);
   };
   formProgress_ = new TFormProgress(this);
+  formPrefs_ = new TFormPrefs(this);
+  formPrefs_->showHelp = [this] { OpenHelp(); };
+  connect(qobject_cast<QAction*>(commands_.value("ItemPreferencias")), &QAction::triggered, this,
+          &TFormMain::ItemPreferenciasClick);
   for (const char* name : {"ItemDeviceConfigure", "SpeedButtonDeviceConfigure"}) {
     QObject* command = commands_.value(name);
     if (auto* item = qobject_cast<QAction*>(command)) {
@@ -970,6 +982,40 @@ void TFormMain::ShowMessage(const QString& text) {
 
 void TFormMain::ItemExitClick() { close(); }
 
+// --- Preferences ---------------------------------------------------------------------------------------
+
+void TFormMain::ItemPreferenciasClick() {
+  formPrefs_->Load(EditFromState(state_.Preferences));
+  if (formPrefs_->exec() == QDialog::Accepted) ApplyPreferences(formPrefs_->Edit());
+}
+
+void TFormMain::ApplyPreferences(const PreferencesEdit& edit) {
+  ApplyEdit(edit, state_.Preferences);
+  const bool polling = pollThread_ && pollThread_->GetPollEnabled();
+  const CommunicationButtons buttons =
+      CommunicationAfterOk(state_.Preferences.AutoComm, state_.MonitorWindowCount, polling);
+  SetCommandVisible("SButtonPlayComm", buttons.shown);
+  SetCommandVisible("SButtonStopComm", buttons.shown);
+  if (buttons.changeEnabled) {
+    SetCommandEnabled("SButtonPlayComm", buttons.playEnabled);
+    SetCommandEnabled("SButtonStopComm", buttons.stopEnabled);
+  }
+  if (buttons.startPolling) pollThread_->SetPollEnabled(true);
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+    if (auto* chart = dynamic_cast<ChartPreferencesTarget*>(sub->widget())) {
+      sub->widget()->setUpdatesEnabled(false);
+      chart->ApplyChartPreferences(state_.Preferences);
+      sub->widget()->setUpdatesEnabled(true);
+    }
+  }
+  SettingsNames names;
+  names.AutoComm = messages_[kTextAutoCommName];
+  if (!SavePreferences(*settingsStore_, names, state_.Preferences)) {
+    ostrevia::ShowMessage(this, QString::fromUtf8("Erro ao salvar configurações !"), MessageIcon::Warning,
+                          QString::fromUtf8("Atenção"));
+  }
+}
+
 namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
@@ -977,7 +1023,7 @@ constexpr const char* kCommandsToCome[] = {
     "ItemOpen", "ItemSave", "ItemSaveAs", "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter",
     "ItemPrint", "ItemCopy", "MonitorMenu", "ItemGraphic", "ItemList", "ItemMergeGraphic", "ItemJoinGraphic",
     "ItemZoomRange", "ItemZoomIn", "ItemZoomOut", "Item100percent", "ItemDeviceUpload", "ItemDeviceMonitor",
-    "DumpOpc", "ItemConfiguradores", "ItemPreferencias", "SpeedButtonOpen", "SpeedButtonSave",
+    "DumpOpc", "ItemConfiguradores", "SpeedButtonOpen", "SpeedButtonSave",
     "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic", "SpeedButtonList",
     "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange", "SpeedButtonZoomIn", "SpeedButtonZoomOut",
     "SpeedButton100percent", "SpeedButtonDeviceUpload", "SpeedButtonDeviceMonitor", "SpeedButtonCfg",

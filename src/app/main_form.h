@@ -41,6 +41,8 @@ class uThreadHist;
 class DeviceNetwork;
 class TFormConfigure;
 class TFormProgress;
+class TFormPrefs;
+struct PreferencesEdit;
 
 enum class LoadOutcome { Done, Failed, NotAvailable };
 
@@ -75,6 +77,7 @@ class TFormMain : public QMainWindow {
   TFormConfigure* FormConfigure() const { return formConfigure_; }
   // The one progress window that long operations show.
   TFormProgress* FormProgress() const { return formProgress_; }
+  TFormPrefs* FormPrefs() const { return formPrefs_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -116,6 +119,7 @@ class TFormMain : public QMainWindow {
   void ItemExitClick();
   void ItemContentsClick();
   void ItemAboutClick();
+  void ItemPreferenciasClick();
   void SButtonPlayCommClick();
   void SButtonStopCommClick();
   void ItemDeviceConfigureClick();
@@ -136,6 +140,8 @@ class TFormMain : public QMainWindow {
   void Language();
   void FormCreate();
   void ShowMessage(const QString& text);
+  // OK of the preferences: the state, the play and stop buttons, every chart window, the store.
+  void ApplyPreferences(const PreferencesEdit& edit);
   // Commands whose windows are still to come: each says so when used, never nothing.
   void ConnectCommandsToCome();
   void SayCommandToCome(const QString& command);
@@ -165,6 +171,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<DeviceNetwork> network_;
   TFormConfigure* formConfigure_ = nullptr;
   TFormProgress* formProgress_ = nullptr;
+  TFormPrefs* formPrefs_ = nullptr;
   std::future<std::vector<MachinePort>> portsAhead_;  // until the configuration dialog takes it
 };
 

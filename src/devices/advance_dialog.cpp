@@ -14,27 +14,10 @@
 #include "devices/network_config.h"
 #include "link/serial_link.h"
 #include "ui/message_boxes.h"
+#include "ui/radio_group.h"
 #include "ui/window_translation.h"
 
 namespace ostrevia {
-namespace {
-
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
-                      QButtonGroup*& group) {
-  auto* box = new QGroupBox(title, parent);
-  box->setObjectName(name);
-  group = new QButtonGroup(box);
-  auto* layout = new QVBoxLayout(box);
-  for (int i = 0; i < items.size(); ++i) {
-    auto* button = new QRadioButton(items[i], box);
-    button->setObjectName(QString(name) + "Item" + QString::number(i));
-    group->addButton(button, i);
-    layout->addWidget(button);
-  }
-  return box;
-}
-
-}  // namespace
 
 TFormAdvance::TFormAdvance(DeviceNetwork& network, QWidget* parent) : QDialog(parent), network_(network) {
   setObjectName("FormAdvance");

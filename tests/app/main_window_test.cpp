@@ -303,7 +303,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemDeviceMonitor", "ItemDeviceUpload", "ItemPreferencias", "ItemConfiguradores",
+  for (const char* name : {"ItemDeviceMonitor", "ItemDeviceUpload", "ItemConfiguradores",
                            "DumpOpc", "ItemOpen", "SpeedButtonOpen", "SpeedButtonDeviceMonitor", "SpeedButtonCfg"}) {
     SCOPED_TRACE(name);
     messages_.clear();
