@@ -98,7 +98,7 @@ void TFormAdvance::ButtonOKClick() {
   const QString timeoutText = editTimeout_->text();
   const auto timeout = ParseTableInteger(timeoutText.toStdString());
   if (!timeout) {
-    if (showMessage) showMessage(QString::fromUtf8("'%1' não é um número inteiro válido").arg(timeoutText));
+    if (showMessage) showMessage(QString::fromStdString(NotAnIntegerMessage(timeoutText.toStdString())));
     return;
   }
   network_.Config.Timeout = static_cast<int32_t>(*timeout);
@@ -106,7 +106,7 @@ void TFormAdvance::ButtonOKClick() {
   const QString periodText = editIntervalo_->text();
   const auto period = ParseTableInteger(periodText.toStdString());
   if (!period) {
-    if (showMessage) showMessage(QString::fromUtf8("'%1' não é um número inteiro válido").arg(periodText));
+    if (showMessage) showMessage(QString::fromStdString(NotAnIntegerMessage(periodText.toStdString())));
     return;
   }
   network_.Config.PollPeriod = static_cast<int32_t>(*period);

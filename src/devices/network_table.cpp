@@ -41,10 +41,14 @@ std::optional<int64_t> ParseTableInteger(std::string_view text) {
   return value;
 }
 
+std::string NotAnIntegerMessage(std::string_view text) {
+  return "'" + std::string(text) + "' não é um número inteiro válido";
+}
+
 std::optional<uint8_t> RowAddress(const NetworkRow& row, std::string* error) {
   const auto value = ParseTableInteger(row.Address);
   if (!value) {
-    if (error) *error = "'" + row.Address + "' não é um número inteiro válido";
+    if (error) *error = NotAnIntegerMessage(row.Address);
     return std::nullopt;
   }
   // Kept in 8 bits an address above 255 would name another device, and 0 would broadcast.

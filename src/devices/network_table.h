@@ -26,6 +26,8 @@ bool IsRowConfigured(const NetworkRow& row);
 // An integer as the table's address texts are converted: optional blanks around it, an optional sign,
 // decimal digits, or hexadecimal after "$" or "0x"; nullopt for anything else or a value beyond 32 bits.
 std::optional<int64_t> ParseTableInteger(std::string_view text);
+// What the program says of a text ParseTableInteger refused.
+std::string NotAnIntegerMessage(std::string_view text);
 
 // The slave address of a row: 1..255; nullopt (and why, in the program's words) otherwise.
 std::optional<uint8_t> RowAddress(const NetworkRow& row, std::string* error);

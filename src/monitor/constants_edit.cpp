@@ -3,12 +3,6 @@
 #include "devices/network_table.h"
 
 namespace ostrevia {
-namespace {
-
-std::string NotAnInteger(const std::string& text) { return "'" + text + "' não é um número inteiro válido"; }
-
-}  // namespace
-
 ConstantsEdit EditFromConstants(const TConstantLines& lines, const ConstantSeriesStates& series) {
   ConstantsEdit edit;
   for (int i = 0; i < TConstantLines::kLines; ++i) {
@@ -27,9 +21,9 @@ std::optional<ConstantsRefusal> CheckConstantsEdit(const ConstantsEdit& edit) {
   for (int i = 0; i < TConstantLines::kLines; ++i) {
     const ConstantLineEdit& line = edit[i];
     if (!line.Enabled) continue;
-    if (!ParseTableInteger(line.ValueText)) return ConstantsRefusal{i, Field::Value, NotAnInteger(line.ValueText)};
+    if (!ParseTableInteger(line.ValueText)) return ConstantsRefusal{i, Field::Value, NotAnIntegerMessage(line.ValueText)};
     const auto width = ParseTableInteger(line.WidthText);
-    if (!width) return ConstantsRefusal{i, Field::Width, NotAnInteger(line.WidthText)};
+    if (!width) return ConstantsRefusal{i, Field::Width, NotAnIntegerMessage(line.WidthText)};
     if (*width < kConstantWidthMin) {
       return ConstantsRefusal{i, Field::Width, "'" + line.WidthText + "' não é uma largura válida (no mínimo 1)"};
     }

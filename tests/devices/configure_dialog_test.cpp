@@ -437,9 +437,7 @@ TEST_F(ConfigureDialog, TranslatedTexts) {
   lines[163] = "Warning";
   lines[71] = "line 71";
   lines[70] = "line 70";
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  fixture::WriteText(folder_ + "/Language.trl", text);
+  fixture::WriteTranslation(folder_ + "/Language.trl", lines);
   ASSERT_TRUE(ProgramTranslation().Load(folder_ + "/Language.trl"));
 
   DeviceNetwork network;

@@ -136,9 +136,7 @@ TEST(ConstantsDialog, TakesItsTextsFromTheTranslation) {
   lines[294] = "Dotted line";
   lines[295] = "Width";
   lines[296] = "Constants";
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  fixture::WriteText(scratch.Path() + "/Language.trl", text);
+  fixture::WriteTranslation(scratch.Path() + "/Language.trl", lines);
   ASSERT_TRUE(ProgramTranslation().Load(scratch.Path() + "/Language.trl"));
   TFormConfConst dialog;
   ProgramTranslation().Clear();

@@ -51,4 +51,10 @@ void WriteText(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteTranslation(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  WriteText(path, text);
+}
+
 }  // namespace ostrevia::fixture

@@ -26,5 +26,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& bytes);
+// A translation file: every line ended by CR LF, as the program's translations are.
+void WriteTranslation(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace ostrevia::fixture
