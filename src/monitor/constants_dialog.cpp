@@ -12,19 +12,10 @@
 
 #include "ui/colour_swatch.h"
 #include "ui/message_boxes.h"
+#include "ui/named.h"
 #include "ui/window_translation.h"
 
 namespace ostrevia {
-namespace {
-
-template <class T>
-T* Named(T* widget, const QString& name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
-}  // namespace
-
 TFormConfConst::TFormConfConst(QWidget* parent) : QDialog(parent) {
   setObjectName("FormConfConst");
   setWindowTitle(QString::fromUtf8("Configuração das Constantes"));

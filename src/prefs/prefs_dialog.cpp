@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "ui/colour_swatch.h"
+#include "ui/named.h"
 #include "ui/radio_group.h"
 #include "ui/window_translation.h"
 
@@ -22,15 +23,7 @@ namespace {
 constexpr int kSecondsPerDay = 86400;
 
 QLabel* Label(QWidget* parent, const char* name, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(name);
-  return label;
-}
-
-ColourSwatch* Swatch(QWidget* parent, const char* name) {
-  auto* swatch = new ColourSwatch(parent);
-  swatch->setObjectName(name);
-  return swatch;
+  return Named(new QLabel(QString::fromUtf8(text), parent), name);
 }
 
 }  // namespace
@@ -40,9 +33,9 @@ TFormPrefs::TFormPrefs(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("Preferências"));
   setModal(true);
 
-  shapeColor_ = Swatch(this, "ShapeColor");
-  shapeColorGrid_ = Swatch(this, "ShapeColorGrid");
-  shapeAlarm_ = Swatch(this, "ShapeAlarm");
+  shapeColor_ = Named(new ColourSwatch(this), "ShapeColor");
+  shapeColorGrid_ = Named(new ColourSwatch(this), "ShapeColorGrid");
+  shapeAlarm_ = Named(new ColourSwatch(this), "ShapeAlarm");
   windowSize_ = new QTimeEdit(this);
   windowSize_->setObjectName("WindowSize");
   windowSize_->setDisplayFormat("HH:mm:ss");
