@@ -137,7 +137,8 @@ TEST_F(SimulatedNetwork, K740WithAFailingSecondChannel) {
   Place(4, {{1, 253}, {2, 250}, {5, 100}});
   Device& k740 = Make("K740", 4);
   ASSERT_EQ(Read(k740), 0);
-  const double before = k740.Times[1][0];
+  // Each channel is its own read: a slow machine times them a millisecond apart.
+  const double secondBefore = k740.Times[1][0], thirdBefore = k740.Times[2][0];
 
   Place(4, {{1, 260}});
   SetFailing(4, 2, true);
@@ -146,8 +147,8 @@ TEST_F(SimulatedNetwork, K740WithAFailingSecondChannel) {
   EXPECT_EQ(k740.Values[0][0], 260);
   EXPECT_EQ(k740.Values[1][0], kNoValue);
   EXPECT_EQ(k740.Values[2][0], kNoValue);
-  EXPECT_EQ(k740.Times[1][0], before);
-  EXPECT_EQ(k740.Times[2][0], before);
+  EXPECT_EQ(k740.Times[1][0], secondBefore);
+  EXPECT_EQ(k740.Times[2][0], thirdBefore);
   SetFailing(4, 2, false);
   EXPECT_EQ(Read(k740), 0);
   EXPECT_EQ(k740.Values[2][0], 100);
