@@ -6,6 +6,7 @@
 #include "app/ole_datetime.h"
 #include "devices/network_config.h"
 #include "link/serial_link.h"
+#include "monitor/monitoring_loader.h"
 #include "monitor/poll_loop.h"
 #include "monitor/recorder_schedule.h"
 
@@ -91,48 +92,21 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
   }
   if (out.file.outcome == MonitoringLoadResult::kStopped && say_) say_(out.file.message);
 
-  // The one pen set-up dialog carries its constants group from section to section: a section without
-  // constant lines is applied with the group as the section before it left it.
-  bool constantsOn = false;
-  std::array<ConstantLineSetup, 2> constantFields{};
-  for (MonitoringSetup setup : file.Windows) {
-    if (setup.Constants) {
-      constantsOn = true;
-      constantFields = setup.ConstantLines;
-    } else if (constantsOn) {
-      setup.Constants = true;
-      for (int i = 0; i < 2; ++i) {
-        setup.ConstantLines[i] = constantFields[i];
-        setup.ConstantLines[i].Enabled = false;  // in the group's fields, not read from this section
-      }
-    }
+  MonitoringWindowSteps steps;
+  steps.CreateWindow = [this]() -> MonitorWindow* {
     if (windows_.size() >= static_cast<size_t>(kMaxMonitorWindows)) {
       if (say_) say_("O número máximo de Gráficos de monitoração que podem ser abertos é 8(oito)!");
-      break;
+      return nullptr;
     }
-    auto window = std::make_unique<MonitorWindow>(env_, "Monitoração " + std::to_string(windows_.size() + 1));
-    const PenSetupResult r = ApplyLoadedSetup(*window, setup);
-    size_t notFound = 0;
-    for (const std::string& m : r.Messages) {
-      if (!say_) continue;
-      std::string text = window->Caption + ": " + m;
-      if (m == PenSetupTexts{}.DeviceNotFound && notFound < r.PensNotFound.size()) {
-        const int k = r.PensNotFound[notFound++];
-        text += " (Pena " + std::to_string(k + 1) + ": \"" + setup.Pens[k].DeviceName + "\")";
-      }
-      say_(text);
-    }
-    if (r.NotRecording) out.notRecording.push_back(HistoryFileNameOf(RepairHistoryFileName(setup.HistoryFileName)));
-    windows_.push_back(std::move(window));
-    ++out.windows;
-  }
-  // The window of the section that stopped the reading was created before the bad number was met.
-  if (out.file.StoppedWindow && windows_.size() < static_cast<size_t>(kMaxMonitorWindows)) {
-    auto window = std::make_unique<MonitorWindow>(env_, "Monitoração " + std::to_string(windows_.size() + 1));
-    SetLoadedSeries(*window, *out.file.StoppedWindow);
-    windows_.push_back(std::move(window));
-    ++out.windows;
-  }
+    windows_.push_back(std::make_unique<MonitorWindow>(env_, "Monitoração " + std::to_string(windows_.size() + 1)));
+    return windows_.back().get();
+  };
+  steps.Say = [this](const std::string& text) {
+    if (say_) say_(text);
+  };
+  const LoadedMonitoringWindows loaded = LoadMonitoringWindows(file, out.file, steps);
+  out.windows = loaded.windows;
+  out.notRecording = loaded.notRecording;
   // The end of a loading: with automatic communication the poll runs.
   CommButtons buttons;
   AfterMonitoringFileLoaded(env_.AutoComm, poll_, buttons);
