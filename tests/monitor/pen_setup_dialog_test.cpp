@@ -266,6 +266,20 @@ TEST_F(PenSetupDialog, ApplyTakesTheRowsIntoTheWindowAndShowsWhatItLeft) {
   EXPECT_EQ(Control<QLineEdit>("EditTitle")->text(), "Linha 2");
 }
 
+TEST_F(PenSetupDialog, APortThatDoesNotOpenIsNamedAndTheDialogCloses) {
+  ScopedMessageBoxes boxes;
+  linkOpens_ = false;
+  dialog_->ShowEditor();
+  Choose(2, "Sala");
+  Apply();
+  EXPECT_EQ(boxes.Messages(), QStringList{QString::fromUtf8("A Porta Serial COM3 está em uso ou é inexistente")});
+  EXPECT_FALSE(dialog_->isVisible());
+  // What came before the link stays applied.
+  EXPECT_EQ(window_->applied, 1);
+  EXPECT_EQ(window_->model.Pens[1].DeviceName, "Sala");
+  EXPECT_TRUE(window_->model.ChartTimerRunning);
+}
+
 TEST_F(PenSetupDialog, DecimalsOutOfRangeRefuseTheWholeApplyAndThePollRunsAsBefore) {
   ScopedMessageBoxes boxes;
   env_.AutoComm = false;
