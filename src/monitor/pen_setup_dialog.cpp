@@ -62,7 +62,8 @@ void SetFieldColour(QWidget* field, bool normal) {
 QString ChooserFilter(const QString& filter) {
   const QStringList parts = filter.split('|');
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
   return filters.join(";;");
 }
 
@@ -152,7 +153,8 @@ TFormConfMonitor::TFormConfMonitor(MonitorEnvironment& env, DeviceNetwork& netwo
   checkConst_ = Named(new QCheckBox("&Constantes", this), "CheckConst");
   constants->addWidget(checkConst_, 0, 0, 1, 5);
   const char* constHeadings[][2] = {
-      {"LabelConstDev", "Constante"}, {"LabelConstValue", "Valor"}, {"LabelConstTag", "Tag"}, {"LabelConstUnit", "Unid."}};
+      {"LabelConstDev", "Constante"}, {"LabelConstValue", "Valor"}, {"LabelConstTag", "Tag"},
+      {"LabelConstUnit", "Unid."}};
   for (int c = 0; c < 4; ++c) {
     constantLabels_.push_back(Named(new QLabel(QString::fromUtf8(constHeadings[c][1]), this), constHeadings[c][0]));
     constants->addWidget(constantLabels_.back(), 1, c + 1);
@@ -244,7 +246,8 @@ PenSetupContent TFormConfMonitor::Content() const {
     const int device = r.device->currentIndex();
     pen.DeviceName = device == 0 ? std::string(kNoDeviceText) : r.device->currentText().toStdString();
     pen.ParameterName = r.parameter->currentText().toStdString();
-    for (int i = 0; i < r.parameter->count(); ++i) content.Rows[k].Parameters.push_back(r.parameter->itemText(i).toStdString());
+    for (int i = 0; i < r.parameter->count(); ++i)
+      content.Rows[k].Parameters.push_back(r.parameter->itemText(i).toStdString());
     content.Rows[k].TypeDisplay = r.type->text().toStdString();
     pen.Tag = r.tag->text().toStdString();
     pen.Unit = r.unit->text().toStdString();
@@ -273,7 +276,8 @@ void TFormConfMonitor::ShowContent(const PenSetupContent& content) {
     const PenSetup& pen = s.Pens[k];
     const QSignalBlocker holdDevice(r.device);
     const QSignalBlocker holdParameter(r.parameter);
-    r.device->setCurrentIndex(pen.DeviceName == kNoDeviceText ? 0 : r.device->findText(Q(pen.DeviceName), Qt::MatchExactly));
+    r.device->setCurrentIndex(pen.DeviceName == kNoDeviceText ? 0
+                                                              : r.device->findText(Q(pen.DeviceName), Qt::MatchExactly));
     r.parameter->clear();
     for (const std::string& name : content.Rows[k].Parameters) r.parameter->addItem(Q(name));
     r.parameter->setCurrentIndex(r.parameter->findText(Q(pen.ParameterName), Qt::MatchExactly));

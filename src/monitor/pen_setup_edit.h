@@ -173,7 +173,8 @@ std::array<bool, kLoggerChannels> ReadActiveChannels(const PenSetupContent& cont
 
 // A panel click: the progress window ("Aguarde ...", an empty line, the bar at 50) around
 // ReadInternalTags for the row and its selected parameter.
-void ReadPanelTags(PenSetupContent& content, int row, MonitorEnvironment& env, Progress& progress, const LoggerReadTexts& texts, const LoggerSay& say);
+void ReadPanelTags(PenSetupContent& content, int row, MonitorEnvironment& env, Progress& progress,
+                   const LoggerReadTexts& texts, const LoggerSay& say);
 
 // The device of pen 1 changed: the poll pauses (restored at the end however it ends), row 1's list is
 // filled, and when its device exists and is a logger, ContinueHistory is clear and rows 2..8 show no

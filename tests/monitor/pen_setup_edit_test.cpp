@@ -464,7 +464,8 @@ TEST_F(LoggerReads, TagsReadRefusesWhatIsNoLoggerOfTheNetworkOrHasNoLink) {
       {"no type shown", "Nenhum", true, nullptr},
       {"not in the device list", "Sumido", true, "Este dispositivo não existe ou não é válido!"},
       {"not a logger", "Sala", true, "Este dispositivo não possui tags internos!"},
-      {"the port does not open", "Log", false, "A porta está em uso ou inexistente! Não foi possível realizar leitura de tags internos!"},
+      {"the port does not open", "Log", false,
+       "A porta está em uso ou inexistente! Não foi possível realizar leitura de tags internos!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
