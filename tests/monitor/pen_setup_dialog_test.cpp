@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,6 +371,35 @@ TEST_F(PenSetupDialog, AnExistingHistoryFileAsksToContinueRestartOrCancel) {
   EXPECT_FALSE(dialog_->ContinueHistory());
 }
 
+TEST_F(PenSetupDialog, ChangedPensOnAContinuedHistoryWarnAndKeepTheRecorder) {
+  fixture::ScratchFolder scratch;
+  ScopedMessageBoxes boxes;
+  dialog_->ShowEditor();
+  Choose(1, "Sala");
+  Control<QCheckBox>("CheckHistory")->click();
+  Control<QLineEdit>("EditHistFileName")->setText(QString::fromStdString(scratch.File("linha.hst")));
+  Apply();
+  ASSERT_NE(window_->model.Recorder, nullptr);
+  const HistoryFile* recorder = window_->model.Recorder.get();
+
+  // The monitoring file's loader goes on with the file; the user changes a pen.
+  dialog_->SetContinueHistory(true);
+  dialog_->FillFromEditedWindow();
+  dialog_->ShowEditor();
+  Choose(2, "Forno");
+  Apply();
+  ASSERT_EQ(boxes.Boxes().size(), 1);
+  EXPECT_FALSE(boxes.Boxes()[0].question);
+  EXPECT_EQ(boxes.Boxes()[0].caption, QString::fromUtf8("Atenção"));
+  EXPECT_EQ(boxes.Boxes()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            QString::fromUtf8("Houve mudança nas penas. O arquivo histórico não pode ser utilizado com esta "
+                              "alteração. Reinicie o histórico."));
+  EXPECT_EQ(window_->model.Recorder.get(), recorder);
+  EXPECT_FALSE(dialog_->ContinueHistory());
+  EXPECT_EQ(window_->model.Pens[1].DeviceName, "Forno");
+}
+
 TEST_F(PenSetupDialog, CloseWithNoPenAsksTheWindowToCloseAndOtherwiseHides) {
   dialog_->ShowEditor();
   Control<QPushButton>("ButtonClose")->click();
@@ -446,6 +476,15 @@ TEST_F(PenSetupDialog, TheDeviceListsFollowANetworkApply) {
   EXPECT_EQ(Device(2)->currentIndex(), 0);  // "Sala" left the network
   EXPECT_EQ(TypeShown(2), "");
   EXPECT_EQ(Device(3)->currentText(), "Forno");
+
+  // The list still names the logger's channels; it is filled again when the device list gets the focus.
+  EXPECT_EQ(Parameter(1)->itemText(0), "Canal 1");
+  QFocusEvent focus(QEvent::FocusIn);
+  QApplication::sendEvent(Device(1), &focus);
+  const ParameterChoice k740 = ParameterChoiceOf(network_.Devices, network_.Config.Table, "Log", "");
+  ASSERT_FALSE(k740.Parameters.empty());
+  EXPECT_EQ(Parameter(1)->count(), static_cast<int>(k740.Parameters.size()));
+  EXPECT_EQ(Parameter(1)->currentText().toStdString(), k740.Parameters.front());
 }
 
 TEST_F(PenSetupDialog, TheFileChooserFillsTheFieldUnlessCancelledAndF1AsksForHelp) {
