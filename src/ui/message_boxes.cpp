@@ -26,6 +26,13 @@ MessageBoxHooks PlatformMessageBoxes() {
   hooks.question = [](QWidget* parent, const QString& caption, const QString& text) {
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
+  hooks.questionWithCancel = [](QWidget* parent, const QString& caption, const QString& text) {
+    switch (QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+      case QMessageBox::Yes: return Reply::Yes;
+      case QMessageBox::No: return Reply::No;
+      default: return Reply::Cancel;
+    }
+  };
   return hooks;
 }
 
@@ -44,6 +51,11 @@ bool Confirm(QWidget* parent, const QString& text, const QString& caption) {
   return question && question(parent, caption, text);
 }
 
+Reply ConfirmOrCancel(QWidget* parent, const QString& text, const QString& caption) {
+  const auto& question = MessageBoxes().questionWithCancel;
+  return question ? question(parent, caption, text) : Reply::Cancel;
+}
+
 ScopedMessageBoxes::ScopedMessageBoxes(bool defaultAnswer)
     : replaced_(MessageBoxes()), defaultAnswer_(defaultAnswer) {
   MessageBoxes().message = [this](QWidget*, const QString& caption, const QString& text, MessageIcon icon) {
@@ -57,6 +69,14 @@ ScopedMessageBoxes::ScopedMessageBoxes(bool defaultAnswer)
     const bool yes = answers_.front();
     answers_.pop_front();
     return yes;
+  };
+  MessageBoxes().questionWithCancel = [this](QWidget*, const QString& caption, const QString& text) {
+    boxes_.append({true, caption, text, MessageIcon::None});
+    questions_.append(text);
+    if (replies_.empty()) return defaultAnswer_ ? Reply::Yes : Reply::No;
+    const Reply reply = replies_.front();
+    replies_.pop_front();
+    return reply;
   };
 }
 

@@ -13,6 +13,8 @@ class QWidget;
 namespace ostrevia {
 
 enum class MessageIcon { None, Warning, Error };
+// The buttons of the three-way question.
+enum class Reply { Yes, No, Cancel };
 
 // The caption of the Yes/No question.
 inline constexpr char kConfirmationCaption[] = "Confirmação";
@@ -22,6 +24,8 @@ struct MessageBoxHooks {
   std::function<void(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)> message;
   // A Yes/No box; true on Yes.
   std::function<bool(QWidget* parent, const QString& caption, const QString& text)> question;
+  // A Yes/No/Cancel box.
+  std::function<Reply(QWidget* parent, const QString& caption, const QString& text)> questionWithCancel;
 };
 
 // The hooks in use: the real boxes until something replaces them. Used on the user-interface thread only.
@@ -34,6 +38,9 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon = Messag
                  const QString& caption = {});
 // A Yes/No question, "Confirmação" unless another caption is given; true on Yes.
 bool Confirm(QWidget* parent, const QString& text, const QString& caption = QString::fromUtf8(kConfirmationCaption));
+// A Yes/No/Cancel question, captioned as Confirm; Cancel when no box can be shown.
+Reply ConfirmOrCancel(QWidget* parent, const QString& text,
+                      const QString& caption = QString::fromUtf8(kConfirmationCaption));
 
 // While one lives, the boxes are recorded instead of shown and the questions answered from a queue
 // (then the default answer); the hooks it replaced come back when it goes.
@@ -51,8 +58,10 @@ class ScopedMessageBoxes {
   ScopedMessageBoxes(const ScopedMessageBoxes&) = delete;
   ScopedMessageBoxes& operator=(const ScopedMessageBoxes&) = delete;
 
-  // The answers to the next questions, in order.
+  // The answers to the next questions, in order. A Yes/No/Cancel question takes its answers from its
+  // own queue; with none left, it answers Yes or No as the default answer says.
   void Answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
+  void AnswerWithCancel(std::initializer_list<Reply> replies) { replies_.insert(replies_.end(), replies); }
   void SetDefaultAnswer(bool yes) { defaultAnswer_ = yes; }
 
   const QList<Box>& Boxes() const { return boxes_; }
@@ -64,6 +73,7 @@ class ScopedMessageBoxes {
   MessageBoxHooks replaced_;
   bool defaultAnswer_;
   std::deque<bool> answers_;
+  std::deque<Reply> replies_;
   QList<Box> boxes_;
   QStringList messages_;
   QStringList questions_;

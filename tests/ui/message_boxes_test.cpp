@@ -56,6 +56,29 @@ TEST(MessageBoxes, QuestionsAreAnsweredInTurnThenByTheDefault) {
   EXPECT_TRUE(boxes.Questions().isEmpty());
 }
 
+TEST(MessageBoxes, ThreeWayQuestionsAreRecordedAndAnsweredFromTheirOwnQueue) {
+  ScopedMessageBoxes boxes(false);
+  boxes.Answer({true});
+  boxes.AnswerWithCancel({Reply::Cancel, Reply::Yes});
+  std::vector<Reply> replies;
+  for (int i = 0; i < 3; ++i) replies.push_back(ConfirmOrCancel(nullptr, "Continuar?"));
+  EXPECT_EQ(replies, (std::vector<Reply>{Reply::Cancel, Reply::Yes, Reply::No}));
+  EXPECT_TRUE(Confirm(nullptr, "Sim?"));  // the Yes/No queue was left alone
+  boxes.SetDefaultAnswer(true);
+  EXPECT_EQ(ConfirmOrCancel(nullptr, "Continuar?", "Atenção"), Reply::Yes);
+  ASSERT_EQ(boxes.Boxes().size(), 5);
+  EXPECT_TRUE(boxes.Boxes()[0].question);
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Confirmação");
+  EXPECT_EQ(boxes.Boxes()[4].caption, "Atenção");
+  EXPECT_EQ(boxes.Questions().size(), 5);
+
+  // Without a box to show, nothing goes on.
+  const auto hook = MessageBoxes().questionWithCancel;
+  MessageBoxes().questionWithCancel = nullptr;
+  EXPECT_EQ(ConfirmOrCancel(nullptr, "?"), Reply::Cancel);
+  MessageBoxes().questionWithCancel = hook;
+}
+
 TEST(MessageBoxes, AReplacementGivesBackWhatItReplaced) {
   ScopedMessageBoxes outer;
   {
