@@ -34,6 +34,8 @@ TFormPenConf::TFormPenConf(QWidget* parent) : QDialog(parent) {
   penEnable_ = Named(new QCheckBox("Habilita &Pena", this), "CheckPenEnable");
   colourLabel_ = Named(new QLabel("Co&r:", this), "LabelColor");
   swatch_ = Named(new ColourSwatch(this), "ShapeColorPen");
+  // The label's mnemonic is shown and opens the chooser (the swatch takes no focus).
+  colourLabel_->setBuddy(swatch_);
   auto* widthLabel = Named(new QLabel("Largura", this), "LabelPenWidth");
   width_ = Named(new QSpinBox(this), "UpDownWidth");
   width_->setRange(kPenWidthMin, std::numeric_limits<int>::max());
@@ -178,10 +180,11 @@ bool TFormPenConf::FormKeyDown(const QKeyEvent& key) {
 }
 
 bool TFormPenConf::LimitKeyPress(const QLineEdit& field, const QKeyEvent& key) {
-  // Only typed characters are judged: editing keys, shortcuts and control characters (backspace,
-  // Enter, Escape) go their usual way.
+  // Only typed characters are judged: editing keys, shortcuts (Ctrl, Ctrl+Shift) and control
+  // characters (backspace, Enter, Escape) go their usual way. Ctrl+Alt types, as AltGr does.
   const QString text = key.text();
-  if (text.isEmpty() || key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (text.isEmpty() || mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
   const std::string typedInto = field.text().toStdString();
   for (const char32_t c : text.toUcs4()) {
     if (QChar::category(c) == QChar::Other_Control) continue;
@@ -191,6 +194,10 @@ bool TFormPenConf::LimitKeyPress(const QLineEdit& field, const QKeyEvent& key) {
 }
 
 bool TFormPenConf::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Shortcut && watched == colourLabel_) {
+    swatch_->chooseColour();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (FormKeyDown(key)) return true;

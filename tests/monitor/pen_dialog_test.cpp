@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <optional>
 #include <string>
@@ -34,18 +33,6 @@ T* Find(QObject& parent, const QString& name) {
 
 QCheckBox* Box(QObject& dialog, const char* name) { return Find<QCheckBox>(dialog, name); }
 QLineEdit* Field(QObject& dialog, const char* name) { return Find<QLineEdit>(dialog, name); }
-
-void Press(QWidget* target, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(target, &release);
-}
-
-// Types each character as its key ("\b" is backspace); the keys of printable ASCII are their codes.
-void Type(QWidget* target, const QString& keys) {
-  for (const QChar c : keys) Press(target, c == '\b' ? int{Qt::Key_Backspace} : int{c.toUpper().unicode()}, QString(c));
-}
 
 // A shown pen, red, dotted at width 1, sound on, a Lo alarm at -5 that latches, an unticked Hi at 12,5.
 PenEdit SampleEdit() {
@@ -226,23 +213,26 @@ TEST(PenDialog, LimitFieldsDropTheKeysALimitCannotHold) {
   dialog.Load(SampleEdit());
   QLineEdit* field = Field(dialog, "EditAlrLo");
   field->clear();
-  Type(field, "1a-.,5 -e");
+  QTest::keyClicks(field, "1a-.,5 -e");
   EXPECT_EQ(field->text(), "1-,5");
-  Type(field, "\b\b");
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClick(field, Qt::Key_Backspace);
   EXPECT_EQ(field->text(), "1-");
-  Press(field, Qt::Key_Home);
-  Type(field, "-");  // still one minus in the field
+  QTest::keyClick(field, Qt::Key_Home);
+  QTest::keyClick(field, Qt::Key_Minus);  // still one minus in the field
   EXPECT_EQ(field->text(), "1-");
-  Press(field, Qt::Key_End);
-  Type(field, "\b");
-  Press(field, Qt::Key_Home);
-  Type(field, "-");
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClick(field, Qt::Key_Home);
+  QTest::keyClick(field, Qt::Key_Minus);
+  EXPECT_EQ(field->text(), "-1");
+  QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);  // types, as AltGr does
   EXPECT_EQ(field->text(), "-1");
 
   // The other fields take any key.
   QLineEdit* width = Field(dialog, "EditPenWidth");
   width->selectAll();
-  Type(width, "7");
+  QTest::keyClicks(width, "7");
   EXPECT_EQ(Find<QSpinBox>(dialog, "UpDownWidth")->value(), 7);
 }
 
@@ -307,33 +297,69 @@ TEST(PenDialog, RunsModallyAndEndsWithOkOrCancel) {
   EXPECT_TRUE(boxes.Boxes().isEmpty());
 }
 
+// Alt+R pressed as on a desktop: through the shortcuts, then to the control that has the focus.
+void AltR(QWidget* target, Qt::KeyboardModifiers more = Qt::NoModifier, Qt::Key key = Qt::Key_R) {
+  target->setFocus();
+  QTest::keyClick(target, key, Qt::AltModifier | more);
+}
+
+// The dialog shown and active, so that its shortcuts and keys run.
+void ShowActive(QDialog& dialog) {
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
 TEST(PenDialog, AltROpensTheColourChooserFromAnyControl) {
   ScriptedChooser chooser;
   TFormPenConf dialog;
   dialog.Load(SampleEdit());
+  ShowActive(dialog);
   auto* swatch = Find<ColourSwatch>(dialog, "ShapeColorPen");
   QLineEdit* lo = Field(dialog, "EditAlrLo");
 
   chooser.answer = 0x0000FF00;
-  Press(lo, Qt::Key_R, "r", Qt::AltModifier);
+  AltR(lo);
   EXPECT_EQ(chooser.initials, std::vector<TColor>{0x000000FF});  // preset to the swatch's colour
   EXPECT_EQ(swatch->colour(), 0x0000FF00u);
   EXPECT_EQ(lo->text(), "-5");  // the key went to the form, not into the field
 
   chooser.answer = 0x00445566;
-  Press(Box(dialog, "CheckSound"), Qt::Key_R, "r", Qt::AltModifier);
-  Press(&dialog, Qt::Key_R, "r", Qt::AltModifier);
-  EXPECT_EQ(chooser.initials, (std::vector<TColor>{0x000000FF, 0x0000FF00, 0x00445566}));
+  AltR(Box(dialog, "CheckSound"));
+  EXPECT_EQ(chooser.initials, (std::vector<TColor>{0x000000FF, 0x0000FF00}));
   EXPECT_EQ(dialog.Edit().Colour, 0x00445566u);
 
   chooser.answer = std::nullopt;  // the user cancels the chooser
-  Press(&dialog, Qt::Key_R, "r", Qt::AltModifier);
+  AltR(Find<QSpinBox>(dialog, "UpDownWidth"));
+  EXPECT_EQ(chooser.initials.size(), 3u);
   EXPECT_EQ(swatch->colour(), 0x00445566u);
 
-  // An R without Alt is only a key.
-  Press(&dialog, Qt::Key_R, "r");
-  Press(&dialog, Qt::Key_R, "r", Qt::AltModifier | Qt::ControlModifier);
-  EXPECT_EQ(chooser.initials.size(), 4u);
+  // An R without Alt, or with Ctrl too, is only a key.
+  lo->setFocus();
+  QTest::keyClick(lo, Qt::Key_R);
+  AltR(lo, Qt::ControlModifier);
+  EXPECT_EQ(chooser.initials.size(), 3u);
+  EXPECT_EQ(lo->text(), "-5");
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(PenDialog, AltRStaysTheColourKeyWhenATranslationMovesTheMnemonic) {
+  fixture::ScratchFolder scratch;
+  std::vector<std::string> lines(310, "");
+  lines[208] = "Colo&ur:";
+  fixture::WriteTranslation(scratch.Path() + "/Language.trl", lines);
+  ASSERT_TRUE(ProgramTranslation().Load(scratch.Path() + "/Language.trl"));
+  TFormPenConf dialog;
+  ProgramTranslation().Clear();
+  ScriptedChooser chooser;
+  chooser.answer = 0x00010203;
+  dialog.Load(SampleEdit());
+  ShowActive(dialog);
+  AltR(Field(dialog, "EditAlrLo"));
+  EXPECT_EQ(chooser.initials.size(), 1u);
+  AltR(Field(dialog, "EditAlrLo"), Qt::NoModifier, Qt::Key_U);  // the label's own letter
+  EXPECT_EQ(chooser.initials.size(), 2u);
+  EXPECT_EQ(dialog.Edit().Colour, 0x00010203u);
 }
 
 TEST(PenDialog, TakesItsTextsAndMessagesFromTheTranslation) {
