@@ -45,6 +45,10 @@ std::string NotAnIntegerMessage(std::string_view text) {
   return "'" + std::string(text) + "' não é um número inteiro válido";
 }
 
+std::string NotARealNumberMessage(std::string_view text) {
+  return "'" + std::string(text) + "' não é um valor de ponto flutuante válido";
+}
+
 std::optional<uint8_t> RowAddress(const NetworkRow& row, std::string* error) {
   const auto value = ParseTableInteger(row.Address);
   if (!value) {

@@ -28,6 +28,8 @@ bool IsRowConfigured(const NetworkRow& row);
 std::optional<int64_t> ParseTableInteger(std::string_view text);
 // What the program says of a text ParseTableInteger refused.
 std::string NotAnIntegerMessage(std::string_view text);
+// What the program says of a text refused as a real number.
+std::string NotARealNumberMessage(std::string_view text);
 
 // The slave address of a row: 1..255; nullopt (and why, in the program's words) otherwise.
 std::optional<uint8_t> RowAddress(const NetworkRow& row, std::string* error);
