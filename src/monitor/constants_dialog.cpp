@@ -28,6 +28,7 @@ TFormConfConst::TFormConfConst(QWidget* parent) : QDialog(parent) {
     c.enable = Named(new QCheckBox("Habilita Constante " + n, this), "CheckConst" + n);
     c.colourLabel = Named(new QLabel("Co&r:", this), "LabelColor" + n);
     c.swatch = Named(new ColourSwatch(this), "ShapeConst" + n);
+    c.colourLabel->setBuddy(c.swatch);  // the label's "&" marks its key instead of showing
     c.valueLabel = Named(new QLabel("Valor", this), "LabelValue" + n);
     c.value = Named(new QLineEdit("0", this), "EditValueConst" + n);
     c.width = Named(new QSpinBox(this), "UpDownWidth" + n);
