@@ -168,6 +168,12 @@ void TFormGraph::Language() {
 
 double TFormGraph::Now() const { return now_ ? now_() : ostrevia::Now(); }
 
+void TFormGraph::SetClock(std::function<double()> now) {
+  now_ = std::move(now);
+  const AxisRange time = RespanTimeAxis(Now(), prefs_.WindowSize);
+  chart_->SetTimeRange(time.Min, time.Max);
+}
+
 std::string TFormGraph::WindowCaption() const { return windowTitle().toStdString(); }
 
 QString TFormGraph::CloseQuestion() const { return Q(messages_[kMsgCloseQuestion]); }

@@ -91,9 +91,9 @@ class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreference
   ChartWidget* Chart() const { return chart_; }
   const MessageTable& Messages() const { return messages_; }
 
-  // Hooks for tests: the clock (an OLE date; the system's clock unless set) and how a modal dialog
-  // runs (its exec unless set).
-  void SetClock(std::function<double()> now) { now_ = std::move(now); }
+  // Hooks for tests: the clock (an OLE date; the system's clock unless set: the time axis is anchored
+  // on the new clock as at the window's creation) and how a modal dialog runs (its exec unless set).
+  void SetClock(std::function<double()> now);
   void SetModalRunner(std::function<int(QDialog&)> run) { runModal_ = std::move(run); }
 
  public slots:
