@@ -85,8 +85,12 @@ class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreference
   void OpenPenDialog(int pen);
 
   int SelectedPen() const { return selectedPen_; }
+  // Zoomed: the user zoomed; the value axis then keeps its range. The zoom range dialog clears the
+  // scale flag and sets Zoomed as the rectangle zoom does.
   bool Zoomed() const { return zoomed_; }
+  void SetZoomed(bool on) { zoomed_ = on; }
   bool AutoScale() const { return autoScale_; }
+  void SetAutoScale(bool on) { autoScale_ = on; }
   uint32_t MaxPoints() const { return maxPoints_; }
   ChartWidget* Chart() const { return chart_; }
   const MessageTable& Messages() const { return messages_; }

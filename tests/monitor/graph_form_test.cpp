@@ -302,7 +302,9 @@ TEST_F(GraphForm, AlarmsMarkLatchAcknowledgeAndBeep) {
     Tick();
     if (step.acknowledge) recognize->click();
     EXPECT_EQ(mark->isHidden(), step.mark == nullptr);
-    if (step.mark) EXPECT_EQ(mark->text(), step.mark);
+    if (step.mark) {
+      EXPECT_EQ(mark->text(), step.mark);
+    }
     EXPECT_EQ(host.beeps, step.beeps);
   }
 }
