@@ -260,6 +260,38 @@ TEST_F(GraphForm, AnUpdateChartsValuesWithTheirDecimalsAndInvalidReadingsAtZero)
   EXPECT_TRUE(window->Model().Closing);
 }
 
+TEST_F(GraphForm, APenWaitsForItsDevicesFirstDataWithoutHoldingTheWindow) {
+  Open();
+  Apply(Pens(2));
+  host.rig.devices.FindByName("B")->HasData = 0;
+  // The window's clock stands still inside an update: a wait there would never end.
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_EQ(Chart().PointCount(0), 10);
+  EXPECT_EQ(Chart().PointCount(1), 0);
+  EXPECT_EQ(Text("LabelValueCh2"), "----");
+  // Eleven seconds after it began waiting, the pen is charted with what its device holds.
+  Tick();
+  Tick();
+  EXPECT_EQ(Chart().PointCount(1), 1);
+  EXPECT_EQ(Text("LabelValueCh2"), "????");
+}
+
+TEST_F(GraphForm, APenOnADeviceLabelledNoneIsReportedAtTheClose) {
+  host.rig.Add("Nenhum", {"X"});
+  Open();
+  MonitoringSetup s;
+  s.Pens[0].DeviceName = "Nenhum";
+  s.Pens[0].ParameterName = "X";
+  Apply(s);
+  window->setProperty("CloseConfirmed", true);
+  ScopedMessageBoxes boxes;
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(boxes.Questions().isEmpty());
+  EXPECT_EQ(boxes.Messages().size(), kMonitorPens);  // every pen left at "Nenhum" finds that device
+  EXPECT_EQ(boxes.Messages().value(0), "Error in FormGraph:FormClose");
+  EXPECT_EQ(host.closed.size(), 1u);
+}
+
 TEST_F(GraphForm, AlarmsMarkLatchAcknowledgeAndBeep) {
   Open();
   Apply(Pens(1, "1"));
