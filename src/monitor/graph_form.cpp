@@ -499,7 +499,8 @@ void TFormGraph::WatchSubWindow() {
 bool TFormGraph::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
     if (watched == panelStatus_) PlaceStatusLine();
-    if (watched == panelValues_) PlaceConstantsButton();
+    // The column lays its panels out in its own resize, after this filter: the button follows then.
+    if (watched == panelValues_) QMetaObject::invokeMethod(this, &TFormGraph::PlaceConstantsButton, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -264,7 +264,7 @@ TEST_F(GraphForm, APenWaitsForItsDevicesFirstDataWithoutHoldingTheWindow) {
   Open();
   Apply(Pens(2));
   host.rig.devices.FindByName("B")->HasData = 0;
-  // The window's clock stands still inside an update: a wait there would never end.
+  // The updates go on for the pens with data; the waiting pen is left out.
   for (int i = 0; i < 10; ++i) Tick();
   EXPECT_EQ(Chart().PointCount(0), 10);
   EXPECT_EQ(Chart().PointCount(1), 0);
