@@ -626,6 +626,24 @@ TEST_F(GraphForm, AResizeDrawsUnbufferedForTwoSeconds) {
   EXPECT_FALSE(Find<QTimer>(*window, "TimerBuferredDisplay")->isActive());
 }
 
+TEST_F(GraphForm, TheConstantsButtonSitsBelowTheLastPanelAndAcknowledgeAtTheRight) {
+  Open();
+  window->Model().RecognizeButton = true;
+  window->ModelApplied();
+  window->show();
+  for (const QSize size : {QSize(800, 500), QSize(640, 720)}) {
+    window->resize(size);
+    QApplication::processEvents();
+    const QRect last = Find<ValuePanel>(*window, "PanelCh8")->geometry();
+    const QRect button = Find<QPushButton>(*window, "BtnConfConst")->geometry();
+    EXPECT_GE(button.top(), last.bottom());
+    EXPECT_LE(button.bottom(), Find<ValueColumn>(*window, "PanelValues")->height());
+    auto* status = Find<QFrame>(*window, "PanelStatus");
+    auto* recognize = Find<QPushButton>(*status, "btnRecognizeAlarm");
+    EXPECT_EQ(recognize->geometry().right() + 1, status->contentsRect().width() - 3);
+  }
+}
+
 TEST_F(GraphForm, TakesItsTextsFromTheTranslation) {
   fixture::ScratchFolder scratch;
   std::vector<std::string> lines(310, "");
