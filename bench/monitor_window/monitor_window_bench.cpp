@@ -216,46 +216,44 @@ class BareUpdates {
   long next_ = kPoints;
 };
 
-template <typename Chart>
-void RunUpdates(benchmark::State& state, const char* name) {
-  Chart chart;
+// The window and the bare plot take turns within every iteration, so that a slower stretch of a
+// shared machine falls on both alike; each one's time is kept apart.
+template <typename Step>
+void RunInTurns(benchmark::State& state, const char* ours, const char* bare, Step step) {
+  WindowUpdates window;
+  BareUpdates plot;
+  // One update first: the window's value axis as its updates set it, so that both draw one picture.
+  window.Update();
+  plot.Update();
   QElapsedTimer timer;
-  double elapsed = 0;
+  double oursTotal = 0, bareTotal = 0;
   for (auto _ : state) {
     timer.start();
-    chart.Update();
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    state.SetIterationTime(seconds);
-    elapsed += seconds;
-  }
-  Record(state, name, elapsed);
-}
-
-template <typename Chart>
-void RunFullReplots(benchmark::State& state, const char* name) {
-  Chart chart;
-  chart.Update();  // the window's value axis as its updates set it: both draw the same picture
-  QElapsedTimer timer;
-  double elapsed = 0;
-  for (auto _ : state) {
+    step(window);
+    const double a = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     timer.start();
-    chart.Plot().replot();
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    state.SetIterationTime(seconds);
-    elapsed += seconds;
+    step(plot);
+    const double b = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(a + b);
+    oursTotal += a;
+    bareTotal += b;
   }
-  Record(state, name, elapsed);
+  Record(state, ours, oursTotal);
+  Record(state, bare, bareTotal);
+  state.counters.erase("ms");
+  state.counters["ours ms"] = Measured()[ours] * 1000;
+  state.counters["bare ms"] = Measured()[bare] * 1000;
 }
 
-void BM_WindowUpdate(benchmark::State& state) { RunUpdates<WindowUpdates>(state, "window update"); }
-void BM_BareUpdate(benchmark::State& state) { RunUpdates<BareUpdates>(state, "bare update"); }
-void BM_WindowFullReplot(benchmark::State& state) { RunFullReplots<WindowUpdates>(state, "window replot"); }
-void BM_BareFullReplot(benchmark::State& state) { RunFullReplots<BareUpdates>(state, "bare replot"); }
+void BM_Update(benchmark::State& state) {
+  RunInTurns(state, "window update", "bare update", [](auto& chart) { chart.Update(); });
+}
+void BM_FullReplot(benchmark::State& state) {
+  RunInTurns(state, "window replot", "bare replot", [](auto& chart) { chart.Plot().replot(); });
+}
 
-BENCHMARK(BM_WindowUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_BareUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_WindowFullReplot)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_BareFullReplot)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
+BENCHMARK(BM_FullReplot)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
 
 double ThreadCpuSeconds() {
   timespec t{};
