@@ -32,15 +32,21 @@
 
 namespace ostrevia {
 
-// Child window kinds, as the monitoring and history windows will be.
+// Child window kinds, as the monitoring and history windows will be: told apart by their class
+// names in any namespace (a namespace of their own, so that they are not the program's windows).
+namespace kinds {
 class TFormGraph : public QWidget {
   Q_OBJECT
 };
 class TFormFile : public QWidget {
   Q_OBJECT
 };
+}  // namespace kinds
 
 namespace {
+
+using kinds::TFormFile;
+using kinds::TFormGraph;
 
 class MainWindow : public ::testing::Test {
  protected:
