@@ -284,13 +284,13 @@ TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
 }
 
 TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSaySo) {
+  // The program's own loader, on a file that is not there.
   TFormMain& form = Form({}, "/data/planta.mon");
-  form.Hooks().loadMonitorFile = [](const QString&) { return LoadOutcome::Failed; };
   form.FormShow();
   EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
 
   // The default loaders: the window kind is still to come, and a message box says the file was not opened.
-  for (const char* file : {"/data/planta.mon", "/data/forno.hst"}) {
+  for (const char* file : {"/data/forno.hst"}) {
     messages_.clear();
     Form({}, file).FormShow();
     ASSERT_EQ(messages_.size(), 1) << file;
@@ -303,8 +303,8 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemDeviceMonitor", "ItemDeviceUpload", "ItemConfiguradores",
-                           "DumpOpc", "ItemOpen", "SpeedButtonOpen", "SpeedButtonDeviceMonitor", "SpeedButtonCfg"}) {
+  for (const char* name : {"ItemDeviceUpload", "ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic",
+                           "ItemList", "ItemZoomRange", "SpeedButtonDeviceUpload"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);
