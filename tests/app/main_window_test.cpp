@@ -32,13 +32,15 @@
 
 namespace ostrevia {
 
-// Child window kinds, as the monitoring and history windows will be.
+// Stand-ins of the child window kinds: the frame tells a kind by its class name, whatever its namespace.
+namespace kinds {
 class TFormGraph : public QWidget {
   Q_OBJECT
 };
 class TFormFile : public QWidget {
   Q_OBJECT
 };
+}  // namespace kinds
 
 namespace {
 
@@ -465,8 +467,8 @@ TEST_F(MainWindow, WindowCommandsActOnEveryChild) {
 TEST_F(MainWindow, TellsChildWindowKindsApart) {
   TFormMain& form = Form();
   QMdiArea* area = form.MdiArea();
-  auto* monitor = new TFormGraph;
-  auto* history = new TFormFile;
+  auto* monitor = new kinds::TFormGraph;
+  auto* history = new kinds::TFormFile;
   area->addSubWindow(monitor);
   area->addSubWindow(history);
   EXPECT_FALSE(form.AnotherMonitorWindowExists(monitor));
@@ -493,12 +495,12 @@ TEST_F(MainWindow, HelpWithoutAHelpFileSaysSo) {
 
 TEST_F(MainWindow, ClosingAsksTheFirstUnconfirmedMonitoringWindowOnceAnAttempt) {
   TFormMain& form = Form();
-  auto* first = new TFormGraph;
+  auto* first = new kinds::TFormGraph;
   first->setObjectName("FormGraph1");
-  auto* second = new TFormGraph;
+  auto* second = new kinds::TFormGraph;
   second->setObjectName("FormGraph2");
   second->setProperty("CloseQuestion", "Parar a segunda?");
-  auto* history = new TFormFile;
+  auto* history = new kinds::TFormFile;
   history->setObjectName("FormFile1");
   for (QWidget* child : {static_cast<QWidget*>(history), static_cast<QWidget*>(first), static_cast<QWidget*>(second)}) {
     form.MdiArea()->addSubWindow(child);
