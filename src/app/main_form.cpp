@@ -346,11 +346,6 @@ bool ClassIs(const QWidget* widget, const char* className) {
 }
 
 // The later loaders: until they exist, say so instead of pretending.
-LoadOutcome NotYetMonitorFile(const QString& path) {
-  qWarning("ostrevia: opening monitoring set-up files is not available yet; \"%s\" was not opened",
-           qUtf8Printable(path));
-  return LoadOutcome::NotAvailable;
-}
 LoadOutcome NotYetHistoryWindow(const QString& path) {
   qWarning("ostrevia: history chart windows are not available yet; \"%s\" was not opened", qUtf8Printable(path));
   return LoadOutcome::NotAvailable;
@@ -377,7 +372,6 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
     commandLineFile_ = QCoreApplication::arguments().value(1);
   }
 
-  hooks_.loadMonitorFile = NotYetMonitorFile;
   hooks_.openHistoryWindow = NotYetHistoryWindow;
 
   // The components.
@@ -422,7 +416,7 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
   }
   SetCommandEnabled("MonitorMenu", false);
   SetCommandEnabled("PenasMenuItem", false);
-  // 7. ConstantLines: created here once the constant lines exist (monitoring windows, later).
+  // 7. ConstantLines: created with the monitoring environment (FormCreate), once the threads exist.
 
   FormCreate();
 }
@@ -431,6 +425,12 @@ TFormMain::~TFormMain() {
   // Closing without FormClose (a test, an error): the threads still stop before anything goes.
   if (recorderThread_) recorderThread_->Suspend();
   if (pollThread_) pollThread_->Suspend();
+  // The child windows and the monitoring dialogs go while the lists and the environment they use are
+  // still there (the members go before the widgets the base class frees).
+  if (mdiArea_) qDeleteAll(mdiArea_->subWindowList());
+  delete formConfMonitor_;
+  delete formPenConf_;
+  delete formConfConst_;
 }
 
 QAction* TFormMain::AddItem(QMenu* menu, const char* name) {
@@ -714,12 +714,14 @@ void TFormMain::FormCreate() {
   pollThread_->Start();
   recorderThread_->Start();
   formConfigure_->SetPollThread(pollThread_.get());
+  BuildMonitoring();
   ConnectCommandsToCome();
 }
 
 void TFormMain::ItemDeviceConfigureClick() {
   formConfigure_->exec();
   state_.Communication = network_->Config.Settings();
+  FollowNetworkSettings();
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -768,6 +770,7 @@ void TFormMain::FormShow() {
     state_.Communication = LoadCommunicationSettings(*settingsStore_);
     const ApplyResult applied = network_->Load(state_.Communication, pollThread_.get());
     formConfigure_->ShowSettings();
+    FollowNetworkSettings();
     if (!applied.ok) ShowMessage(QString::fromStdString(applied.error));
   }
   pollThread_->SetPollPeriod(PollPeriodFromText(state_.AcquisitionIntervalText));
@@ -991,6 +994,7 @@ void TFormMain::ItemPreferenciasClick() {
 
 void TFormMain::ApplyPreferences(const PreferencesEdit& edit) {
   ApplyEdit(edit, state_.Preferences);
+  FollowNetworkSettings();
   const bool polling = pollThread_ && pollThread_->GetPollEnabled();
   const CommunicationButtons buttons =
       CommunicationAfterOk(state_.Preferences.AutoComm, state_.MonitorWindowCount, polling);
@@ -1020,13 +1024,11 @@ namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
-    "ItemOpen", "ItemSave", "ItemSaveAs", "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter",
-    "ItemPrint", "ItemCopy", "MonitorMenu", "ItemGraphic", "ItemList", "ItemMergeGraphic", "ItemJoinGraphic",
-    "ItemZoomRange", "ItemZoomIn", "ItemZoomOut", "Item100percent", "ItemDeviceUpload", "ItemDeviceMonitor",
-    "DumpOpc", "ItemConfiguradores", "SpeedButtonOpen", "SpeedButtonSave",
-    "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic", "SpeedButtonList",
-    "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange", "SpeedButtonZoomIn", "SpeedButtonZoomOut",
-    "SpeedButton100percent", "SpeedButtonDeviceUpload", "SpeedButtonDeviceMonitor", "SpeedButtonCfg",
+    "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic",
+    "ItemList", "ItemMergeGraphic", "ItemJoinGraphic", "ItemZoomRange", "ItemDeviceUpload", "DumpOpc",
+    "ItemConfiguradores", "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
+    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange", "SpeedButtonDeviceUpload",
+    "SpeedButtonCfg",
 };
 
 }  // namespace
@@ -1039,9 +1041,6 @@ void TFormMain::ConnectCommandsToCome() {
     } else if (auto* button = qobject_cast<QToolButton*>(command)) {
       connect(button, &QToolButton::clicked, this, [this, button] { SayCommandToCome(button->toolTip()); });
     }
-  }
-  for (QAction* pen : penMenuItems_) {
-    if (pen) connect(pen, &QAction::triggered, this, [this, pen] { SayCommandToCome(pen->text()); });
   }
 }
 

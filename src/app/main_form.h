@@ -23,6 +23,10 @@
 #include "app/main_state.h"
 #include "app/message_catalogue.h"
 #include "link/port_map.h"
+#include "monitor/constant_lines.h"
+#include "monitor/history_recorder.h"
+#include "monitor/monitor_host.h"
+#include "monitor/poll_walk.h"
 
 class QAction;
 class QMdiArea;
@@ -40,6 +44,10 @@ class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
 class TFormConfigure;
+class TFormConfConst;
+class TFormConfMonitor;
+class TFormGraph;
+class TFormPenConf;
 class TFormProgress;
 class TFormPrefs;
 struct PreferencesEdit;
@@ -51,6 +59,12 @@ enum class LoadOutcome { Done, Failed, NotAvailable };
 struct MainFormHooks {
   std::function<LoadOutcome(const QString& path)> loadMonitorFile;    // a ".mon" set-up
   std::function<LoadOutcome(const QString& path)> openHistoryWindow;  // a ".hst" history chart
+  // The open dialog: the chosen file and the filter it was chosen with (1 history, 2 monitoring);
+  // an empty name when the user cancelled. `filters` holds the two filters in that order.
+  std::function<std::pair<QString, int>(QWidget* parent, const QString& title, const QStringList& filters)> chooseOpenFile;
+  // The save dialogs: the chosen name, empty when the user cancelled.
+  std::function<QString(QWidget* parent, const QString& title, const QString& proposed, const QString& filter)>
+      chooseSaveFile;
 };
 
 struct MainFormOptions {
@@ -60,7 +74,7 @@ struct MainFormOptions {
   bool useApplicationArguments = true;
 };
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, public MonitorHost {
   Q_OBJECT
 
  public:
@@ -83,6 +97,31 @@ class TFormMain : public QMainWindow {
   QTimer* MainTimer() const { return timerMain_; }
   const std::array<QAction*, 16>& PenMenuItems() const { return penMenuItems_; }
   void SetCommandLineFile(const QString& path) { commandLineFile_ = path; }
+
+  // Monitoring: the shared record of the constant lines, the dialogs, the windows.
+  TConstantLines& ConstantLines() { return *constantLines_; }
+  TFormConfMonitor* FormConfMonitor() const { return formConfMonitor_; }
+  TFormPenConf* FormPenConf() const { return formPenConf_; }
+  TFormConfConst* FormConfConst() const { return formConfConst_; }
+  TFormGraph* LastMonitorWindow() const { return lastMonitorWindow_; }
+  // A new monitoring window (the eighth is the last one allowed), with or without the pen set-up dialog.
+  TFormGraph* CreateMonitorWindow(bool showPenDialog);
+  // The monitoring window of the active child, if it is one.
+  TFormGraph* ActiveMonitorWindow() const;
+  // LoadMonitoringFile: the network and the windows of a .mon file; Failed when it cannot be opened.
+  LoadOutcome LoadMonitoringFile(const QString& path);
+  // SaveMonitoringFile from the monitoring windows, front to back; false with the reason when it failed.
+  bool SaveMonitoringFile(const QString& path, QString* error);
+
+  // MonitorHost.
+  MonitorEnvironment& Environment() override { return *monitorEnv_; }
+  const PreferenceState& Preferences() const override { return state_.Preferences; }
+  PenSetupEditor& PenSetup() override;
+  std::optional<PenEdit> EditPen(const PenEdit& edit) override;
+  TFormConfConst& ConstantsDialog() override { return *formConfConst_; }
+  void ShowMonitorPenMenu(const std::array<PenMenuItem, kMonitorPens>& items) override;
+  void MonitorWindowClosed(TFormGraph& window) override;
+  void Beep() override;
 
   // Any command by component name: a menu item, a sub-menu or a tool button.
   void SetCommandEnabled(std::string_view name, bool enabled);
@@ -123,6 +162,15 @@ class TFormMain : public QMainWindow {
   void SButtonPlayCommClick();
   void SButtonStopCommClick();
   void ItemDeviceConfigureClick();
+  void ItemDeviceMonitorClick();
+  void MonitorMenuClick();
+  void PenItemClick(int pen);  // "Pena 1" ... "Pena 16", pen from 1
+  void ItemOpenClick();
+  void ItemSaveClick();
+  void ItemSaveAsClick();
+  void ItemZoomInClick();
+  void ItemZoomOutClick();
+  void Item100percentClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -146,6 +194,12 @@ class TFormMain : public QMainWindow {
   void ConnectCommandsToCome();
   void SayCommandToCome(const QString& command);
   void Tile(bool vertical);
+  void BuildMonitoring();
+  void ConnectMonitoringCommands();
+  void ConnectCommand(const char* name, void (TFormMain::*slot)());
+  void SaveActiveWindow(bool saveAs);
+  // The link settings the pen set-up's apply opens with follow the network configuration.
+  void FollowNetworkSettings();
   void OpenHelp();
 
   MainWindowState state_;
@@ -173,6 +227,15 @@ class TFormMain : public QMainWindow {
   TFormProgress* formProgress_ = nullptr;
   TFormPrefs* formPrefs_ = nullptr;
   std::future<std::vector<MachinePort>> portsAhead_;  // until the configuration dialog takes it
+
+  std::unique_ptr<TConstantLines> constantLines_;
+  std::unique_ptr<MonitorEnvironment> monitorEnv_;
+  PollCursor pollCursor_;
+  std::unique_ptr<RecordingStatus> recordingStatus_;
+  TFormConfMonitor* formConfMonitor_ = nullptr;
+  TFormPenConf* formPenConf_ = nullptr;
+  TFormConfConst* formConfConst_ = nullptr;
+  QPointer<TFormGraph> lastMonitorWindow_;
 };
 
 }  // namespace ostrevia

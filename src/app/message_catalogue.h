@@ -75,12 +75,19 @@ enum MainText {
   kTextFileMissing = 1,          // "Arquivo não existe!"
   kTextFilterMon = 2,
   kTextFilterHst = 3,
+  kTextSelectChart = 4,          // "Selecione um gráfico de arquivo ou coleta!"
+  kTextPenSetupCaption = 9,      // "Configuração de Penas"
   kTextFilePrefix = 28,          // "Arquivo "
   kTextNotExistSuffix = 29,      // " não existe!"
   kTextCommError = 30,           // "Erro de comunicação Código "
   kTextMaxMonitors = 38,
+  kTextMonitorCaption = 39,      // "Monitoração "
+  kTextOpenTitle = 40,           // "Abrir Arquivo"
+  kTextSaveTitle = 41,           // "Salvar Arquivo"
+  kTextSaveAsTitle = 42,         // "Salvar Arquivo Como"
   kTextAttention = 70,           // "Atenção"
   kTextSaveSettingsError = 71,   // "Erro ao salvar configurações !"
+  kTextOneMonitoringFile = 72,   // "Não é possível abrir mais de um arquivo de Monitoração (.mon)."
   kTextAutoCommName = 88,        // registry value name of the automatic-communication preference
 };
 

@@ -32,8 +32,7 @@
 
 namespace ostrevia {
 
-// Child window kinds, as the monitoring and history windows will be: told apart by their class
-// names in any namespace (a namespace of their own, so that they are not the program's windows).
+// Stand-ins of the child window kinds: the frame tells a kind by its class name, whatever its namespace.
 namespace kinds {
 class TFormGraph : public QWidget {
   Q_OBJECT
@@ -290,13 +289,13 @@ TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
 }
 
 TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSaySo) {
+  // The program's own loader, on a file that is not there.
   TFormMain& form = Form({}, "/data/planta.mon");
-  form.Hooks().loadMonitorFile = [](const QString&) { return LoadOutcome::Failed; };
   form.FormShow();
   EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
 
   // The default loaders: the window kind is still to come, and a message box says the file was not opened.
-  for (const char* file : {"/data/planta.mon", "/data/forno.hst"}) {
+  for (const char* file : {"/data/forno.hst"}) {
     messages_.clear();
     Form({}, file).FormShow();
     ASSERT_EQ(messages_.size(), 1) << file;
@@ -309,8 +308,8 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemDeviceMonitor", "ItemDeviceUpload", "ItemConfiguradores",
-                           "DumpOpc", "ItemOpen", "SpeedButtonOpen", "SpeedButtonDeviceMonitor", "SpeedButtonCfg"}) {
+  for (const char* name : {"ItemDeviceUpload", "ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic",
+                           "ItemList", "ItemZoomRange", "SpeedButtonDeviceUpload"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);
@@ -471,8 +470,8 @@ TEST_F(MainWindow, WindowCommandsActOnEveryChild) {
 TEST_F(MainWindow, TellsChildWindowKindsApart) {
   TFormMain& form = Form();
   QMdiArea* area = form.MdiArea();
-  auto* monitor = new TFormGraph;
-  auto* history = new TFormFile;
+  auto* monitor = new kinds::TFormGraph;
+  auto* history = new kinds::TFormFile;
   area->addSubWindow(monitor);
   area->addSubWindow(history);
   EXPECT_FALSE(form.AnotherMonitorWindowExists(monitor));
@@ -499,12 +498,12 @@ TEST_F(MainWindow, HelpWithoutAHelpFileSaysSo) {
 
 TEST_F(MainWindow, ClosingAsksTheFirstUnconfirmedMonitoringWindowOnceAnAttempt) {
   TFormMain& form = Form();
-  auto* first = new TFormGraph;
+  auto* first = new kinds::TFormGraph;
   first->setObjectName("FormGraph1");
-  auto* second = new TFormGraph;
+  auto* second = new kinds::TFormGraph;
   second->setObjectName("FormGraph2");
   second->setProperty("CloseQuestion", "Parar a segunda?");
-  auto* history = new TFormFile;
+  auto* history = new kinds::TFormFile;
   history->setObjectName("FormFile1");
   for (QWidget* child : {static_cast<QWidget*>(history), static_cast<QWidget*>(first), static_cast<QWidget*>(second)}) {
     form.MdiArea()->addSubWindow(child);
