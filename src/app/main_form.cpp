@@ -425,12 +425,9 @@ TFormMain::~TFormMain() {
   // Closing without FormClose (a test, an error): the threads still stop before anything goes.
   if (recorderThread_) recorderThread_->Suspend();
   if (pollThread_) pollThread_->Suspend();
-  // The child windows and the monitoring dialogs go while the lists and the environment they use are
-  // still there (the members go before the widgets the base class frees).
+  // The child windows go while the lists and the environment their models use are still there (the
+  // members go before the widgets the base class frees).
   if (mdiArea_) qDeleteAll(mdiArea_->subWindowList());
-  delete formConfMonitor_;
-  delete formPenConf_;
-  delete formConfConst_;
 }
 
 QAction* TFormMain::AddItem(QMenu* menu, const char* name) {

@@ -103,7 +103,7 @@ class TFormMain : public QMainWindow, public MonitorHost {
   TFormConfMonitor* FormConfMonitor() const { return formConfMonitor_; }
   TFormPenConf* FormPenConf() const { return formPenConf_; }
   TFormConfConst* FormConfConst() const { return formConfConst_; }
-  TFormGraph* LastMonitorWindow() const { return lastMonitorWindow_; }
+  TFormGraph* LastMonitorWindow() const;
   // A new monitoring window (the eighth is the last one allowed), with or without the pen set-up dialog.
   TFormGraph* CreateMonitorWindow(bool showPenDialog);
   // The monitoring window of the active child, if it is one.
@@ -235,7 +235,7 @@ class TFormMain : public QMainWindow, public MonitorHost {
   TFormConfMonitor* formConfMonitor_ = nullptr;
   TFormPenConf* formPenConf_ = nullptr;
   TFormConfConst* formConfConst_ = nullptr;
-  QPointer<TFormGraph> lastMonitorWindow_;
+  QPointer<QWidget> lastMonitorWindow_;  // a TFormGraph
 };
 
 }  // namespace ostrevia

@@ -157,6 +157,8 @@ TFormGraph* TFormMain::CreateMonitorWindow(bool showPenDialog) {
   return graph;
 }
 
+TFormGraph* TFormMain::LastMonitorWindow() const { return qobject_cast<TFormGraph*>(lastMonitorWindow_.data()); }
+
 TFormGraph* TFormMain::ActiveMonitorWindow() const {
   QMdiSubWindow* child = mdiArea_->currentSubWindow();
   return child ? qobject_cast<TFormGraph*>(child->widget()) : nullptr;

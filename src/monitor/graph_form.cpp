@@ -1,5 +1,7 @@
 #include "monitor/graph_form.h"
 
+#include "monitor/pen_edit.h"
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include "monitor/constants_dialog.h"
 #include "monitor/constants_edit.h"
 #include "monitor/graph_rules.h"
+#include "monitor/pen_edit.h"
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
@@ -404,8 +407,8 @@ void TFormGraph::PanelChDblClick(int number) { OpenPenDialog(number - 1); }
 void TFormGraph::OpenPenDialog(int pen) {
   if (pen < 0 || pen >= kMonitorPens) return;
   selectedPen_ = pen;
-  if (const std::optional<PenEdit> edit = host_.EditPen(PenEditOfWindow(model_, pen))) {
-    ApplyPenEditToWindow(model_, pen, *edit);
+  if (const std::optional<PenEdit> edit = host_.EditPen(EditFromPen(model_.Settings[pen], model_.Pens[pen]))) {
+    ApplyPenEdit(*edit, model_.Settings[pen], model_.Pens[pen]);
     DrawAlarmLimits(pen);
   }
   AfterPenDialog(model_, pen);

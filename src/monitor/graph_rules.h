@@ -50,15 +50,4 @@ LimitLine AlarmLimitLine(bool alarmOn, float limit, std::optional<AxisRange> pen
 // are off.
 void AfterPenDialog(MonitorWindow& window, int pen);
 
-// The single-pen dialog's edit of one pen, and its OK written back into the pen (the edit is the one
-// the dialog checked: limits typed with a comma, empty = 0). The alarm settings change under the
-// network lock, taken here, since the recorder thread reads them.
-// Stand-ins, kept minimal, until pen_edit.cpp's EditFromPen and ApplyPenEdit take their place.
-PenEdit PenEditOfWindow(const MonitorWindow& window, int pen);
-void ApplyPenEditToWindow(MonitorWindow& window, int pen, const PenEdit& edit);
-// A limit as the dialog shows it: up to 15 significant digits of the 32-bit value, comma as separator.
-std::string LimitText(float limit);
-// A limit as typed (checked by the dialog): comma or point as separator, empty = 0.
-float LimitFromText(const std::string& text);
-
 }  // namespace ostrevia
