@@ -157,7 +157,24 @@ void ChartWidget::ClearSeries(int series) {
   if (Series* s = Find(series)) {
     s->Graph->data()->clear();
     s->Values.Clear();
+    s->Whole.reset();
   }
+}
+
+void ChartWidget::SetSeriesPoints(int series, QVector<QCPGraphData>&& points, std::optional<AxisRange> values) {
+  Series* s = Find(series);
+  if (!s) return;
+  s->Values.Clear();
+  s->Whole = values;
+  // The container shares the vector's storage; once `points` lets go of it nothing else holds it, so
+  // the container's own changes later need no copy either.
+  s->Graph->data()->set(points, true);
+  points = QVector<QCPGraphData>();
+}
+
+const QCPGraphDataContainer* ChartWidget::SeriesData(int series) const {
+  const Series* s = Find(series);
+  return s ? s->Graph->data().data() : nullptr;
 }
 
 int ChartWidget::PointCount(int series) const {
@@ -179,7 +196,11 @@ std::optional<AxisRange> ChartWidget::VisibleValueRange() const {
   std::optional<AxisRange> all;
   for (const Series& s : series_) {
     if (!s.Style.Visible) continue;
-    const auto range = s.Values.Range();
+    auto range = s.Values.Range();
+    if (s.Whole) {
+      if (range) range = AxisRange{std::min(range->Min, s.Whole->Min), std::max(range->Max, s.Whole->Max)};
+      else range = s.Whole;
+    }
     if (!range) continue;
     if (!all) {
       all = range;
@@ -191,7 +212,26 @@ std::optional<AxisRange> ChartWidget::VisibleValueRange() const {
   return all;
 }
 
+std::optional<AxisRange> ChartWidget::VisibleTimeRange() const {
+  std::optional<AxisRange> all;
+  for (const Series& s : series_) {
+    if (!s.Style.Visible || s.Graph->data()->isEmpty()) continue;
+    const AxisRange range{s.Graph->data()->constBegin()->key, (s.Graph->data()->constEnd() - 1)->key};
+    if (!all) {
+      all = range;
+    } else {
+      all->Min = std::min(all->Min, range.Min);
+      all->Max = std::max(all->Max, range.Max);
+    }
+  }
+  return all;
+}
+
 void ChartWidget::SetTimeRange(double min, double max) { xAxis->setRange(min, max); }
+void ChartWidget::SetTimeMin(double value) { xAxis->setRangeLower(value); }
+void ChartWidget::SetTimeMax(double value) { xAxis->setRangeUpper(value); }
+void ChartWidget::SetValueMin(double value) { yAxis->setRangeLower(value); }
+void ChartWidget::SetValueMax(double value) { yAxis->setRangeUpper(value); }
 void ChartWidget::SetValueRange(double min, double max) { yAxis->setRange(min, max); }
 AxisRange ChartWidget::TimeRange() const { return {xAxis->range().lower, xAxis->range().upper}; }
 AxisRange ChartWidget::ValueRange() const { return {yAxis->range().lower, yAxis->range().upper}; }

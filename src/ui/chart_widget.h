@@ -65,15 +65,28 @@ class ChartWidget : public QCustomPlot {
   // Drops the `count` oldest points (all of them when it holds fewer).
   void RemoveFirstPoints(int series, int count);
   void ClearSeries(int series);
+  // All the points of a series at once, in ascending time order; the chart takes the vector without
+  // copying it (a history chart hands over millions of points). `values` is their lowest and highest
+  // value (none for no point); it stays the series' range until the series is cleared or set again.
+  void SetSeriesPoints(int series, QVector<QCPGraphData>&& points, std::optional<AxisRange> values);
+  // The points as the chart holds them, in time order (none for an unknown series).
+  const QCPGraphDataContainer* SeriesData(int series) const;
   int PointCount(int series) const;
   double PointTime(int series, int index) const;
   double PointValue(int series, int index) const;
   // The lowest and highest value of the shown series; none while they hold no point.
   std::optional<AxisRange> VisibleValueRange() const;
+  // The first and last time of the shown series; none while they hold no point.
+  std::optional<AxisRange> VisibleTimeRange() const;
 
   // Axes.
   void SetTimeRange(double min, double max);
   void SetValueRange(double min, double max);
+  // One end of an axis; an end set beyond the other end swaps them, so callers set them in order.
+  void SetTimeMin(double value);
+  void SetTimeMax(double value);
+  void SetValueMin(double value);
+  void SetValueMax(double value);
   AxisRange TimeRange() const;
   AxisRange ValueRange() const;
   // Both axes to the extent of the shown series' points.
@@ -128,6 +141,7 @@ class ChartWidget : public QCustomPlot {
     QCPGraph* Graph = nullptr;
     SeriesStyle Style;
     SlidingValueRange Values;
+    std::optional<AxisRange> Whole;  // the range of points set all at once
   };
   Series* Find(int series);
   const Series* Find(int series) const;
