@@ -345,8 +345,11 @@ void HistoryChartForm::ReadOut(double x) {
     const bool isBase = basePen_ && *basePen_ == s;
     if (chart_->StyleOf(s).Visible) {
       if (x < timeAt(0) || x > timeAt(count - 1)) continue;
-      const std::optional<size_t> i = FindSampleIndex(timeAt, second, 0, count - 1);
+      std::optional<size_t> i = FindSampleIndex(timeAt, second, 0, count - 1);
       if (!i) continue;
+      // The bisection may bracket a sample at the cursor's own second from below: the read-out shows
+      // the sample at that second, the latest one at or before the cursor.
+      if (*i + 1 < count && timeAt(*i + 1) == second) ++*i;
       if (isBase) labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
       if (const int panel = PanelOfSlot(layout_, s))
         Panel(panel)->setValueText(Q(PanelValueText(data->at(static_cast<int>(*i))->value, panelDecimals_[panel - 1])));
