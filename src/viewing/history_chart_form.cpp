@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -27,9 +27,9 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The progress window is brought up to date at most this often while points are loaded, and the
-// clock is looked at every this many samples.
-constexpr qint64 kProgressIntervalMs = 100;
+// The progress window is brought up to date this often while points are made, and the helpers tell
+// how far they are every this many samples.
+constexpr int kProgressIntervalMs = 100;
 constexpr uint32_t kSamplesPerClockLook = 1 << 16;
 
 void LetProgressShow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -140,7 +140,7 @@ std::unique_ptr<Device> HistoryChartForm::Obtain(HistoryChartSource& source) {
   // Read on a helper thread while this one keeps the screen drawn (the progress window included).
   HistoryReadResult result;
   auto reading = std::async(std::launch::async, [&] { return ReadHistoryFile(source.FileName, kind, &result); });
-  while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) LetProgressShow();
+  while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) LetProgressShow();
   std::unique_ptr<Device> record = reading.get();
   if (!result.message.empty()) ShowMessage(this, Q(result.message), MessageIcon::Error);
   return record;
@@ -195,40 +195,57 @@ bool HistoryChartForm::Open(HistoryChartSource source) {
 bool HistoryChartForm::LoadSeries() {
   Device& record = *record_;
   Progress& progress = host_.ProgressWindow();
-  RunningValueRange range;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 lastShown = 0;
   const int arrays = static_cast<int>(record.Values.size());
-  for (int s = 0; s < arrays; ++s) {
-    progress.SetText(LoadingText(texts_, s));
-    if (s >= layout_.seriesCount) continue;
+  const int plotted = std::min(arrays, layout_.seriesCount);
+
+  // Each slot's points are made on a helper thread of their own, all slots side by side; this thread
+  // hands them to the chart in slot order and keeps the progress window moving meanwhile.
+  struct Made {
+    ChartWidget::PreparedPoints points;
+    RunningValueRange range;
+  };
+  std::vector<std::atomic<uint32_t>> done(static_cast<size_t>(std::max(plotted, 0)));
+  auto make = [&record, &done](int s) {
     const uint32_t count = record.SampleCount[s];
     const std::vector<float>& values = record.Values[s];
     const std::vector<double>& times = record.Times[s];
     const size_t n = std::min<size_t>({count, values.size(), times.size()});
+    Made made;
     QVector<QCPGraphData> points;
     points.reserve(static_cast<qsizetype>(n));
-    RunningValueRange seriesRange;
     for (size_t i = 0; i < n; ++i) {
       const float v = values[i];
       if (v != kNoValue) {
         points.append(QCPGraphData(TruncateToSecond(times[i]), v));
-        seriesRange.Add(v);
+        made.range.Add(v);
       }
-      if ((i + 1) % kSamplesPerClockLook == 0 && clock.elapsed() - lastShown >= kProgressIntervalMs) {
-        lastShown = clock.elapsed();
-        progress.SetPosition(static_cast<int>(static_cast<uint64_t>(i) * 100 / count));
-        LetProgressShow();
-      }
-    }
-    if (seriesRange.Any) {
-      range.Add(seriesRange.Min);
-      range.Add(seriesRange.Max);
+      if ((i + 1) % kSamplesPerClockLook == 0) done[s].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
     }
     std::optional<AxisRange> whole;
-    if (seriesRange.Any) whole = AxisRange{seriesRange.Min, seriesRange.Max};
-    chart_->SetSeriesPoints(s, std::move(points), whole);
+    if (made.range.Any) whole = AxisRange{made.range.Min, made.range.Max};
+    made.points = ChartWidget::PreparePoints(std::move(points), whole);
+    return made;
+  };
+  std::vector<std::future<Made>> jobs;
+  for (int s = 0; s < plotted; ++s)
+    jobs.push_back(std::async(record.SampleCount[s] > 0 ? std::launch::async : std::launch::deferred, make, s));
+
+  RunningValueRange range;
+  for (int s = 0; s < arrays; ++s) {
+    progress.SetText(LoadingText(texts_, s));
+    if (s >= plotted) continue;
+    const uint32_t count = record.SampleCount[s];
+    while (count > 0 && jobs[s].wait_for(std::chrono::milliseconds(kProgressIntervalMs)) != std::future_status::ready) {
+      progress.SetPosition(static_cast<int>(static_cast<uint64_t>(done[s].load(std::memory_order_relaxed)) * 100 / count));
+      LetProgressShow();
+    }
+    Made made = jobs[s].get();
+    if (made.range.Any) {
+      range.Add(made.range.Min);
+      range.Add(made.range.Max);
+    }
+    chart_->SetSeriesPoints(s, std::move(made.points));
+    if (count > 0) progress.SetPosition(static_cast<int>(static_cast<uint64_t>(count - 1) * 100 / count));
   }
 
   chart_->SetTitle(Q(record.Title));
