@@ -32,13 +32,18 @@
 
 namespace ostrevia {
 
-// Child window kinds, as the monitoring and history windows will be.
+// Child window kinds, named as the monitoring and history windows are (the frame reads the class name
+// without its namespace); a namespace of their own keeps them apart from the real windows.
+namespace stand_in {
 class TFormGraph : public QWidget {
   Q_OBJECT
 };
 class TFormFile : public QWidget {
   Q_OBJECT
 };
+}  // namespace stand_in
+using stand_in::TFormFile;
+using stand_in::TFormGraph;
 
 namespace {
 
