@@ -237,6 +237,25 @@ TEST(HistoryChartForm, ARejectedFileLeavesAnEmptyWindowCountedOnce) {
   EXPECT_TRUE(boxes.Messages()[0].contains("No such file"));
 }
 
+TEST(HistoryChartForm, ADamagedFileSaysWhereAndShowsTheSamplesBeforeIt) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file;
+  file.Pen(1, PenOf("A", "u", 0));
+  // The third time stamp goes back a year to 29 February, which its corrected year does not have.
+  file.Sample(OleDate(2025, 3, 1, 10, 0, 0), {1})
+      .Sample(OleDate(2025, 3, 1, 10, 0, 5), {2})
+      .Sample(OleDate(2024, 2, 29, 10, 0, 10), {3});
+  file.WriteTo(scratch.File("d.hst"));
+  ScopedMessageBoxes boxes;
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("d.hst"));
+  ASSERT_NE(opened.widget, nullptr);
+  ASSERT_EQ(boxes.Messages().size(), 1);
+  EXPECT_TRUE(boxes.Messages()[0].contains(QString::fromUtf8("danificado"))) << boxes.Messages()[0].toStdString();
+  EXPECT_EQ(opened.form()->ChartFile()->PointCount(0), 2);
+  EXPECT_EQ(host.count, 1);
+}
+
 TEST(HistoryChartForm, ARecordWithoutAPlottableSampleGetsASaneValueAxis) {
   fixture::ScratchFolder scratch;
   HistoryFixture file;
