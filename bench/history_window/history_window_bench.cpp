@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <qcustomplot.h>
 #include <string>
@@ -87,14 +86,6 @@ int Ours(const std::string& file) {
     form.ChartFile()->replot(QCustomPlot::rpImmediateRefresh);
   });
   std::printf("zoom_ms %.2f\n", zoomMs);
-  if (std::getenv("OSTREVIA_BENCH_DETAIL")) {
-    std::printf("replot_only_ms %.2f\n", MeanMs(10, [&](int) { form.ChartFile()->replot(QCustomPlot::rpImmediateRefresh); }));
-    std::printf("zoom_only_ms %.3f\n", MeanMs(10, [&](int i) { if (i % 2 == 0) form.ZoomIn(); else form.ZoomOut(); }));
-    form.ChartFile()->setNotAntialiasedElements(QCP::aeAll);
-    std::printf("replot_noaa_ms %.2f\n", MeanMs(10, [&](int) { form.ChartFile()->replot(QCustomPlot::rpImmediateRefresh); }));
-    for (int s = 0; s < form.ChartFile()->SeriesCount(); ++s) form.ChartFile()->SetSeriesVisible(s, false);
-    std::printf("replot_empty_ms %.2f\n", MeanMs(10, [&](int) { form.ChartFile()->replot(QCustomPlot::rpImmediateRefresh); }));
-  }
   return 0;
 }
 
