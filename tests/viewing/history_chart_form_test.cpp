@@ -432,6 +432,11 @@ TEST_F(ZoomedChart, ARectangleZoomShowsTheTimesUnderTheMouseAndAnUndoGoesBackToT
   EXPECT_DOUBLE_EQ(chart().TimeRange().Max, endX);
   EXPECT_EQ(chart().Foot().toStdString(), "1ª aq.: " + DateToText(startX) + " " + TimeToText(startX) +
                                               "   Última aq.: " + DateToText(endX) + " " + TimeToText(endX));
+  // A move without a button reads the cursor.
+  const QPoint over = plot.topLeft() + QPoint(plot.width() / 3, plot.height() / 2);
+  send(QEvent::MouseMove, over, Qt::NoButton);
+  EXPECT_EQ(form().LabelDateTimeAquisition()->text().toStdString(), StatusDateText(form().Texts(), chart().TimeAt(over)));
+  EXPECT_NE(form().Panel(1)->valueLabel()->text(), "----");
   // A drag to the left undoes: the whole record again.
   send(QEvent::MouseButtonPress, to, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, from, Qt::NoButton);
