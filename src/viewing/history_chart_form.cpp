@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -310,11 +309,6 @@ void HistoryChartForm::FormActivate() {
     items[n - 1].Shown = true;
   }
   host_.ShowHistoryPenMenu(items);
-}
-
-void HistoryChartForm::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 void HistoryChartForm::CheckEnChClick(int panel) {

@@ -13,7 +13,11 @@
 //
 // OpenHistoryWindow picks the class: TFormFileOld for a legacy file or a combined record, TFormFile
 // otherwise. It returns the window (the main window puts it in a sub-window and shows it), or
-// nullptr when the window closed itself while opening.
+// nullptr when the window closed itself while opening. The main window runs FormActivate when the
+// window's sub-window becomes the active one (a child of a sub-window is not told so itself), the
+// zoom commands through ZoomIn, ZoomOut, Zoom100 and TFormRange (the window is its ZoomRangeTarget),
+// the pen items through PenCommand, and the preferences through ApplyChartPreferences. Closing the
+// window (its close event) tells the host once; the window deletes itself on close.
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -108,7 +112,6 @@ class HistoryChartForm : public QWidget, public ChartPreferencesTarget, public Z
  protected:
   HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWidget* parent);
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   std::unique_ptr<Device> Obtain(HistoryChartSource& source);
