@@ -49,6 +49,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent), ticker_(new Ole
   foot_->setVisible(false);
   SetRanges({0, 1}, {-10, 100});
   FitTickCount();
+  connect(this, &QCustomPlot::beforeReplot, this, &ChartWidget::ChooseLevels);
 }
 
 // The plot deletes the title lines it shows; those out of its layout are ours.
@@ -71,8 +72,8 @@ const ChartWidget::Series* ChartWidget::Find(int series) const {
 
 const QCPGraphData* ChartWidget::FindPoint(int series, int index) const {
   const Series* s = Find(series);
-  if (!s || index < 0 || index >= s->Graph->dataCount()) return nullptr;
-  return &*s->Graph->data()->at(index);
+  if (!s || index < 0 || index >= Points(*s).size()) return nullptr;
+  return &*Points(*s).at(index);
 }
 
 int ChartWidget::AddSeries(const SeriesStyle& style) {
@@ -130,6 +131,7 @@ void ChartWidget::SetSeriesTitle(int series, const QString& title) {
 
 void ChartWidget::AppendPoint(int series, double time, double value) {
   if (Series* s = Find(series)) {
+    DropLevels(*s);
     s->Graph->addData(time, value);
     s->Values.Push(value);
   }
@@ -138,6 +140,7 @@ void ChartWidget::AppendPoint(int series, double time, double value) {
 void ChartWidget::RemoveFirstPoints(int series, int count) {
   Series* s = Find(series);
   if (!s) return;
+  DropLevels(*s);
   QCPGraphDataContainer& data = *s->Graph->data();
   count = std::min(count, data.size());
   if (count <= 0) return;
@@ -155,14 +158,114 @@ void ChartWidget::RemoveFirstPoints(int series, int count) {
 
 void ChartWidget::ClearSeries(int series) {
   if (Series* s = Find(series)) {
+    DropLevels(*s);
     s->Graph->data()->clear();
     s->Values.Clear();
+    s->Whole.reset();
+  }
+}
+
+void ChartWidget::SetSeriesPoints(int series, QVector<QCPGraphData>&& points, std::optional<AxisRange> values) {
+  SetSeriesPoints(series, PreparePoints(std::move(points), values));
+}
+
+void ChartWidget::SetSeriesPoints(int series, PreparedPoints&& points) {
+  Series* s = Find(series);
+  if (!s || points.Levels.empty()) return;
+  DropLevels(*s);
+  s->Values.Clear();
+  s->Whole = points.Values;
+  s->Graph->setData(points.Levels.front());
+  if (points.Levels.size() > 1) s->Levels = std::move(points.Levels);
+  points = PreparedPoints();
+}
+
+const QCPGraphDataContainer* ChartWidget::SeriesData(int series) const {
+  const Series* s = Find(series);
+  return s ? &Points(*s) : nullptr;
+}
+
+const QCPGraphDataContainer& ChartWidget::Points(const Series& s) {
+  return s.Levels.empty() ? *s.Graph->data() : *s.Levels.front();
+}
+
+void ChartWidget::DropLevels(Series& s) {
+  if (s.Levels.empty()) return;
+  if (s.Level != 0) {
+    s.Graph->setData(s.Levels.front());
+    s.Graph->setAntialiased(true);
+  }
+  s.Levels.clear();
+  s.Level = 0;
+}
+
+// Each level keeps the first and the last point of the one below it (the series' time extent stays),
+// and of every bucket between them its lowest and its highest point, in their time order.
+ChartWidget::PreparedPoints ChartWidget::PreparePoints(QVector<QCPGraphData>&& points,
+                                                       std::optional<AxisRange> values) {
+  PreparedPoints prepared;
+  prepared.Values = values;
+  auto full = QSharedPointer<QCPGraphDataContainer>::create();
+  // The container shares the vector's storage; once `points` lets go of it nothing else holds it, so
+  // the container's own changes later need no copy either.
+  full->set(points, true);
+  points = QVector<QCPGraphData>();
+  prepared.Levels.push_back(full);
+  const int smallest = 4 * kLevelBucket * kLevelPointsPerPixel * 256;  // below this the full set draws fast
+  while (prepared.Levels.back()->size() >= smallest) {
+    const QCPGraphDataContainer& below = *prepared.Levels.back();
+    const int n = below.size();
+    QVector<QCPGraphData> level;
+    level.reserve(2 * (n / kLevelBucket) + 4);
+    const QCPGraphData* data = &*below.constBegin();
+    level.append(data[0]);
+    for (int start = 1; start < n - 1; start += kLevelBucket) {
+      const int end = std::min(start + kLevelBucket, n - 1);
+      int lo = start, hi = start;
+      for (int i = start + 1; i < end; ++i) {
+        const double v = data[i].value;
+        if (v < data[lo].value) lo = i;
+        if (v > data[hi].value) hi = i;
+      }
+      level.append(data[std::min(lo, hi)]);
+      if (lo != hi) level.append(data[std::max(lo, hi)]);
+    }
+    level.append(data[n - 1]);
+    auto container = QSharedPointer<QCPGraphDataContainer>::create();
+    container->set(level, true);
+    prepared.Levels.push_back(container);
+  }
+  return prepared;
+}
+
+void ChartWidget::ChooseLevels() {
+  const double pixels = std::max(1, axisRect()->width());
+  const QCPRange time = xAxis->range();
+  for (Series& s : series_) {
+    if (s.Levels.empty()) continue;
+    int level = 0;
+    const QCPGraphDataContainer& full = *s.Levels.front();
+    const double shown = static_cast<double>(full.findEnd(time.upper) - full.findBegin(time.lower));
+    // A level of bucket b has about 2/b of the points.
+    double points = shown;
+    while (level + 1 < static_cast<int>(s.Levels.size()) &&
+           points * 2 / kLevelBucket >= pixels * kLevelPointsPerPixel) {
+      points = points * 2 / kLevelBucket;
+      ++level;
+    }
+    if (level != s.Level) {
+      s.Level = level;
+      s.Graph->setData(s.Levels[static_cast<size_t>(level)]);
+      // Many points to a pixel fill whole columns: smoothing their edges shows nothing and doubles the
+      // drawing time.
+      s.Graph->setAntialiased(level == 0);
+    }
   }
 }
 
 int ChartWidget::PointCount(int series) const {
   const Series* s = Find(series);
-  return s ? s->Graph->dataCount() : 0;
+  return s ? Points(*s).size() : 0;
 }
 
 double ChartWidget::PointTime(int series, int index) const {
@@ -179,7 +282,11 @@ std::optional<AxisRange> ChartWidget::VisibleValueRange() const {
   std::optional<AxisRange> all;
   for (const Series& s : series_) {
     if (!s.Style.Visible) continue;
-    const auto range = s.Values.Range();
+    auto range = s.Values.Range();
+    if (s.Whole) {
+      if (range) range = AxisRange{std::min(range->Min, s.Whole->Min), std::max(range->Max, s.Whole->Max)};
+      else range = s.Whole;
+    }
     if (!range) continue;
     if (!all) {
       all = range;
@@ -191,7 +298,27 @@ std::optional<AxisRange> ChartWidget::VisibleValueRange() const {
   return all;
 }
 
+std::optional<AxisRange> ChartWidget::VisibleTimeRange() const {
+  std::optional<AxisRange> all;
+  for (const Series& s : series_) {
+    const QCPGraphDataContainer& points = Points(s);
+    if (!s.Style.Visible || points.isEmpty()) continue;
+    const AxisRange range{points.constBegin()->key, (points.constEnd() - 1)->key};
+    if (!all) {
+      all = range;
+    } else {
+      all->Min = std::min(all->Min, range.Min);
+      all->Max = std::max(all->Max, range.Max);
+    }
+  }
+  return all;
+}
+
 void ChartWidget::SetTimeRange(double min, double max) { xAxis->setRange(min, max); }
+void ChartWidget::SetTimeMin(double value) { xAxis->setRangeLower(value); }
+void ChartWidget::SetTimeMax(double value) { xAxis->setRangeUpper(value); }
+void ChartWidget::SetValueMin(double value) { yAxis->setRangeLower(value); }
+void ChartWidget::SetValueMax(double value) { yAxis->setRangeUpper(value); }
 void ChartWidget::SetValueRange(double min, double max) { yAxis->setRange(min, max); }
 AxisRange ChartWidget::TimeRange() const { return {xAxis->range().lower, xAxis->range().upper}; }
 AxisRange ChartWidget::ValueRange() const { return {yAxis->range().lower, yAxis->range().upper}; }

@@ -46,6 +46,11 @@ class ChartWidget : public QCustomPlot {
   Q_OBJECT
 
  public:
+  // The points of a bucket of a coarser drawing level, and how many points of a level a pixel of the
+  // plot must have at least before the next coarser one is drawn instead.
+  static constexpr int kLevelBucket = 16;
+  static constexpr int kLevelPointsPerPixel = 4;
+
   explicit ChartWidget(QWidget* parent = nullptr);
   ~ChartWidget() override;
 
@@ -65,15 +70,41 @@ class ChartWidget : public QCustomPlot {
   // Drops the `count` oldest points (all of them when it holds fewer).
   void RemoveFirstPoints(int series, int count);
   void ClearSeries(int series);
+  // All the points of a series at once, in ascending time order; the chart takes the vector without
+  // copying it (a history chart hands over millions of points). `values` is their lowest and highest
+  // value (none for no point); it stays the series' range until the series is cleared or set again.
+  // A long series is drawn from a coarser copy while many of its points share each pixel: every
+  // bucket of kLevelBucket points keeps its lowest and highest point, level upon level, and each
+  // replot draws the coarsest level that still gives several points per pixel of the plot, without
+  // antialiasing (a pixel column full of points looks the same). What the series holds (PointCount,
+  // PointTime, SeriesData ...) stays the full set.
+  void SetSeriesPoints(int series, QVector<QCPGraphData>&& points, std::optional<AxisRange> values);
+  // The same in two steps, the first on any thread (it touches no widget): a window that loads many
+  // long series prepares them side by side and hands them over on its own thread.
+  struct PreparedPoints {
+    std::vector<QSharedPointer<QCPGraphDataContainer>> Levels;  // [0] the full set
+    std::optional<AxisRange> Values;
+  };
+  static PreparedPoints PreparePoints(QVector<QCPGraphData>&& points, std::optional<AxisRange> values);
+  void SetSeriesPoints(int series, PreparedPoints&& points);
+  // The points as the chart holds them, in time order (none for an unknown series).
+  const QCPGraphDataContainer* SeriesData(int series) const;
   int PointCount(int series) const;
   double PointTime(int series, int index) const;
   double PointValue(int series, int index) const;
   // The lowest and highest value of the shown series; none while they hold no point.
   std::optional<AxisRange> VisibleValueRange() const;
+  // The first and last time of the shown series; none while they hold no point.
+  std::optional<AxisRange> VisibleTimeRange() const;
 
   // Axes.
   void SetTimeRange(double min, double max);
   void SetValueRange(double min, double max);
+  // One end of an axis; an end set beyond the other end swaps them, so callers set them in order.
+  void SetTimeMin(double value);
+  void SetTimeMax(double value);
+  void SetValueMin(double value);
+  void SetValueMax(double value);
   AxisRange TimeRange() const;
   AxisRange ValueRange() const;
   // Both axes to the extent of the shown series' points.
@@ -128,7 +159,15 @@ class ChartWidget : public QCustomPlot {
     QCPGraph* Graph = nullptr;
     SeriesStyle Style;
     SlidingValueRange Values;
+    std::optional<AxisRange> Whole;  // the range of points set all at once
+    // Points set all at once and long: [0] the full set, then each coarser level; the graph draws
+    // Levels[Level]. Empty otherwise (the graph holds the points).
+    std::vector<QSharedPointer<QCPGraphDataContainer>> Levels;
+    int Level = 0;
   };
+  static const QCPGraphDataContainer& Points(const Series& s);
+  void DropLevels(Series& s);
+  void ChooseLevels();
   Series* Find(int series);
   const Series* Find(int series) const;
   const QCPGraphData* FindPoint(int series, int index) const;

@@ -316,5 +316,68 @@ TEST_F(ChartWidgetTest, RedrawsAskedForTogetherReplotOnce) {
   EXPECT_EQ(replots.count(), 1);
 }
 
+TEST_F(ChartWidgetTest, PointsSetWholeAreTakenWithoutACopy) {
+  const int series = chart.AddSeries({"Pena 1", 0, 1, false, true});
+  QVector<QCPGraphData> points;
+  for (int i = 0; i < 5; ++i) points.append(QCPGraphData(kTen + i * kOneSecond, i * 2.0));
+  const QCPGraphData* storage = points.constData();
+  chart.SetSeriesPoints(series, std::move(points), AxisRange{0, 8});
+  EXPECT_TRUE(points.isEmpty());
+  ASSERT_EQ(chart.PointCount(series), 5);
+  EXPECT_EQ(&*chart.SeriesData(series)->constBegin(), storage);
+  EXPECT_EQ(chart.PointValue(series, 4), 8);
+  ASSERT_TRUE(chart.VisibleValueRange().has_value());
+  EXPECT_EQ(chart.VisibleValueRange()->Max, 8);
+  ASSERT_TRUE(chart.VisibleTimeRange().has_value());
+  EXPECT_EQ(chart.VisibleTimeRange()->Max, kTen + 4 * kOneSecond);
+  // Appending after a whole set keeps the set's range and widens it.
+  chart.AppendPoint(series, kTen + 5 * kOneSecond, 20);
+  EXPECT_EQ(chart.PointCount(series), 6);
+  EXPECT_EQ(chart.VisibleValueRange()->Max, 20);
+  chart.ClearSeries(series);
+  EXPECT_FALSE(chart.VisibleValueRange().has_value());
+}
+
+TEST_F(ChartWidgetTest, ALongSeriesIsDrawnFromACoarserLevelWhileItsPointsCrowdThePixels) {
+  const int series = chart.AddSeries({"Pena 1", 0, 1, false, true});
+  constexpr int kPoints = 1 << 20;
+  QVector<QCPGraphData> points;
+  points.reserve(kPoints);
+  for (int i = 0; i < kPoints; ++i)
+    points.append(QCPGraphData(i, static_cast<double>(int64_t{i} * 7919 % 1000 + (i == 500000 ? 5000 : 0))));
+  chart.SetSeriesPoints(series, std::move(points), AxisRange{0, 5999});
+  QCPGraph* graph = chart.graph(series);
+
+  chart.SetTimeRange(0, kPoints - 1);
+  chart.replot();
+  const int drawn = graph->dataCount();
+  EXPECT_LT(drawn, kPoints / 8);
+  EXPECT_GE(drawn, chart.axisRect()->width() * ChartWidget::kLevelPointsPerPixel);
+  EXPECT_FALSE(graph->antialiased());
+  // What the series holds stays the full set; the drawn level keeps its ends and its peak.
+  EXPECT_EQ(chart.PointCount(series), kPoints);
+  EXPECT_EQ(chart.PointTime(series, kPoints - 1), kPoints - 1);
+  EXPECT_EQ(graph->data()->constBegin()->key, 0);
+  EXPECT_EQ((graph->data()->constEnd() - 1)->key, kPoints - 1);
+  bool peak = false;
+  for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) peak |= it->value >= 5000;
+  EXPECT_TRUE(peak);
+
+  // Zoomed in to a few points per pixel: the full set again, smoothed.
+  chart.SetTimeRange(1000, 3000);
+  chart.replot();
+  EXPECT_EQ(graph->dataCount(), kPoints);
+  EXPECT_TRUE(graph->antialiased());
+
+  // Dropping points ends the levels: the graph holds the series itself.
+  chart.SetTimeRange(0, kPoints - 1);
+  chart.replot();
+  chart.RemoveFirstPoints(series, 10);
+  EXPECT_EQ(graph->dataCount(), kPoints - 10);
+  EXPECT_EQ(chart.PointCount(series), kPoints - 10);
+  chart.replot();
+  EXPECT_EQ(graph->dataCount(), kPoints - 10);
+}
+
 }  // namespace
 }  // namespace ostrevia

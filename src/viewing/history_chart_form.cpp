@@ -1,0 +1,491 @@
+#include "viewing/history_chart_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include "app/translation.h"
+#include "collect/collect_texts.h"
+#include "history/history_reader.h"
+#include "ui/chart_widget.h"
+#include "ui/message_boxes.h"
+#include "ui/named.h"
+#include "ui/qt_colour.h"
+#include "ui/value_panel.h"
+#include "viewing/history_host.h"
+
+namespace ostrevia {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The progress window is brought up to date this often while points are made, and the helpers tell
+// how far they are every this many samples.
+constexpr int kProgressIntervalMs = 100;
+constexpr uint32_t kSamplesPerClockLook = 1 << 16;
+
+void LetProgressShow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+constexpr TColor kBlue = 0xFF0000, kNavy = 0x800000;
+
+}  // namespace
+
+HistoryChartForm::HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWidget* parent)
+    : QWidget(parent), host_(host), layout_(LayoutOf(kind)), texts_(HistoryChartBuiltInTexts()) {
+  setObjectName(kind == HistoryChartKind::Current ? "FormFile" : "FormFileOld");
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(780, 568);
+
+  chart_ = Named(new ChartWidget(this), "ChartFile");
+  chart_->setMouseTracking(true);
+  QFont titleFont("Tahoma", 10);
+  chart_->TitleElement()->setFont(titleFont);
+  chart_->TitleElement()->setTextColor(ToQColor(kBlue));
+  chart_->FootElement()->setFont(QFont("Arial", 8));
+  chart_->FootElement()->setTextColor(ToQColor(kNavy));
+  chart_->yAxis->setTickLabelFont(QFont("Tahoma", 8));
+  chart_->SetTimeLabelFormat("  hh:mm:ss");
+  chart_->SetTimeLabelStep(kOneSecond);
+  for (int s = 0; s < layout_.seriesCount; ++s) {
+    SeriesStyle style;
+    style.Title = QString("Pena %1").arg(s + 1);
+    style.Colour = layout_.colours[s];
+    chart_->AddSeries(style);
+  }
+
+  values_ = new ValueColumn(ValuePanelKind::History, this);
+  values_->setFixedWidth(108);
+  for (int n = 1; n <= kHistoryPanels; ++n) {
+    ValuePanel* panel = values_->panel(n);
+    connect(panel->showCheckBox(), &QCheckBox::clicked, this, [this, n] { CheckEnChClick(n); });
+    connect(panel, &ValuePanel::doubleClicked, this, &HistoryChartForm::PanelChDblClick);
+  }
+
+  auto* status = Named(new QFrame(this), "PanelStatus");
+  status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  labelNumber_ = Named(new QLabel(QString::fromUtf8(kNumberLabelDesign), status), "LabelNumberAquisition");
+  labelDateTime_ = Named(new QLabel(QString::fromUtf8(kDateLabelDesign), status), "LabelDateTimeAquisition");
+  auto* statusLayout = new QHBoxLayout(status);
+  statusLayout->setContentsMargins(4, 1, 4, 1);
+  statusLayout->addWidget(labelNumber_);
+  statusLayout->addSpacing(24);
+  statusLayout->addWidget(labelDateTime_);
+  statusLayout->addStretch();
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(0);
+  top->addWidget(chart_, 1);
+  top->addWidget(values_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(top, 1);
+  layout->addWidget(status);
+
+  connect(chart_, &QCustomPlot::mousePress, this, &HistoryChartForm::ChartFileMouseDown);
+  connect(chart_, &QCustomPlot::mouseRelease, this, &HistoryChartForm::ChartFileMouseUp);
+  connect(chart_, &QCustomPlot::mouseMove, this, &HistoryChartForm::ChartFileMouseMove);
+  connect(chart_, &ChartWidget::zoomed, this, &HistoryChartForm::ChartFileZoom);
+  connect(chart_, &ChartWidget::undoZoom, this, &HistoryChartForm::ChartFileUndoZoom);
+
+  // Texts (constructor and step 1 of the opening).
+  const TranslationList& translation = ProgramTranslation();
+  TranslateHistoryChartTexts(translation, texts_);
+  if (auto text = TranslatedNumberLabel(translation)) labelNumber_->setText(Q(*text));
+  if (auto text = TranslatedDateLabel(translation)) labelDateTime_->setText(Q(*text));
+}
+
+HistoryChartForm::~HistoryChartForm() { FormClose(); }
+
+ValuePanel* HistoryChartForm::Panel(int number) const { return values_->panel(number); }
+
+TFormFile::TFormFile(HistoryHost& host, QWidget* parent) : HistoryChartForm(host, HistoryChartKind::Current, parent) {}
+
+TFormFileOld::TFormFileOld(HistoryHost& host, QWidget* parent)
+    : HistoryChartForm(host, HistoryChartKind::Legacy, parent) {}
+
+// --- Opening ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<Device> HistoryChartForm::Obtain(HistoryChartSource& source) {
+  switch (source.origin) {
+    case HistoryChartSource::Origin::Combination:
+      setWindowTitle(Q(source.Caption));
+      return std::move(source.Record);
+    case HistoryChartSource::Origin::Collection: {
+      std::unique_ptr<Device> record = std::move(source.Record);
+      if (!record) record = std::make_unique<Device>();
+      setWindowTitle(Q(CollectionCaption(texts_, record->Title, host_.HistoryChartCount())));
+      if (source.CollectionResult != 0) {
+        const CollectTexts texts = HistoryCollectTexts(ProgramTranslation(), texts_);
+        ShowMessage(this, Q(CollectFailureMessage(texts, source.CollectionResult, record->LastError)),
+                    MessageIcon::Error);
+        return nullptr;
+      }
+      return record;
+    }
+    case HistoryChartSource::Origin::File:
+      break;
+  }
+  setWindowTitle(Q(source.FileName));
+  const HistoryKind kind = layout_.kind == HistoryChartKind::Current ? HistoryKind::Current : HistoryKind::Legacy;
+  // Read on a helper thread while this one keeps the screen drawn (the progress window included).
+  HistoryReadResult result;
+  auto reading = std::async(std::launch::async, [&] { return ReadHistoryFile(source.FileName, kind, &result); });
+  while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) LetProgressShow();
+  std::unique_ptr<Device> record = reading.get();
+  if (!result.message.empty()) ShowMessage(this, Q(result.message), MessageIcon::Error);
+  return record;
+}
+
+bool HistoryChartForm::Open(HistoryChartSource source) {
+  const bool collection = source.origin == HistoryChartSource::Origin::Collection;
+  if (collection) setWindowTitle(Q(texts_[kTextCollecting]));
+  else if (source.origin == HistoryChartSource::Origin::File) setWindowTitle(Q(source.FileName));
+  // The value labels take their series' colours: eight for a collection, all sixteen otherwise.
+  for (int n = 1; n <= (collection ? 8 : kHistoryPanels); ++n)
+    Panel(n)->setValueColour(chart_->StyleOf(SlotOfPanel(n)).Colour);
+
+  Progress& progress = host_.ProgressWindow();
+  const bool file = source.origin == HistoryChartSource::Origin::File;
+  if (file) progress.Show(texts_[kTextProgressCaption]);
+  std::unique_ptr<Device> record = Obtain(source);
+  if (!record) {
+    if (file) progress.Hide();
+    FailOpening();
+    return false;
+  }
+  record_ = std::move(record);
+  if (file && record_->LastError != 0) {
+    // Rejected by the reader, which said why: the window stays, without data.
+    progress.Hide();
+    opened_ = true;
+    host_.HistoryChartOpened();
+    return true;
+  }
+
+  if (!file) progress.Show(texts_[kTextProgressCaption]);
+  progress.SetPosition(0);
+  LetProgressShow();
+  bool ok = false;
+  try {
+    ok = LoadSeries();
+  } catch (const std::bad_alloc&) {
+    ShowMessage(this, QString::fromUtf8("Memória insuficiente para mostrar o gráfico \"%1\".").arg(windowTitle()),
+                MessageIcon::Error);
+  }
+  progress.Hide();
+  if (!ok) {
+    FailOpening();
+    return false;
+  }
+  opened_ = true;
+  host_.HistoryChartOpened();
+  return true;
+}
+
+bool HistoryChartForm::LoadSeries() {
+  Device& record = *record_;
+  Progress& progress = host_.ProgressWindow();
+  const int arrays = static_cast<int>(record.Values.size());
+  const int plotted = std::min(arrays, layout_.seriesCount);
+
+  // Each slot's points are made on a helper thread of their own, all slots side by side; this thread
+  // hands them to the chart in slot order and keeps the progress window moving meanwhile.
+  struct Made {
+    ChartWidget::PreparedPoints points;
+    RunningValueRange range;
+  };
+  std::vector<std::atomic<uint32_t>> done(static_cast<size_t>(std::max(plotted, 0)));
+  auto make = [&record, &done](int s) {
+    const uint32_t count = record.SampleCount[s];
+    const std::vector<float>& values = record.Values[s];
+    const std::vector<double>& times = record.Times[s];
+    const size_t n = std::min<size_t>({count, values.size(), times.size()});
+    Made made;
+    QVector<QCPGraphData> points;
+    points.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i) {
+      const float v = values[i];
+      if (v != kNoValue) {
+        points.append(QCPGraphData(TruncateToSecond(times[i]), v));
+        made.range.Add(v);
+      }
+      if ((i + 1) % kSamplesPerClockLook == 0) done[s].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+    }
+    std::optional<AxisRange> whole;
+    if (made.range.Any) whole = AxisRange{made.range.Min, made.range.Max};
+    made.points = ChartWidget::PreparePoints(std::move(points), whole);
+    return made;
+  };
+  std::vector<std::future<Made>> jobs;
+  for (int s = 0; s < plotted; ++s)
+    jobs.push_back(std::async(record.SampleCount[s] > 0 ? std::launch::async : std::launch::deferred, make, s));
+
+  RunningValueRange range;
+  for (int s = 0; s < arrays; ++s) {
+    progress.SetText(LoadingText(texts_, s));
+    if (s >= plotted) continue;
+    const uint32_t count = record.SampleCount[s];
+    while (count > 0 && jobs[s].wait_for(std::chrono::milliseconds(kProgressIntervalMs)) != std::future_status::ready) {
+      progress.SetPosition(static_cast<int>(static_cast<uint64_t>(done[s].load(std::memory_order_relaxed)) * 100 / count));
+      LetProgressShow();
+    }
+    Made made = jobs[s].get();
+    if (made.range.Any) {
+      range.Add(made.range.Min);
+      range.Add(made.range.Max);
+    }
+    chart_->SetSeriesPoints(s, std::move(made.points));
+    if (count > 0) progress.SetPosition(static_cast<int>(static_cast<uint64_t>(count - 1) * 100 / count));
+  }
+
+  chart_->SetTitle(Q(record.Title));
+  chart_->SetFoot(Q(FootText(texts_, record.FirstTime, record.LastTime)));
+  sixteenPanels_ = NeedsSixteenPanels(record);
+  ApplyChartPreferences(host_.Preferences());
+  const AxisRange value = OpeningValueAxis(range);
+  chart_->SetValueRange(value.Min, value.Max);
+
+  // A combined or legacy record is looked up in sixteen slots.
+  if (layout_.kind == HistoryChartKind::Legacy && arrays < kLegacySeries) return false;
+  BuildPanels();
+  const AxisRange time = DataTimeAxis();
+  chart_->SetTimeRange(time.Min, time.Max);
+  Redraw();
+  return true;
+}
+
+void HistoryChartForm::BuildPanels() {
+  const Device& record = *record_;
+  values_->setSixteenPanels(sixteenPanels_);
+  std::array<bool, kCurrentSeries> hasPanel{};
+  for (int n = 1; n <= kHistoryPanels; ++n) {
+    const int slot = SlotOfPanel(n);
+    hasPanel[slot] = true;
+    ValuePanel* panel = Panel(n);
+    panel->setValueText("----");
+    panel->setTag(Q(record.Tag[slot]));
+    panel->setUnit(Q(record.Unit[slot]));
+    panelDecimals_[n - 1] = PanelDecimalsOf(record.Decimals[slot]);
+    const bool data = HasValueArray(record, slot);
+    chart_->SetSeriesVisible(slot, data);
+    panel->showCheckBox()->setChecked(data);
+    panel->showCheckBox()->setEnabled(data);
+  }
+  // Slots without a panel (the constant lines) are drawn exactly when they hold an array.
+  for (int s = 0; s < layout_.seriesCount; ++s)
+    if (!hasPanel[s]) chart_->SetSeriesVisible(s, HasValueArray(record, s));
+
+  std::array<bool, kCurrentSeries> shown{};
+  for (int s = 0; s < layout_.seriesCount; ++s) shown[s] = chart_->StyleOf(s).Visible;
+  basePen_ = FindBasePen(std::span<const bool>(shown.data(), layout_.seriesCount),
+                         std::span<const int16_t>(record.Multiplier.data(), layout_.seriesCount),
+                         CursorSlots(layout_, sixteenPanels_));
+}
+
+void HistoryChartForm::FailOpening() {
+  // Counted as opened, then closed again.
+  opened_ = true;
+  host_.HistoryChartOpened();
+  FormClose();
+}
+
+// --- Events ------------------------------------------------------------------------------------------------
+
+void HistoryChartForm::FormActivate() {
+  host_.LinkReadingsList(*this, windowTitle().toStdString());
+  std::array<PenMenuItem, 16> items{};
+  for (int n = 1; n <= kHistoryPanels; ++n) {
+    if (!Panel(n)->showCheckBox()->isEnabled()) continue;
+    items[n - 1].Caption = record_ ? record_->Tag[SlotOfPanel(n)] : std::string();
+    items[n - 1].Shown = true;
+  }
+  host_.ShowHistoryPenMenu(items);
+}
+
+void HistoryChartForm::CheckEnChClick(int panel) {
+  ValuePanel* p = Panel(panel);
+  chart_->SetSeriesVisible(SlotOfPanel(panel), p->showCheckBox()->isChecked());
+  p->setValueText("----");
+  Redraw();
+}
+
+void HistoryChartForm::PanelChDblClick(int panel) { ChangePenColor(panel); }
+
+void HistoryChartForm::PenCommand(int pen) {
+  if (pen >= 1 && pen <= kHistoryPanels) ChangePenColor(pen);
+}
+
+void HistoryChartForm::ChangePenColor(int panel) {
+  const int slot = SlotOfPanel(panel);
+  const std::optional<TColor> chosen = host_.ChooseColour(chart_->StyleOf(slot).Colour);
+  if (!chosen) return;
+  chart_->SetSeriesColour(slot, *chosen);
+  Panel(panel)->setValueColour(*chosen);
+  Redraw();
+}
+
+void HistoryChartForm::ChartFileMouseDown(QMouseEvent* event) {
+  zoomStartX_ = chart_->TimeAt(event->position().toPoint());
+}
+
+void HistoryChartForm::ChartFileMouseUp(QMouseEvent* event) {
+  zoomEndX_ = chart_->TimeAt(event->position().toPoint());
+}
+
+void HistoryChartForm::ChartFileMouseMove(QMouseEvent* event) { ReadOut(chart_->TimeAt(event->position().toPoint())); }
+
+void HistoryChartForm::ReadOut(double x) {
+  labelDateTime_->setText(Q(StatusDateText(texts_, x)));
+  if (!record_) return;
+  const double second = TruncateToSecond(x);
+  const int cursorSlots = std::min(CursorSlots(layout_, sixteenPanels_), layout_.seriesCount);
+  for (int s = 0; s < cursorSlots; ++s) {
+    const QCPGraphDataContainer* data = chart_->SeriesData(s);
+    if (!data || data->isEmpty()) continue;
+    auto timeAt = [data](size_t i) { return data->at(static_cast<int>(i))->key; };
+    const size_t count = static_cast<size_t>(data->size());
+    const bool isBase = basePen_ && *basePen_ == s;
+    if (chart_->StyleOf(s).Visible) {
+      if (x < timeAt(0) || x > timeAt(count - 1)) continue;
+      std::optional<size_t> i = FindSampleIndex(timeAt, second, 0, count - 1);
+      if (!i) continue;
+      // The bisection may bracket a sample at the cursor's own second from below: the read-out shows
+      // the sample at that second, the latest one at or before the cursor.
+      if (*i + 1 < count && timeAt(*i + 1) == second) ++*i;
+      if (isBase) labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
+      if (const int panel = PanelOfSlot(layout_, s))
+        Panel(panel)->setValueText(Q(PanelValueText(data->at(static_cast<int>(*i))->value, panelDecimals_[panel - 1])));
+    } else if (isBase) {
+      if (const std::optional<size_t> i = FindExactTime(timeAt, second, count))
+        labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
+    }
+  }
+}
+
+// --- Zoom --------------------------------------------------------------------------------------------------
+
+AxisRange HistoryChartForm::DataTimeAxis() const {
+  std::optional<AxisRange> data = chart_->VisibleTimeRange();
+  AxisRange time = data ? *data : AxisRange{record_ ? record_->FirstTime : 0.0, record_ ? record_->LastTime : 0.0};
+  // A single instant is shown with a second either side.
+  if (!(time.Max > time.Min)) time = {time.Min - kOneSecond, time.Min + kOneSecond};
+  return time;
+}
+
+void HistoryChartForm::ZoomIn() {
+  const ZoomView view = HistoryZoomInView({chart_->TimeRange(), chart_->ValueRange()});
+  chart_->SetTimeMax(view.Time.Max);
+  chart_->SetTimeMin(view.Time.Min);
+  chart_->SetValueMax(view.Value.Max);
+  chart_->SetValueMin(view.Value.Min);
+  UpdateFootRange();
+  Redraw();
+}
+
+void HistoryChartForm::ZoomOut() {
+  const ZoomView view = HistoryZoomOutView({chart_->TimeRange(), chart_->ValueRange()});
+  chart_->SetTimeMax(view.Time.Max);
+  chart_->SetTimeMin(view.Time.Min);
+  chart_->SetValueMax(view.Value.Max);
+  chart_->SetValueMin(view.Value.Min);
+  UpdateFootRange();
+  Redraw();
+}
+
+void HistoryChartForm::Zoom100() {
+  const std::optional<AxisRange> values = chart_->VisibleValueRange();
+  const ZoomView view = HistoryZoomResetView(DataTimeAxis(), values ? *values : chart_->ValueRange());
+  SetAxisInOrder(
+      chart_->TimeRange(), view.Time.Min, view.Time.Max, [this](double v) { chart_->SetTimeMin(v); },
+      [this](double v) { chart_->SetTimeMax(v); });
+  chart_->SetValueRange(view.Value.Min, view.Value.Max);
+  UpdateFootRange();
+  Redraw();
+}
+
+void HistoryChartForm::ChartFileZoom() {
+  chart_->SetTimeMax(zoomEndX_);
+  chart_->SetTimeMin(zoomStartX_);
+  UpdateFootRange();
+  Redraw();
+}
+
+void HistoryChartForm::ChartFileUndoZoom() { Zoom100(); }
+
+void HistoryChartForm::UpdateFootRange() {
+  const AxisRange time = chart_->TimeRange();
+  chart_->SetFoot(Q(FootText(texts_, time.Min, time.Max)));
+}
+
+AxisRange HistoryChartForm::ZoomTimeAxis() const { return chart_->TimeRange(); }
+AxisRange HistoryChartForm::ZoomValueAxis() const { return chart_->ValueRange(); }
+void HistoryChartForm::SetZoomTimeMin(double value) { chart_->SetTimeMin(value); }
+void HistoryChartForm::SetZoomTimeMax(double value) { chart_->SetTimeMax(value); }
+void HistoryChartForm::SetZoomValueMin(double value) { chart_->SetValueMin(value); }
+void HistoryChartForm::SetZoomValueMax(double value) { chart_->SetValueMax(value); }
+
+void HistoryChartForm::AfterRange() {
+  UpdateFootRange();
+  Redraw();
+}
+
+void HistoryChartForm::ApplyChartPreferences(const PreferenceState& preferences) {
+  chart_->SetBackgroundColour(preferences.ChartColor);
+  chart_->SetGridColour(preferences.GridColor);
+  Redraw();
+}
+
+void HistoryChartForm::Redraw() { chart_->Redraw(); }
+
+// --- Closing -----------------------------------------------------------------------------------------------
+
+void HistoryChartForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);
+}
+
+void HistoryChartForm::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  if (opened_) host_.HistoryChartClosed(*this);
+  record_.reset();
+}
+
+// --- Opening a window --------------------------------------------------------------------------------------
+
+namespace {
+
+QWidget* Opened(HistoryChartForm* window, HistoryChartSource source) {
+  if (window->Open(std::move(source))) return window;
+  delete window;
+  return nullptr;
+}
+
+}  // namespace
+
+QWidget* OpenHistoryWindow(HistoryHost& host, const std::string& fileName, QWidget* parent) {
+  HistoryChartSource source;
+  source.origin = HistoryChartSource::Origin::File;
+  source.FileName = fileName;
+  return OpenHistoryWindow(host, std::move(source), parent);
+}
+
+QWidget* OpenHistoryWindow(HistoryHost& host, HistoryChartSource source, QWidget* parent) {
+  const bool legacy = source.origin == HistoryChartSource::Origin::File ? IsLegacyHistoryFile(source.FileName)
+                                                                        : source.origin ==
+                                                                              HistoryChartSource::Origin::Combination;
+  HistoryChartForm* window = legacy ? static_cast<HistoryChartForm*>(new TFormFileOld(host, parent))
+                                    : static_cast<HistoryChartForm*>(new TFormFile(host, parent));
+  return Opened(window, std::move(source));
+}
+
+}  // namespace ostrevia

@@ -1,0 +1,158 @@
+#include "viewing/zoom_range.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/ole_datetime.h"
+
+namespace ostrevia {
+namespace {
+
+constexpr int kHistoryDigits = 5;
+constexpr int kDefaultDigits = 15;
+
+AxisRange ShiftEnds(AxisRange axis, double sign) {
+  const double d = (axis.Max - axis.Min) * 0.1;
+  return {axis.Min - sign * d, axis.Max + sign * d};
+}
+
+AxisRange ShiftEndsFloat(AxisRange axis, float sign) {
+  const float max = static_cast<float>(axis.Max), min = static_cast<float>(axis.Min);
+  const float d = (max - min) * 0.1f;
+  return {min - sign * d, max + sign * d};
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+ZoomView HistoryZoomInView(const ZoomView& view) {
+  return {ShiftEnds(view.Time, -1), ShiftEndsFloat(view.Value, -1)};
+}
+
+ZoomView HistoryZoomOutView(const ZoomView& view) {
+  return {ShiftEnds(view.Time, 1), ShiftEndsFloat(view.Value, 1)};
+}
+
+ZoomView HistoryZoomResetView(AxisRange dataTime, AxisRange dataValue) {
+  AxisRange value = ShiftEndsFloat(dataValue, 1);
+  if (value.Min == value.Max) value = {value.Min - 2, value.Max + 2};
+  return {dataTime, value};
+}
+
+std::string GeneralFloatText(double value, int digits) {
+  if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
+  if (value == 0) return "0";
+  char buffer[64];
+  // The digits that fit: rounded to `digits` significant digits first.
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+  const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  std::string text;
+  if (exponent >= digits || exponent < -5) {
+    std::string mantissa(buffer, std::strchr(buffer, 'e'));
+    if (mantissa.find('.') != std::string::npos) {
+      while (mantissa.back() == '0') mantissa.pop_back();
+      if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    text = mantissa + "E" + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - exponent), value);
+    text = buffer;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+  }
+  for (char& c : text)
+    if (c == '.') c = ',';
+  return text;
+}
+
+std::optional<double> ParseFloatText(std::string_view text) {
+  std::string s(text);
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (s.empty()) return std::nullopt;
+  int separators = 0;
+  for (char& c : s) {
+    if (c == ',') c = '.';
+    if (c == '.') ++separators;
+    // Only digits, one separator, signs and an exponent: no hexadecimal, no "inf" or "nan".
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
+      return std::nullopt;
+  }
+  if (separators > 1) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+ZoomRangeTexts RangeTextsOf(const ZoomRangeTarget& target) {
+  const AxisRange time = target.ZoomTimeAxis();
+  const AxisRange value = target.ZoomValueAxis();
+  const int digits = target.ZoomKind() == ZoomRangeTarget::Kind::HistoryChart ? kHistoryDigits : kDefaultDigits;
+  // Shown as 32-bit floats, as the axes were read into them.
+  return {DateToText(time.Min),
+          TimeToText(time.Min),
+          DateToText(time.Max),
+          TimeToText(time.Max),
+          GeneralFloatText(static_cast<float>(value.Min), digits),
+          GeneralFloatText(static_cast<float>(value.Max), digits)};
+}
+
+std::optional<std::string> SpinDate(std::string_view text, int step) {
+  const std::optional<double> date = TextToDate(text);
+  if (!date) return std::nullopt;
+  return DateToText(*date + step);
+}
+
+std::optional<std::string> SpinTime(std::string_view text, int step) {
+  const std::optional<double> time = TextToTime(text);
+  if (!time) return std::nullopt;
+  // Whole seconds of the day, wrapping at midnight: the date box is not touched.
+  long seconds = std::lround(*time * 86400.0) + step;
+  seconds = ((seconds % 86400) + 86400) % 86400;
+  return TimeToText(seconds / 86400.0);
+}
+
+std::optional<std::string> SpinLimit(std::string_view text, int step) {
+  const std::optional<double> value = ParseFloatText(text);
+  if (!value) return std::nullopt;
+  const float next = static_cast<float>(*value) + static_cast<float>(step);
+  return GeneralFloatText(next, kHistoryDigits);
+}
+
+std::optional<RangeRefusal> ApplyZoomRange(ZoomRangeTarget& target, const ZoomRangeTexts& texts) {
+  const std::string startText = texts.InitialDate + " " + texts.InitialTime;
+  const std::string endText = texts.FinishDate + " " + texts.FinishTime;
+  const std::optional<double> start = TextToDateTime(startText);
+  if (!start) return RangeRefusal{Quoted(startText) + " não é uma data e hora válida"};
+  const std::optional<double> end = TextToDateTime(endText);
+  if (!end) return RangeRefusal{Quoted(endText) + " não é uma data e hora válida"};
+  const std::optional<double> low = ParseFloatText(texts.LowLimit);
+  if (!low) return RangeRefusal{Quoted(texts.LowLimit) + " não é um número válido"};
+  const std::optional<double> high = ParseFloatText(texts.HighLimit);
+  if (!high) return RangeRefusal{Quoted(texts.HighLimit) + " não é um número válido"};
+
+  target.BeforeRangeTimeAxis();
+  SetAxisInOrder(
+      target.ZoomTimeAxis(), *start, *end, [&](double v) { target.SetZoomTimeMin(v); },
+      [&](double v) { target.SetZoomTimeMax(v); });
+  target.BeforeRangeValueAxis();
+  SetAxisInOrder(
+      target.ZoomValueAxis(), *low, *high, [&](double v) { target.SetZoomValueMin(v); },
+      [&](double v) { target.SetZoomValueMax(v); });
+  target.AfterRange();
+  return std::nullopt;
+}
+
+}  // namespace ostrevia

@@ -1,0 +1,500 @@
+// The history chart windows offscreen: opening a current-format file in TFormFile and a legacy file or a
+// combined record in TFormFileOld, panels, series, axes, foot, the cursor read-out, check boxes,
+// colours, the pen menu, the failure paths, the zoom steps and the rectangle zoom, the preferences and
+// the translation.
+#include "viewing/history_chart_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ole_datetime.h"
+#include "app/translation.h"
+#include "support/files.h"
+#include "support/history_fixture.h"
+#include "ui/chart_widget.h"
+#include "ui/message_boxes.h"
+#include "ui/value_panel.h"
+#include "viewing/history_host.h"
+#include "viewing/history_test_support.h"
+
+namespace ostrevia {
+namespace {
+
+using fixture::FixturePen;
+using fixture::HistoryFixture;
+using fixture::OleDate;
+using viewing_test::FakeHost;
+
+double At(int h, int m, int s, int ms = 0) { return OleDate(2026, 12, 30, h, m, s, ms); }
+
+FixturePen PenOf(const std::string& tag, const std::string& unit, uint8_t decimals = 1, int16_t multiplier = 1) {
+  FixturePen pen;
+  pen.tag = tag;
+  pen.unit = unit;
+  pen.decimals = decimals;
+  pen.multiplier = multiplier;
+  return pen;
+}
+
+// Eight pens and the two constant lines, every value 25.0, one sample a minute from 10:00:00.
+HistoryFixture FlatTenSlots() {
+  HistoryFixture file;
+  file.Title("Forno 3");
+  for (int slot = 1; slot <= 10; ++slot) file.Pen(slot, PenOf("T" + std::to_string(slot), "\xB0" "C"));  // "°C" on disk
+  for (int k = 0; k <= 10; ++k) file.Sample(At(10, k, 0), {250, 250, 250, 250, 250, 250, 250, 250, 250, 250});
+  return file;
+}
+
+struct Opened {
+  std::unique_ptr<QWidget> widget;
+  HistoryChartForm* form() const { return static_cast<HistoryChartForm*>(widget.get()); }
+};
+
+Opened OpenFile(FakeHost& host, const std::string& path) {
+  QWidget* window = OpenHistoryWindow(host, path);
+  if (window) window->setAttribute(Qt::WA_DeleteOnClose, false);  // the test owns it
+  return {std::unique_ptr<QWidget>(window)};
+}
+
+int ShownSeries(const ChartWidget& chart) {
+  int shown = 0;
+  for (int s = 0; s < chart.SeriesCount(); ++s) shown += chart.StyleOf(s).Visible;
+  return shown;
+}
+
+TEST(HistoryChartForm, OpensACurrentFileWithEightPanelsAndTenLines) {
+  fixture::ScratchFolder scratch;
+  const std::string path = scratch.File("forno.hst");
+  FlatTenSlots().WriteTo(path);
+  FakeHost host;
+  host.preferences.ChartColor = 0x00C0FFEE;
+  const Opened opened = OpenFile(host, path);
+  ASSERT_NE(opened.widget, nullptr);
+  HistoryChartForm& form = *opened.form();
+
+  EXPECT_STREQ(form.metaObject()->className(), "ostrevia::TFormFile");
+  EXPECT_EQ(form.objectName(), "FormFile");
+  EXPECT_EQ(form.windowTitle().toStdString(), path);
+  EXPECT_EQ(host.count, 1);
+  EXPECT_FALSE(form.SixteenPanels());
+  ChartWidget& chart = *form.ChartFile();
+  EXPECT_EQ(chart.objectName(), "ChartFile");
+  EXPECT_EQ(chart.SeriesCount(), 20);
+  EXPECT_EQ(chart.StyleOf(19).Title, "Pena 20");
+  EXPECT_EQ(ShownSeries(chart), 10);
+  EXPECT_EQ(chart.PointCount(0), 11);
+  EXPECT_EQ(chart.PointCount(9), 11);
+  // Flat 25.0: two either side.
+  EXPECT_DOUBLE_EQ(chart.ValueRange().Min, 23.0);
+  EXPECT_DOUBLE_EQ(chart.ValueRange().Max, 27.0);
+  EXPECT_DOUBLE_EQ(chart.TimeRange().Min, At(10, 0, 0));
+  EXPECT_DOUBLE_EQ(chart.TimeRange().Max, At(10, 10, 0));
+  EXPECT_EQ(chart.Title(), "Forno 3");
+  EXPECT_EQ(chart.Foot(), QString::fromUtf8("1ª aq.: 30/12/2026 10:00:00   Última aq.: 30/12/2026 10:10:00"));
+  EXPECT_EQ(chart.axisRect()->backgroundBrush().color(), QColor(0xEE, 0xFF, 0xC0));
+
+  form.show();
+  for (int n = 1; n <= 16; ++n) {
+    SCOPED_TRACE(n);
+    ValuePanel* panel = form.Panel(n);
+    EXPECT_EQ(panel->isVisible(), n <= 8);
+    EXPECT_EQ(panel->valueLabel()->text(), "----");
+    EXPECT_EQ(panel->showCheckBox()->isChecked(), n <= 8);
+    EXPECT_EQ(panel->showCheckBox()->isEnabled(), n <= 8);
+    if (n <= 8) {
+      EXPECT_EQ(panel->tagLabel()->text().toStdString(), "T" + std::to_string(n));
+      EXPECT_EQ(panel->unitLabel()->text(), QString::fromUtf8("°C"));
+      EXPECT_EQ(panel->valueColour(), LayoutOf(HistoryChartKind::Current).colours[n - 1]);
+      EXPECT_EQ(form.PanelDecimals(n), 1);
+    }
+  }
+  // The progress window: its caption, a line per slot, hidden at the end.
+  EXPECT_EQ(host.progress.captions, std::vector<std::string>{"Arquivo gráfico"});
+  ASSERT_FALSE(host.progress.texts.empty());
+  EXPECT_EQ(host.progress.texts.front(), "Carregando dados do Canal 1 no gráfico");
+  EXPECT_FALSE(host.progress.shown);
+
+  opened.widget->close();
+  EXPECT_EQ(host.count, 0);
+  EXPECT_EQ(host.closed, 1);
+  EXPECT_EQ(form.Record(), nullptr);  // freed with the closing
+}
+
+TEST(HistoryChartForm, CursorReadOutPlotsAtTheWholeSecondAndShowsTheTenths) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file;
+  file.Pen(1, PenOf("A", "bar", 2, 2)).Pen(2, PenOf("B", "m", 0, 1)).Pen(3, PenOf("C", "s", 1, 1));
+  file.Sample(At(10, 0, 0, 750), {1234, 10, -9999})
+      .Sample(At(10, 0, 1, 200), {1300, 11, 5})
+      .Sample(At(10, 0, 5, 0), {1400, 12, 6});
+  file.WriteTo(scratch.File("a.hst"));
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("a.hst"));
+  ASSERT_NE(opened.widget, nullptr);
+  HistoryChartForm& form = *opened.form();
+  ChartWidget& chart = *form.ChartFile();
+  EXPECT_DOUBLE_EQ(chart.PointTime(0, 0), At(10, 0, 0));  // 10:00:00.750 at 10:00:00
+  EXPECT_EQ(chart.PointCount(2), 2);                       // the missing sample is not plotted
+  // Slot 2 has the smallest multiplier, and slot 3 ties with it as the last shown slot.
+  EXPECT_EQ(form.BasePen(), 2);
+
+  form.ReadOut(At(10, 0, 1, 760));
+  EXPECT_EQ(form.LabelDateTimeAquisition()->text().toStdString(), "Data: 30/12/2026 10:00:01.7");
+  EXPECT_EQ(form.Panel(1)->valueLabel()->text(), "13.00");
+  EXPECT_EQ(form.Panel(2)->valueLabel()->text(), "11");
+  EXPECT_EQ(form.Panel(3)->valueLabel()->text(), "0.5");
+  EXPECT_EQ(form.LabelNumberAquisition()->text().toStdString(), "Nº Intervalo Base: 0");  // slot 3's first point
+
+  form.ReadOut(At(10, 0, 3, 0));  // between samples: the one before
+  EXPECT_EQ(form.Panel(1)->valueLabel()->text(), "13.00");
+  form.ReadOut(At(10, 0, 5, 300));  // after the last sample: nothing changes for the pens
+  EXPECT_EQ(form.Panel(1)->valueLabel()->text(), "13.00");
+  form.ReadOut(At(10, 0, 5, 0));  // on it
+  EXPECT_EQ(form.Panel(1)->valueLabel()->text(), "14.00");
+  EXPECT_EQ(form.LabelNumberAquisition()->text().toStdString(), "Nº Intervalo Base: 1");
+
+  // Left of the first sample: the values stay, the date follows the cursor.
+  form.ReadOut(At(9, 59, 0));
+  EXPECT_EQ(form.Panel(1)->valueLabel()->text(), "14.00");
+  EXPECT_EQ(form.Panel(2)->valueLabel()->text(), "12");
+  EXPECT_EQ(form.LabelDateTimeAquisition()->text().toStdString(), "Data: 30/12/2026 09:59:00.0");
+  form.ReadOut(0);
+  EXPECT_EQ(form.LabelDateTimeAquisition()->text().toStdString(), "Data: ???");
+
+  // Hiding a pen: its series goes, its value is "----" and is no longer read; the base pen still
+  // counts samples at exactly the cursor's second.
+  form.Panel(3)->showCheckBox()->click();
+  EXPECT_FALSE(chart.StyleOf(2).Visible);
+  EXPECT_EQ(form.Panel(3)->valueLabel()->text(), "----");
+  form.ReadOut(At(10, 0, 1, 100));
+  EXPECT_EQ(form.Panel(3)->valueLabel()->text(), "----");
+  EXPECT_EQ(form.LabelNumberAquisition()->text().toStdString(), "Nº Intervalo Base: 0");
+  form.Panel(3)->showCheckBox()->click();
+  EXPECT_TRUE(chart.StyleOf(2).Visible);
+}
+
+TEST(HistoryChartForm, PenColourAndPenMenuAddressThePanelsSlot) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file;
+  file.Pen(1, PenOf("Alfa", "u")).Pen(3, PenOf("Gama", "u"));
+  file.Sample(At(10, 0, 0), {1, 0, 3}).Sample(At(10, 0, 1), {2, 0, 4});
+  file.WriteTo(scratch.File("p.hst"));
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("p.hst"));
+  HistoryChartForm& form = *opened.form();
+
+  form.FormActivate();
+  EXPECT_EQ(host.linked, std::vector<std::string>{scratch.File("p.hst")});
+  EXPECT_TRUE(host.penMenu[0].Shown);
+  EXPECT_EQ(host.penMenu[0].Caption, "Alfa");
+  EXPECT_FALSE(host.penMenu[1].Shown);  // slot 2 has no samples: its box is disabled
+  EXPECT_TRUE(host.penMenu[2].Shown);
+  EXPECT_EQ(host.penMenu[2].Caption, "Gama");
+  for (int n = 4; n <= 16; ++n) EXPECT_FALSE(host.penMenu[n - 1].Shown) << n;
+
+  host.answer = 0x00123456;
+  form.PenCommand(3);
+  EXPECT_EQ(host.asked, std::vector<TColor>{LayoutOf(HistoryChartKind::Current).colours[2]});
+  EXPECT_EQ(form.ChartFile()->StyleOf(2).Colour, 0x00123456u);
+  EXPECT_EQ(form.Panel(3)->valueColour(), 0x00123456u);
+  host.answer.reset();  // a cancel changes nothing
+  emit form.Panel(1)->doubleClicked(1);
+  EXPECT_EQ(host.asked.size(), 2u);
+  EXPECT_EQ(form.ChartFile()->StyleOf(0).Colour, LayoutOf(HistoryChartKind::Current).colours[0]);
+}
+
+TEST(HistoryChartForm, ARejectedFileLeavesAnEmptyWindowCountedOnce) {
+  fixture::ScratchFolder scratch;
+  // A current-format header with an interval of 25 hours.
+  HistoryFixture bad;
+  bad.Interval(25, 0, 0).Pen(1, PenOf("A", "u"));
+  bad.WriteTo(scratch.File("lixo.hst"));
+  ScopedMessageBoxes boxes;
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("lixo.hst"));
+  ASSERT_NE(opened.widget, nullptr);
+  EXPECT_EQ(host.count, 1);
+  ASSERT_EQ(boxes.Messages().size(), 1);
+  EXPECT_TRUE(boxes.Messages()[0].startsWith(QString::fromUtf8("Formato de Histórico inválido")));
+  EXPECT_EQ(ShownSeries(*opened.form()->ChartFile()), 20);  // untouched design state
+  EXPECT_EQ(opened.form()->ChartFile()->PointCount(0), 0);
+  EXPECT_FALSE(host.progress.shown);
+  opened.widget->close();
+  EXPECT_EQ(host.count, 0);
+
+  // A file that is not there: the reader's message names the reason.
+  boxes.Clear();
+  const Opened missing = OpenFile(host, scratch.File("nada.hst"));
+  ASSERT_NE(missing.widget, nullptr);
+  ASSERT_EQ(boxes.Messages().size(), 1);
+  EXPECT_TRUE(boxes.Messages()[0].contains("No such file"));
+}
+
+TEST(HistoryChartForm, ADamagedFileSaysWhereAndShowsTheSamplesBeforeIt) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file;
+  file.Pen(1, PenOf("A", "u", 0));
+  // The third time stamp goes back a year to 29 February, which its corrected year does not have.
+  file.Sample(OleDate(2025, 3, 1, 10, 0, 0), {1})
+      .Sample(OleDate(2025, 3, 1, 10, 0, 5), {2})
+      .Sample(OleDate(2024, 2, 29, 10, 0, 10), {3});
+  file.WriteTo(scratch.File("d.hst"));
+  ScopedMessageBoxes boxes;
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("d.hst"));
+  ASSERT_NE(opened.widget, nullptr);
+  ASSERT_EQ(boxes.Messages().size(), 1);
+  EXPECT_TRUE(boxes.Messages()[0].contains(QString::fromUtf8("danificado"))) << boxes.Messages()[0].toStdString();
+  EXPECT_EQ(opened.form()->ChartFile()->PointCount(0), 2);
+  EXPECT_EQ(host.count, 1);
+}
+
+TEST(HistoryChartForm, ARecordWithoutAPlottableSampleGetsASaneValueAxis) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file;
+  file.Pen(1, PenOf("A", "u"));
+  file.Sample(At(10, 0, 0), {-9999}).Sample(At(10, 0, 10), {-9999});
+  file.WriteTo(scratch.File("vazio.hst"));
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("vazio.hst"));
+  ASSERT_NE(opened.widget, nullptr);
+  ChartWidget& chart = *opened.form()->ChartFile();
+  EXPECT_DOUBLE_EQ(chart.ValueRange().Min, -2);
+  EXPECT_DOUBLE_EQ(chart.ValueRange().Max, 2);
+  EXPECT_LT(chart.TimeRange().Min, chart.TimeRange().Max);
+  opened.form()->ReadOut(At(10, 0, 5));  // no point: nothing to read, nothing breaks
+  opened.form()->Zoom100();
+  EXPECT_LT(chart.ValueRange().Min, chart.ValueRange().Max);
+}
+
+std::unique_ptr<Device> CombinedRecord(int pens, int arrays = 16) {
+  auto record = std::make_unique<Device>();
+  std::vector<uint32_t> counts(arrays, 0);
+  for (int s = 0; s < pens; ++s) counts[s] = 3;
+  AllocateStorage(*record, counts, false);
+  record->Values.resize(arrays);
+  record->Times.resize(arrays);
+  for (int s = 0; s < pens; ++s) {
+    record->Tag[s] = "P" + std::to_string(s + 1);
+    record->Multiplier[s] = 1;
+    for (int i = 0; i < 3; ++i) {
+      record->Values[s][i] = static_cast<float>(s * 10 + i);
+      record->Times[s][i] = At(12, 0, i);
+    }
+  }
+  record->FirstTime = At(12, 0, 0);
+  record->LastTime = At(12, 0, 2);
+  return record;
+}
+
+TEST(HistoryChartForm, ACombinedRecordOfTwelvePensShowsSixteenPanelsInTFormFileOld) {
+  FakeHost host;
+  HistoryChartSource source;
+  source.origin = HistoryChartSource::Origin::Combination;
+  source.Record = CombinedRecord(12);
+  source.Caption = "Sobreposição 1";
+  std::unique_ptr<QWidget> window(OpenHistoryWindow(host, std::move(source)));
+  ASSERT_NE(window, nullptr);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  auto& form = *static_cast<HistoryChartForm*>(window.get());
+  EXPECT_STREQ(form.metaObject()->className(), "ostrevia::TFormFileOld");
+  EXPECT_EQ(form.objectName(), "FormFileOld");
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Sobreposição 1"));
+  EXPECT_EQ(form.ChartFile()->SeriesCount(), 16);
+  EXPECT_EQ(form.ChartFile()->StyleOf(15).Colour, LayoutOf(HistoryChartKind::Legacy).colours[15]);
+  EXPECT_TRUE(form.SixteenPanels());
+  form.show();
+  for (int n = 1; n <= 16; ++n) {
+    SCOPED_TRACE(n);
+    ValuePanel* panel = form.Panel(n);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->tagLabel()->text().toStdString(), n <= 12 ? "P" + std::to_string(n) : "");
+    EXPECT_EQ(panel->valueLabel()->text(), "----");
+    EXPECT_EQ(panel->showCheckBox()->isEnabled(), n <= 12);
+    EXPECT_EQ(form.ChartFile()->StyleOf(n - 1).Visible, n <= 12);
+  }
+  // Sixteen panels: the read-out reaches slot 12 (panel 12), the base pen is the last shown slot.
+  EXPECT_EQ(form.BasePen(), 11);
+  form.ReadOut(At(12, 0, 1));
+  EXPECT_EQ(form.Panel(12)->valueLabel()->text(), "111");
+}
+
+TEST(HistoryChartForm, ARecordTheWindowCannotShowClosesIt) {
+  // A legacy window looks in sixteen slots: a record with eight closes it again.
+  FakeHost host;
+  HistoryChartSource combined;
+  combined.origin = HistoryChartSource::Origin::Combination;
+  combined.Record = CombinedRecord(4, 8);
+  EXPECT_EQ(OpenHistoryWindow(host, std::move(combined)), nullptr);
+  EXPECT_EQ(host.count, 0);
+  EXPECT_EQ(host.closed, 1);
+  EXPECT_FALSE(host.progress.shown);
+}
+
+TEST(HistoryChartForm, ACollectionIsCaptionedByItsNumberOrSaysWhyItFailed) {
+  FakeHost host;
+  host.count = 1;  // one other chart window is open
+  HistoryChartSource collected;
+  collected.origin = HistoryChartSource::Origin::Collection;
+  collected.Record = CombinedRecord(2, 20);
+  std::unique_ptr<QWidget> window(OpenHistoryWindow(host, std::move(collected)));
+  ASSERT_NE(window, nullptr);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_STREQ(window->metaObject()->className(), "ostrevia::TFormFile");
+  EXPECT_EQ(window->windowTitle(), "Coleta  2");
+  EXPECT_EQ(host.count, 2);
+
+  const struct {
+    int result;
+    int32_t linkError;
+    const char* message;
+  } failures[] = {
+      {3, 8, "Erro na coleta!\nErro: Timeout"},
+      {4, 0, "Não há aquisições para coletar!\nErro: "},
+      {9, 8, "Relógio e Memórias não localizados!"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.message);
+    ScopedMessageBoxes boxes;
+    HistoryChartSource failed;
+    failed.origin = HistoryChartSource::Origin::Collection;
+    failed.Record = std::make_unique<Device>();
+    failed.Record->LastError = f.linkError;
+    failed.CollectionResult = f.result;
+    EXPECT_EQ(OpenHistoryWindow(host, std::move(failed)), nullptr);
+    EXPECT_EQ(boxes.Messages(), QStringList{QString::fromUtf8(f.message)});
+    EXPECT_EQ(host.count, 2);  // counted and closed again
+  }
+}
+
+class ZoomedChart : public testing::Test {
+ protected:
+  void SetUp() override {
+    HistoryFixture file;
+    file.Pen(1, PenOf("A", "u", 0));
+    for (int k = 0; k <= 10; ++k) file.Sample(At(10, k, 0), {static_cast<int16_t>(k * 10)});
+    file.WriteTo(scratch_.File("z.hst"));
+    opened_ = OpenFile(host_, scratch_.File("z.hst"));
+    ASSERT_NE(opened_.widget, nullptr);
+  }
+  HistoryChartForm& form() { return *opened_.form(); }
+  ChartWidget& chart() { return *form().ChartFile(); }
+  std::string TimeAxis() { return TimeToText(chart().TimeRange().Min) + "-" + TimeToText(chart().TimeRange().Max); }
+
+  fixture::ScratchFolder scratch_;
+  FakeHost host_;
+  Opened opened_;
+};
+
+TEST_F(ZoomedChart, StepsInAndOutAndBackTo100PercentWithTheFoot) {
+  EXPECT_EQ(TimeAxis(), "10:00:00-10:10:00");
+  form().ZoomIn();
+  EXPECT_EQ(TimeAxis(), "10:01:00-10:09:00");
+  EXPECT_EQ(chart().Foot(), QString::fromUtf8("1ª aq.: 30/12/2026 10:01:00   Última aq.: 30/12/2026 10:09:00"));
+  form().ZoomOut();
+  EXPECT_EQ(TimeAxis(), "10:00:12-10:09:48");
+  form().ZoomIn();
+  form().ZoomIn();
+  form().ZoomIn();
+  form().Zoom100();
+  EXPECT_EQ(TimeAxis(), "10:00:00-10:10:00");
+  EXPECT_EQ(chart().Foot(), QString::fromUtf8("1ª aq.: 30/12/2026 10:00:00   Última aq.: 30/12/2026 10:10:00"));
+  EXPECT_FLOAT_EQ(chart().ValueRange().Min, -10);
+  EXPECT_FLOAT_EQ(chart().ValueRange().Max, 110);
+}
+
+TEST_F(ZoomedChart, ARectangleZoomShowsTheTimesUnderTheMouseAndAnUndoGoesBackToTheData) {
+  form().resize(800, 600);
+  form().show();
+  QApplication::processEvents();
+  chart().replot();
+  const QRect plot = chart().axisRect()->rect();
+  const QPoint from = plot.topLeft() + QPoint(plot.width() / 4, 10);
+  const QPoint to = plot.topLeft() + QPoint(plot.width() / 2, plot.height() - 10);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(chart().mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&chart(), &event);
+  };
+  const double startX = chart().TimeAt(from), endX = chart().TimeAt(to);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  EXPECT_DOUBLE_EQ(form().ZoomStartX(), startX);
+  EXPECT_DOUBLE_EQ(form().ZoomEndX(), endX);
+  EXPECT_DOUBLE_EQ(chart().TimeRange().Min, startX);
+  EXPECT_DOUBLE_EQ(chart().TimeRange().Max, endX);
+  EXPECT_EQ(chart().Foot().toStdString(), "1ª aq.: " + DateToText(startX) + " " + TimeToText(startX) +
+                                              "   Última aq.: " + DateToText(endX) + " " + TimeToText(endX));
+  // A move without a button reads the cursor.
+  const QPoint over = plot.topLeft() + QPoint(plot.width() / 3, plot.height() / 2);
+  send(QEvent::MouseMove, over, Qt::NoButton);
+  EXPECT_EQ(form().LabelDateTimeAquisition()->text().toStdString(), StatusDateText(form().Texts(), chart().TimeAt(over)));
+  EXPECT_NE(form().Panel(1)->valueLabel()->text(), "----");
+  // A drag to the left undoes: the whole record again.
+  send(QEvent::MouseButtonPress, to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, from, Qt::NoButton);
+  EXPECT_EQ(TimeAxis(), "10:00:00-10:10:00");
+}
+
+TEST_F(ZoomedChart, TakesTheChartColoursOfThePreferences) {
+  PreferenceState preferences;
+  preferences.ChartColor = 0x000000FF;
+  preferences.GridColor = 0x0000FF00;
+  form().ApplyChartPreferences(preferences);
+  EXPECT_EQ(chart().axisRect()->backgroundBrush().color(), QColor(Qt::red));
+  EXPECT_EQ(chart().xAxis->grid()->pen().color(), QColor(Qt::green));
+  EXPECT_EQ(chart().yAxis->grid()->pen().color(), QColor(Qt::green));
+}
+
+TEST(HistoryChartForm, TakesItsTextsFromTheTranslation) {
+  fixture::ScratchFolder scratch;
+  std::vector<std::string> lines(260, "");
+  lines[126] = "Date: --/--/----";
+  lines[127] = "Date";
+  lines[129] = "Base interval";
+  lines[133] = "Chart file";
+  lines[136] = "First";
+  lines[137] = "Last";
+  fixture::WriteTranslation(scratch.File("Language.trl"), lines);
+  ASSERT_TRUE(ProgramTranslation().Load(scratch.File("Language.trl")));
+  FlatTenSlots().WriteTo(scratch.File("t.hst"));
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("t.hst"));
+  ProgramTranslation().Clear();
+  ASSERT_NE(opened.widget, nullptr);
+  HistoryChartForm& form = *opened.form();
+  EXPECT_EQ(form.LabelNumberAquisition()->text(), "Base interval:");
+  EXPECT_EQ(form.LabelDateTimeAquisition()->text(), "Date: --/--/----");
+  EXPECT_EQ(host.progress.captions, std::vector<std::string>{"Chart file"});
+  EXPECT_EQ(form.ChartFile()->Foot(), "First: 30/12/2026 10:00:00   Last: 30/12/2026 10:10:00");
+  form.ReadOut(0);
+  EXPECT_EQ(form.LabelDateTimeAquisition()->text(), "Date: ???");
+}
+
+TEST(HistoryChartForm, ALegacyFileOpensInTFormFileOld) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file(HistoryFixture::kLegacy);
+  for (int slot = 1; slot <= 9; ++slot) file.Pen(slot, PenOf("L" + std::to_string(slot), "u"));
+  file.Sample(At(8, 0, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9}).Sample(At(8, 0, 1), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  file.WriteTo(scratch.File("velho.hst"));
+  FakeHost host;
+  const Opened opened = OpenFile(host, scratch.File("velho.hst"));
+  ASSERT_NE(opened.widget, nullptr);
+  HistoryChartForm& form = *opened.form();
+  EXPECT_STREQ(form.metaObject()->className(), "ostrevia::TFormFileOld");
+  EXPECT_FALSE(form.SixteenPanels());
+  // Slot 9 is a pen here, shown on panel 9 (hidden with eight panels), drawn all the same.
+  EXPECT_EQ(form.Panel(9)->tagLabel()->text(), "L9");
+  EXPECT_TRUE(form.Panel(9)->showCheckBox()->isChecked());
+  EXPECT_EQ(ShownSeries(*form.ChartFile()), 9);
+}
+
+}  // namespace
+}  // namespace ostrevia
