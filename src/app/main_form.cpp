@@ -503,6 +503,27 @@ void TFormMain::BuildMenus() {
   connect(AddItem(window, "ItemRestoreAll"), &QAction::triggered, this, &TFormMain::ItemRestoreAllClick);
   connect(AddItem(window, "ItemMinimizeAll"), &QAction::triggered, this, &TFormMain::ItemMinimizeAllClick);
   connect(AddItem(window, "ItemCloseAll"), &QAction::triggered, this, &TFormMain::ItemCloseAllClick);
+  // Below the window commands, the child windows by caption: a click brings one forward.
+  QAction* childrenStart = window->addSeparator();
+  childrenStart->setObjectName("JanelaChildren");
+  connect(window, &QMenu::aboutToShow, this, [this, window, childrenStart] {
+    const QList<QAction*> actions = window->actions();
+    for (qsizetype i = actions.indexOf(childrenStart) + 1; i < actions.size(); ++i) {
+      window->removeAction(actions[i]);
+      actions[i]->deleteLater();
+    }
+    const QList<QMdiSubWindow*> children = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    childrenStart->setVisible(!children.isEmpty());
+    int n = 0;
+    for (QMdiSubWindow* child : children) {
+      QAction* item = window->addAction(QString("&%1 %2").arg(++n).arg(child->windowTitle()));
+      item->setCheckable(true);
+      item->setChecked(child == mdiArea_->currentSubWindow());
+      connect(item, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
+        if (child) mdiArea_->setActiveSubWindow(child);
+      });
+    }
+  });
 
   QMenu* help = menu("Ajuda1");
   connect(AddItem(help, "ItemContents"), &QAction::triggered, this, &TFormMain::ItemContentsClick);

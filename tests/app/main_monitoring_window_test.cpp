@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <chrono>
@@ -103,6 +104,17 @@ TEST_F(MainMonitoring, MenuWindowsShowThePenDialogUpToEightAndTheLastCloseStopsT
   }
   EXPECT_EQ(Windows().front()->windowTitle(), QString::fromUtf8("Monitoração 8"));  // the front one, last made
   EXPECT_TRUE(messages_.isEmpty());
+  // The window menu lists the child windows; a click brings one forward.
+  auto* janela = form.findChild<QMenu*>("Janela1");
+  ASSERT_NE(janela, nullptr);
+  emit janela->aboutToShow();
+  QList<QAction*> listed = janela->actions();
+  listed = listed.mid(listed.indexOf(form.findChild<QAction*>("JanelaChildren")) + 1);
+  ASSERT_EQ(listed.size(), 8);
+  EXPECT_EQ(listed[0]->text(), QString::fromUtf8("&1 Monitoração 1"));
+  EXPECT_TRUE(listed[7]->isChecked());
+  listed[0]->trigger();
+  EXPECT_EQ(form.MdiArea()->currentSubWindow()->windowTitle(), QString::fromUtf8("Monitoração 1"));
 
   Trigger("ItemDeviceMonitor");
   EXPECT_EQ(Windows().size(), 8);
