@@ -130,8 +130,9 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   if (!writing.get()) {
-    ostrevia::ShowMessage(this, "Não foi possível salvar \"" + Q(chosen) + "\": " + Q(error), MessageIcon::Warning,
-                          Q(messages_[kTextAttention]));
+    // The writer's messages name the file and give the reason.
+    const QString said = error.empty() ? "Não foi possível salvar \"" + Q(chosen) + "\"." : Q(error);
+    ostrevia::ShowMessage(this, said, MessageIcon::Warning, Q(messages_[kTextAttention]));
   }
 }
 
