@@ -831,7 +831,8 @@ bool TFormMain::AnotherMonitorWindowExists(const QWidget* except) const {
 bool TFormMain::AnotherHistoryWindowExists(const QWidget* except) const {
   for (QMdiSubWindow* child : ChildWindows()) {
     QWidget* w = child->widget();
-    if ((ClassIs(w, "TFormFile") || ClassIs(w, "TFormFileOld")) && (except == nullptr || (w != except && child != except))) return true;
+    const bool history = ClassIs(w, "TFormFile") || ClassIs(w, "TFormFileOld");
+    if (history && (except == nullptr || (w != except && child != except))) return true;
   }
   return false;
 }

@@ -118,7 +118,8 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   }
   const QString title = Q(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
   const QString proposed = Q(ProposedHistoryFileName(caption.toStdString(), CaptionIsPath(caption)));
-  const QString picked = hooks_.chooseSaveFile(this, title, proposed, DialogFilters(messages_[kTextFilterHst]).value(0));
+  const QString filter = DialogFilters(messages_[kTextFilterHst]).value(0);
+  const QString picked = hooks_.chooseSaveFile(this, title, proposed, filter);
   if (picked.isEmpty()) return;
   const std::string chosen = ChosenHistoryFileName(picked.toStdString());
 

@@ -107,6 +107,7 @@ class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreference
   void BeforeRangeTimeAxis() override { autoScale_ = false; }
   void BeforeRangeValueAxis() override { zoomed_ = true; }
   void AfterRange() override;
+
   ChartWidget* Chart() const { return chart_; }
   const MessageTable& Messages() const { return messages_; }
 

@@ -19,8 +19,6 @@
 
 #include "app/history_texts.h"
 #include "app/main_form.h"
-#include "app/ole_datetime.h"
-#include "app/settings_store.h"
 #include "monitor/graph_form.h"
 #include "prefs/prefs_dialog.h"
 #include "support/files.h"
@@ -69,9 +67,12 @@ HistoryFixture TwentyPens() {
   HistoryFixture file;
   file.Title("Linha 20");
   for (int slot = 1; slot <= 20; ++slot) file.Pen(slot, PenOf("T" + std::to_string(slot)));
-  file.Sample(At(10, 0, 0), {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200});
-  file.Sample(At(10, 0, 5), {11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121, 131, 141, 151, 161, 171, 181, 191, 201});
-  file.Sample(At(10, 0, 10), {12, 22, 32, 42, 52, 62, 72, 82, 92, 102, 112, 122, 132, 142, 152, 162, 172, 182, 192, 202});
+  file.Sample(At(10, 0, 0),
+              {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200});
+  file.Sample(At(10, 0, 5),
+              {11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121, 131, 141, 151, 161, 171, 181, 191, 201});
+  file.Sample(At(10, 0, 10),
+              {12, 22, 32, 42, 52, 62, 72, 82, 92, 102, 112, 122, 132, 142, 152, 162, 172, 182, 192, 202});
   return file;
 }
 
@@ -124,7 +125,9 @@ class MainHistoryWindow : public ::testing::Test {
   }
 
   QList<QMdiSubWindow*> Children() const { return form_->MdiArea()->subWindowList(QMdiArea::CreationOrder); }
-  HistoryChartForm* Chart(int index) const { return qobject_cast<HistoryChartForm*>(Children().value(index)->widget()); }
+  HistoryChartForm* Chart(int index) const {
+    return qobject_cast<HistoryChartForm*>(Children().value(index)->widget());
+  }
 
   fixture::ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
