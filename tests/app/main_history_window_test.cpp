@@ -230,6 +230,18 @@ TEST_F(MainHistoryWindow, CountAndPenMenuFollowTheWindowsAsTheyClose) {
   form.TimerMainTimer();
   EXPECT_FALSE(form.CommandEnabled("ItemSave"));
 
+  // A window closed behind the active one leaves the menu to the active one, of either kind.
+  Open(current);
+  Open(legacy);
+  Children()[0]->close();
+  QApplication::processEvents();
+  ASSERT_EQ(Children().size(), 1);
+  EXPECT_TRUE(form.CommandEnabled("PenasMenuItem"));
+  EXPECT_TRUE(form.PenMenuItems()[0]->isVisible() && form.PenMenuItems()[0]->isEnabled());
+  EXPECT_EQ(form.PenMenuItems()[0]->text(), "Solo");
+  form.Fechar1Click();
+  QApplication::processEvents();
+
   // The same with the legacy window closed last.
   Open(legacy);
   Open(current);
