@@ -79,7 +79,8 @@ void TFormMain::HistoryChartClosed(HistoryChartForm& window) {
   if (state_.HistoryChartCount > 0) --state_.HistoryChartCount;
   if (destroying_) return;
   // The readings lists (TFormList, TFormListOld) are not in this version yet: no sheet to drop.
-  if (!AnotherHistoryWindowExists(&window)) HidePenMenu();
+  // An active monitoring window keeps the menu it shows (a chart behind it closed, or failed to open).
+  if (!AnotherHistoryWindowExists(&window) && !ActiveMonitorWindow()) HidePenMenu();
 }
 
 void TFormMain::ShowHistoryPenMenu(const std::array<PenMenuItem, 16>& items) {

@@ -242,6 +242,21 @@ TEST_F(MainHistoryWindow, CountAndPenMenuFollowTheWindowsAsTheyClose) {
   form.Fechar1Click();
   QApplication::processEvents();
 
+  // A chart closed behind an active monitoring window leaves the menu to that window.
+  Open(current);
+  TFormGraph* graph = form.CreateMonitorWindow(false);
+  ASSERT_NE(graph, nullptr);
+  graph->FormActivate();
+  ASSERT_TRUE(form.CommandEnabled("PenasMenuItem"));
+  Children()[0]->close();
+  QApplication::processEvents();
+  EXPECT_EQ(form.State().HistoryChartCount, 0);
+  EXPECT_TRUE(form.CommandEnabled("PenasMenuItem"));
+  graph->SetCloseConfirmed(true);
+  form.Fechar1Click();
+  QApplication::processEvents();
+  ASSERT_TRUE(Children().isEmpty());
+
   // The same with the legacy window closed last.
   Open(legacy);
   Open(current);
