@@ -345,12 +345,6 @@ bool ClassIs(const QWidget* widget, const char* className) {
   return name.compare(className, Qt::CaseInsensitive) == 0;
 }
 
-// The later loaders: until they exist, say so instead of pretending.
-LoadOutcome NotYetHistoryWindow(const QString& path) {
-  qWarning("ostrevia: history chart windows are not available yet; \"%s\" was not opened", qUtf8Printable(path));
-  return LoadOutcome::NotAvailable;
-}
-
 const char kCloseMonitoringQuestion[] =
     "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!";
 const char kNoHelpFile[] = "Nenhum arquivo de ajuda está instalado (Lumeno.chm não foi encontrado na pasta do programa).";
@@ -371,8 +365,6 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
   if (commandLineFile_.isNull() && options.useApplicationArguments) {
     commandLineFile_ = QCoreApplication::arguments().value(1);
   }
-
-  hooks_.openHistoryWindow = NotYetHistoryWindow;
 
   // The components.
   mdiArea_ = new QMdiArea(this);
@@ -422,6 +414,7 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
 }
 
 TFormMain::~TFormMain() {
+  destroying_ = true;
   // Closing without FormClose (a test, an error): the threads still stop before anything goes.
   if (recorderThread_) recorderThread_->Suspend();
   if (pollThread_) pollThread_->Suspend();
@@ -733,6 +726,7 @@ void TFormMain::FormCreate() {
   recorderThread_->Start();
   formConfigure_->SetPollThread(pollThread_.get());
   BuildMonitoring();
+  BuildHistory();
   ConnectCommandsToCome();
 }
 
@@ -765,19 +759,12 @@ void TFormMain::FormShow() {
     if (monitor == LoadOutcome::Failed) {
       ShowMessage(Q(messages_[kTextFilePrefix]) + p + Q(messages_[kTextNotExistSuffix]));
     }
-    const LoadOutcome history = kind.historyFile ? hooks_.openHistoryWindow(p) : LoadOutcome::Done;
-    // A window this version does not have yet: the file is not opened, and the user is told.
-    for (const auto& [outcome, windows] : {std::pair{monitor, "as janelas de monitoração"},
-                                           std::pair{history, "as janelas de histórico"}}) {
-      if (outcome == LoadOutcome::NotAvailable) {
-        ShowMessage("\"" + p + "\" não foi aberto: " + QString::fromUtf8(windows) +
-                    " ainda não estão disponíveis nesta versão do programa.");
-      }
-    }
+    // A history file the reader rejects has said so itself, in its window.
+    if (kind.historyFile) hooks_.openHistoryWindow(p);
     // The active child's activation handler runs once so that the menus follow it.
     if (QMdiSubWindow* active = mdiArea_->activeSubWindow()) {
       QWidget* child = active->widget();
-      if (ClassIs(child, "TFormGraph") || ClassIs(child, "TFormFile")) {
+      if (ClassIs(child, "TFormGraph") || ClassIs(child, "TFormFile") || ClassIs(child, "TFormFileOld")) {
         QMetaObject::invokeMethod(child, "FormActivate", Qt::DirectConnection);
       }
     }
@@ -865,7 +852,8 @@ bool TFormMain::AnotherMonitorWindowExists(const QWidget* except) const {
 bool TFormMain::AnotherHistoryWindowExists(const QWidget* except) const {
   for (QMdiSubWindow* child : ChildWindows()) {
     QWidget* w = child->widget();
-    if (ClassIs(w, "TFormFile") && (except == nullptr || (w != except && child != except))) return true;
+    const bool history = ClassIs(w, "TFormFile") || ClassIs(w, "TFormFileOld");
+    if (history && (except == nullptr || (w != except && child != except))) return true;
   }
   return false;
 }
@@ -1043,10 +1031,9 @@ namespace {
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
     "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic",
-    "ItemList", "ItemMergeGraphic", "ItemJoinGraphic", "ItemZoomRange", "ItemDeviceUpload", "DumpOpc",
-    "ItemConfiguradores", "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
-    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange", "SpeedButtonDeviceUpload",
-    "SpeedButtonCfg",
+    "ItemList", "ItemMergeGraphic", "ItemJoinGraphic", "ItemDeviceUpload", "DumpOpc", "ItemConfiguradores",
+    "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic", "SpeedButtonList",
+    "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonDeviceUpload", "SpeedButtonCfg",
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 //     (bool, set by the frame's close question), Closing (set as the program closes) and, optionally,
 //     CloseQuestion (their own text of the close question).
 // The loaders of the command-line file are Hooks().loadMonitorFile and Hooks().openHistoryWindow.
+// The history chart windows (TFormFile, TFormFileOld) have the frame as their HistoryHost; the
+// frame's history side (app/main_history_form.cpp) opens and saves them and runs the zoom range dialog.
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "app/main_state.h"
 #include "app/message_catalogue.h"
@@ -27,6 +30,8 @@
 #include "monitor/history_recorder.h"
 #include "monitor/monitor_host.h"
 #include "monitor/poll_walk.h"
+#include "viewing/history_chart_form.h"
+#include "viewing/history_host.h"
 
 class QAction;
 class QMdiArea;
@@ -50,9 +55,10 @@ class TFormGraph;
 class TFormPenConf;
 class TFormProgress;
 class TFormPrefs;
+class TFormRange;
 struct PreferencesEdit;
 
-enum class LoadOutcome { Done, Failed, NotAvailable };
+enum class LoadOutcome { Done, Failed };
 
 // What the window does through the outside world; tests replace these. Its message boxes go through
 // ui/message_boxes.h.
@@ -65,7 +71,13 @@ struct MainFormHooks {
   // The save dialogs: the chosen name, empty when the user cancelled.
   std::function<QString(QWidget* parent, const QString& title, const QString& proposed, const QString& filter)>
       chooseSaveFile;
+  // The colour dialog preset to `initial`: the colour confirmed, none on a cancel.
+  std::function<std::optional<TColor>(QWidget* parent, TColor initial)> chooseColour;
 };
+
+// The filters of the message table's text ("Name (*.hst)|*.hst", pairs of description and pattern) in
+// the form the file dialogs take: one "Name (*.hst)" per pair.
+QStringList DialogFilters(const std::string& text);
 
 struct MainFormOptions {
   QString translationPath;  // empty: "Language.trl" beside the executable
@@ -74,7 +86,7 @@ struct MainFormOptions {
   bool useApplicationArguments = true;
 };
 
-class TFormMain : public QMainWindow, public MonitorHost {
+class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   Q_OBJECT
 
  public:
@@ -122,6 +134,23 @@ class TFormMain : public QMainWindow, public MonitorHost {
   void ShowMonitorPenMenu(const std::array<PenMenuItem, kMonitorPens>& items) override;
   void MonitorWindowClosed(TFormGraph& window) override;
   void Beep() override;
+
+  // History chart windows. OpenHistoryChart puts the window for `source` in a sub-window of its own
+  // and shows it; nullptr when the window closed itself while opening.
+  HistoryChartForm* OpenHistoryChart(HistoryChartSource source);
+  LoadOutcome OpenHistoryFile(const QString& path);
+  // The history chart window of the active child, if it is one (either kind).
+  HistoryChartForm* ActiveHistoryWindow() const;
+  TFormRange* FormRange() const { return formRange_; }
+
+  // HistoryHost (Preferences() above serves both hosts).
+  int HistoryChartCount() const override { return state_.HistoryChartCount; }
+  void HistoryChartOpened() override;
+  void HistoryChartClosed(HistoryChartForm& window) override;
+  void ShowHistoryPenMenu(const std::array<PenMenuItem, 16>& items) override;
+  void LinkReadingsList(HistoryChartForm& window, const std::string& caption) override;
+  Progress& ProgressWindow() override;
+  std::optional<TColor> ChooseColour(TColor initial) override;
 
   // Any command by component name: a menu item, a sub-menu or a tool button.
   void SetCommandEnabled(std::string_view name, bool enabled);
@@ -171,6 +200,7 @@ class TFormMain : public QMainWindow, public MonitorHost {
   void ItemZoomInClick();
   void ItemZoomOutClick();
   void Item100percentClick();
+  void ItemZoomRangeClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -198,6 +228,9 @@ class TFormMain : public QMainWindow, public MonitorHost {
   void ConnectMonitoringCommands();
   void ConnectCommand(const char* name, void (TFormMain::*slot)());
   void SaveActiveWindow(bool saveAs);
+  void BuildHistory();
+  // Save and save as of a history chart window: the legacy writer, and a message when it fails.
+  void SaveHistoryWindow(HistoryChartForm& window, bool saveAs);
   // The link settings the pen set-up's apply opens with follow the network configuration.
   void FollowNetworkSettings();
   void OpenHelp();
@@ -209,6 +242,7 @@ class TFormMain : public QMainWindow, public MonitorHost {
   QString commandLineFile_;
   bool shown_ = false;
   bool closed_ = false;
+  bool destroying_ = false;  // the destructor frees the children: they tell nothing more
 
   QMdiArea* mdiArea_ = nullptr;
   QToolBar* toolBar_ = nullptr;
@@ -226,6 +260,7 @@ class TFormMain : public QMainWindow, public MonitorHost {
   TFormConfigure* formConfigure_ = nullptr;
   TFormProgress* formProgress_ = nullptr;
   TFormPrefs* formPrefs_ = nullptr;
+  TFormRange* formRange_ = nullptr;
   std::future<std::vector<MachinePort>> portsAhead_;  // until the configuration dialog takes it
 
   std::unique_ptr<TConstantLines> constantLines_;

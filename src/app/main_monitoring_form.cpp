@@ -1,6 +1,7 @@
 // The main window's monitoring side: the shared constant lines and monitoring environment, the poll and
 // recorder steps of its two threads, the monitoring windows and their dialogs, the file commands'
-// monitoring branches, the pen menu and the zoom commands on a monitoring window.
+// monitoring branches, the pen menu and the zoom commands (each passing a history chart window on to
+// the history side, app/main_history_form.cpp).
 #include <QApplication>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -30,8 +31,8 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// A filter as the message table writes it ("Name (*.hst)|*.hst", pairs of description and pattern)
-// in the form the file dialogs take: one "Name (*.hst)" per pair.
+}  // namespace
+
 QStringList DialogFilters(const std::string& text) {
   const QStringList parts = Q(text).split('|');
   QStringList filters;
@@ -43,6 +44,8 @@ QStringList DialogFilters(const std::string& text) {
   if (filters.isEmpty() && !text.empty()) filters << Q(text);
   return filters;
 }
+
+namespace {
 
 std::pair<QString, int> PlatformOpenFile(QWidget* parent, const QString& title, const QStringList& filters) {
   QFileDialog dialog(parent, title);
@@ -180,8 +183,7 @@ void TFormMain::PenItemClick(int pen) {
     if (pen <= kMonitorPens) graph->OpenPenDialog(pen - 1);
     return;
   }
-  // History chart windows come with their own pen command.
-  SayCommandToCome(penMenuItems_[static_cast<size_t>(pen - 1)]->text());
+  if (HistoryChartForm* chart = ActiveHistoryWindow()) chart->PenCommand(pen);
 }
 
 PenSetupEditor& TFormMain::PenSetup() { return *formConfMonitor_; }
@@ -308,9 +310,7 @@ void TFormMain::ItemOpenClick() {
         }
       }
     }
-    if (hooks_.openHistoryWindow(path) == LoadOutcome::NotAvailable) {
-      ShowMessage("\"" + path + "\" não foi aberto: as janelas de histórico ainda não estão disponíveis nesta versão do programa.");
-    }
+    hooks_.openHistoryWindow(path);
     return;
   }
   for (QMdiSubWindow* child : ChildWindows()) {
@@ -329,9 +329,8 @@ void TFormMain::SaveActiveWindow(bool saveAs) {
   const QString title = Q(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
   TFormGraph* graph = ActiveMonitorWindow();
   if (!graph) {
-    QMdiSubWindow* child = mdiArea_->currentSubWindow();
-    if (child && child->widget()->objectName().contains("FormFile")) {
-      SayCommandToCome(Caption(saveAs ? "ItemSaveAs" : "ItemSave"));
+    if (HistoryChartForm* chart = ActiveHistoryWindow()) {
+      SaveHistoryWindow(*chart, saveAs);
       return;
     }
     ShowMessage(Q(messages_[kTextSelectChart]));
@@ -354,14 +353,17 @@ void TFormMain::SaveActiveWindow(bool saveAs) {
 
 void TFormMain::ItemZoomInClick() {
   if (TFormGraph* graph = ActiveMonitorWindow()) graph->ZoomIn();
+  else if (HistoryChartForm* chart = ActiveHistoryWindow()) chart->ZoomIn();
 }
 
 void TFormMain::ItemZoomOutClick() {
   if (TFormGraph* graph = ActiveMonitorWindow()) graph->ZoomOut();
+  else if (HistoryChartForm* chart = ActiveHistoryWindow()) chart->ZoomOut();
 }
 
 void TFormMain::Item100percentClick() {
   if (TFormGraph* graph = ActiveMonitorWindow()) graph->Zoom100();
+  else if (HistoryChartForm* chart = ActiveHistoryWindow()) chart->Zoom100();
 }
 
 }  // namespace ostrevia

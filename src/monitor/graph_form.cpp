@@ -386,9 +386,25 @@ void TFormGraph::BtnConfConstClick() {
 void TFormGraph::Chart1Zoom() { zoomed_ = true; }
 void TFormGraph::Chart1UndoZoom() { zoomed_ = false; }
 
-void TFormGraph::ZoomIn() { chart_->ZoomPercent(kZoomInPercent); }
-void TFormGraph::ZoomOut() { chart_->ZoomPercent(kZoomOutPercent); }
+void TFormGraph::ZoomIn() {
+  autoScale_ = false;
+  chart_->ZoomPercent(kZoomInPercent);
+}
+
+void TFormGraph::ZoomOut() {
+  autoScale_ = false;
+  chart_->ZoomPercent(kZoomOutPercent);
+}
+
 void TFormGraph::Zoom100() { chart_->UndoZoom(); }
+
+AxisRange TFormGraph::ZoomTimeAxis() const { return chart_->TimeRange(); }
+AxisRange TFormGraph::ZoomValueAxis() const { return chart_->ValueRange(); }
+void TFormGraph::SetZoomTimeMin(double value) { chart_->SetTimeMin(value); }
+void TFormGraph::SetZoomTimeMax(double value) { chart_->SetTimeMax(value); }
+void TFormGraph::SetZoomValueMin(double value) { chart_->SetValueMin(value); }
+void TFormGraph::SetZoomValueMax(double value) { chart_->SetValueMax(value); }
+void TFormGraph::AfterRange() { chart_->Redraw(); }
 
 void TFormGraph::Chart1DblClick() {
   FormActivate();

@@ -26,6 +26,7 @@
 #include "monitor/monitor_model.h"
 #include "monitor/pen_setup_target.h"
 #include "ui/chart_preferences.h"
+#include "viewing/zoom_range.h"
 
 class QFrame;
 class QLabel;
@@ -43,7 +44,7 @@ inline constexpr int kLoLimitSeries = 10;    // Series11
 inline constexpr int kHiLimitSeries = 11;    // Series12
 inline constexpr int kGraphSeries = 12;
 
-class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreferencesTarget {
+class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreferencesTarget, public ZoomRangeTarget {
   Q_OBJECT
   Q_PROPERTY(bool CloseConfirmed READ CloseConfirmed WRITE SetCloseConfirmed)
   Q_PROPERTY(bool Closing READ Closing WRITE SetClosing)
@@ -74,7 +75,8 @@ class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreference
   // The window became the active child: the pen set-up dialog and the pen menu follow it.
   Q_INVOKABLE void FormActivate();
 
-  // The main window's zoom commands on this window: 120 %, 80 % and back (undo zoom).
+  // The main window's zoom commands on this window: 120 % and 80 % (both clear the scale flag) and
+  // back (undo zoom).
   void ZoomIn();
   void ZoomOut();
   void Zoom100();
@@ -92,6 +94,20 @@ class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreference
   bool AutoScale() const { return autoScale_; }
   void SetAutoScale(bool on) { autoScale_ = on; }
   uint32_t MaxPoints() const { return maxPoints_; }
+
+  // ZoomRangeTarget: the range dialog clears the scale flag before the time axis and sets Zoomed
+  // before the value axis, as the rectangle zoom does.
+  Kind ZoomKind() const override { return Kind::MonitoringWindow; }
+  AxisRange ZoomTimeAxis() const override;
+  AxisRange ZoomValueAxis() const override;
+  void SetZoomTimeMin(double value) override;
+  void SetZoomTimeMax(double value) override;
+  void SetZoomValueMin(double value) override;
+  void SetZoomValueMax(double value) override;
+  void BeforeRangeTimeAxis() override { autoScale_ = false; }
+  void BeforeRangeValueAxis() override { zoomed_ = true; }
+  void AfterRange() override;
+
   ChartWidget* Chart() const { return chart_; }
   const MessageTable& Messages() const { return messages_; }
 

@@ -288,19 +288,22 @@ TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
   EXPECT_TRUE(messages_.isEmpty());
 }
 
-TEST_F(MainWindow, MonitoringFileThatFailsIsReportedAndNotYetBuiltLoadersSaySo) {
-  // The program's own loader, on a file that is not there.
+TEST_F(MainWindow, CommandLineFilesThatAreNotThereAreReported) {
+  // The program's own loaders, on files that are not there.
   TFormMain& form = Form({}, "/data/planta.mon");
   form.FormShow();
   EXPECT_EQ(messages_, QStringList{"Arquivo /data/planta.mon não existe!"});
 
-  // The default loaders: the window kind is still to come, and a message box says the file was not opened.
-  for (const char* file : {"/data/forno.hst"}) {
-    messages_.clear();
-    Form({}, file).FormShow();
-    ASSERT_EQ(messages_.size(), 1) << file;
-    EXPECT_TRUE(messages_[0].startsWith(QString("\"") + file + "\" não foi aberto")) << messages_[0].toStdString();
-  }
+  // A history file the reader rejects: it says so, and its chart window stays, empty (a file with
+  // no version text at its start is taken for a legacy one).
+  messages_.clear();
+  TFormMain& other = Form({}, "/data/forno.hst");
+  other.FormShow();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].contains("Formato de Histórico inválido")) << messages_[0].toStdString();
+  ASSERT_EQ(other.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(other.MdiArea()->subWindowList()[0]->widget()->objectName().toStdString(), "FormFileOld");
+  EXPECT_EQ(other.State().HistoryChartCount, 1);
 }
 
 // No command does nothing: one whose window this version lacks says so in a message box.
@@ -309,7 +312,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   form.FormShow();
   int tried = 0;
   for (const char* name : {"ItemDeviceUpload", "ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic",
-                           "ItemList", "ItemZoomRange", "SpeedButtonDeviceUpload"}) {
+                           "ItemList", "SpeedButtonDeviceUpload"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);

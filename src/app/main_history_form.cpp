@@ -1,0 +1,164 @@
+// The main window's history side: it hosts the history chart windows (TFormFile, TFormFileOld) in
+// sub-windows, keeps HistoryChartCount and the pen menu for them, saves their records in the legacy
+// format, and runs the zoom range dialog (TFormRange) for the active chart window of either kind.
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <chrono>
+#include <future>
+
+#include "app/history_save.h"
+#include "app/main_form.h"
+#include "history/legacy_writer.h"
+#include "monitor/graph_form.h"
+#include "ui/message_boxes.h"
+#include "ui/progress_window.h"
+#include "ui/qt_colour.h"
+#include "viewing/zoom_range_dialog.h"
+
+namespace ostrevia {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<TColor> PlatformColour(QWidget* parent, TColor initial) {
+  const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
+  if (!chosen.isValid()) return std::nullopt;
+  return FromQColor(chosen);
+}
+
+// A caption with a folder that exists is the path of the file the window was opened from.
+bool CaptionIsPath(const QString& caption) {
+  return caption.contains('/') && QFileInfo(caption).dir().exists();
+}
+
+}  // namespace
+
+void TFormMain::BuildHistory() {
+  formRange_ = new TFormRange(this);
+  formRange_->showHelp = [this] { OpenHelp(); };
+  hooks_.openHistoryWindow = [this](const QString& path) { return OpenHistoryFile(path); };
+  if (!hooks_.chooseColour) hooks_.chooseColour = PlatformColour;
+  ConnectCommand("ItemZoomRange", &TFormMain::ItemZoomRangeClick);
+  ConnectCommand("SpeedButtonZoomRange", &TFormMain::ItemZoomRangeClick);
+}
+
+// --- The windows --------------------------------------------------------------------------------------
+
+HistoryChartForm* TFormMain::OpenHistoryChart(HistoryChartSource source) {
+  auto* chart = static_cast<HistoryChartForm*>(OpenHistoryWindow(*this, std::move(source)));
+  if (!chart) return nullptr;
+  QMdiSubWindow* child = mdiArea_->addSubWindow(chart);
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  // The sub-window is told when it becomes the active one; the chart inside it is not.
+  connect(child, &QMdiSubWindow::aboutToActivate, chart, &HistoryChartForm::FormActivate);
+  child->show();
+  return chart;
+}
+
+LoadOutcome TFormMain::OpenHistoryFile(const QString& path) {
+  HistoryChartSource source;
+  source.origin = HistoryChartSource::Origin::File;
+  source.FileName = path.toStdString();
+  return OpenHistoryChart(std::move(source)) ? LoadOutcome::Done : LoadOutcome::Failed;
+}
+
+HistoryChartForm* TFormMain::ActiveHistoryWindow() const {
+  QMdiSubWindow* child = mdiArea_->currentSubWindow();
+  return child ? qobject_cast<HistoryChartForm*>(child->widget()) : nullptr;
+}
+
+// --- HistoryHost -------------------------------------------------------------------------------------------
+
+void TFormMain::HistoryChartOpened() { ++state_.HistoryChartCount; }
+
+void TFormMain::HistoryChartClosed(HistoryChartForm& window) {
+  if (state_.HistoryChartCount > 0) --state_.HistoryChartCount;
+  if (destroying_) return;
+  // The readings lists (TFormList, TFormListOld) are not in this version yet: no sheet to drop.
+  // An active monitoring window keeps the menu it shows (a chart behind it closed, or failed to open).
+  if (!AnotherHistoryWindowExists(&window) && !ActiveMonitorWindow()) HidePenMenu();
+}
+
+void TFormMain::ShowHistoryPenMenu(const std::array<PenMenuItem, 16>& items) {
+  for (size_t k = 0; k < penMenuItems_.size(); ++k) {
+    QAction* item = penMenuItems_[k];
+    if (items[k].Shown) item->setText(Q(items[k].Caption));
+    item->setEnabled(items[k].Shown);
+    item->setVisible(items[k].Shown);
+  }
+  SetCommandEnabled("PenasMenuItem", true);
+}
+
+void TFormMain::LinkReadingsList(HistoryChartForm&, const std::string&) {
+  // The readings lists are not in this version yet: there is none to follow the active chart.
+}
+
+Progress& TFormMain::ProgressWindow() { return *formProgress_; }
+
+std::optional<TColor> TFormMain::ChooseColour(TColor initial) { return hooks_.chooseColour(this, initial); }
+
+// --- Save and save as ----------------------------------------------------------------------------------------
+
+void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
+  // Save as takes current-format windows only; a sixteen-pen window is saved with save.
+  if (saveAs && qobject_cast<TFormFileOld*>(&window)) {
+    ShowMessage(Q(messages_[kTextSelectChart]));
+    return;
+  }
+  const QString caption = window.windowTitle();
+  const Device* record = window.Record();
+  // A window whose file was rejected shows nothing: saving it would replace that file with an empty one.
+  if (!record || record->LastError != 0) {
+    ostrevia::ShowMessage(this, "\"" + caption + "\" não foi salvo: o gráfico não tem dados.", MessageIcon::Warning,
+                          Q(messages_[kTextAttention]));
+    return;
+  }
+  const QString title = Q(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
+  const QString proposed = Q(ProposedHistoryFileName(caption.toStdString(), CaptionIsPath(caption)));
+  const QString filter = DialogFilters(messages_[kTextFilterHst]).value(0);
+  const QString picked = hooks_.chooseSaveFile(this, title, proposed, filter);
+  if (picked.isEmpty()) return;
+  const std::string chosen = ChosenHistoryFileName(picked.toStdString());
+
+  // Written on a helper thread while this one keeps the windows drawn (user input waits). The file
+  // takes the place of the old one only when it is complete.
+  std::string error;
+  auto writing = std::async(std::launch::async, [&] { return WriteLegacyHistoryFile(chosen, *record, &error); });
+  while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!writing.get()) {
+    // The writer's messages name the file and give the reason.
+    const QString said = error.empty() ? "Não foi possível salvar \"" + Q(chosen) + "\"." : Q(error);
+    ostrevia::ShowMessage(this, said, MessageIcon::Warning, Q(messages_[kTextAttention]));
+  }
+}
+
+// --- The zoom range dialog ------------------------------------------------------------------------------------
+
+void TFormMain::ItemZoomRangeClick() {
+  ZoomRangeTarget* target = nullptr;
+  QWidget* window = nullptr;
+  if (TFormGraph* graph = ActiveMonitorWindow()) {
+    target = graph;
+    window = graph;
+  } else if (HistoryChartForm* chart = ActiveHistoryWindow()) {
+    target = chart;
+    window = chart;
+  }
+  if (!target) return;
+  // A window that goes while the dialog is open takes the dialog with it.
+  const QMetaObject::Connection gone = connect(window, &QObject::destroyed, formRange_, [this] {
+    formRange_->SetTarget(nullptr);
+    formRange_->reject();
+  });
+  formRange_->ShowFor(target);
+  disconnect(gone);
+  formRange_->SetTarget(nullptr);
+}
+
+}  // namespace ostrevia
