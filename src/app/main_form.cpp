@@ -712,6 +712,7 @@ void TFormMain::FormCreate() {
   recorderThread_->Start();
   formConfigure_->SetPollThread(pollThread_.get());
   BuildMonitoring();
+  ConnectCollectCommands();
   ConnectCommandsToCome();
 }
 
@@ -1021,10 +1022,9 @@ namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
-    "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic",
-    "ItemList", "ItemMergeGraphic", "ItemJoinGraphic", "ItemZoomRange", "ItemDeviceUpload", "DumpOpc",
-    "ItemConfiguradores", "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
-    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange", "SpeedButtonDeviceUpload",
+    "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic", "ItemList", "ItemMergeGraphic",
+    "ItemJoinGraphic", "ItemZoomRange", "DumpOpc", "ItemConfiguradores", "SpeedButtonPrint", "SpeedButtonCopy",
+    "SpeedButtonGraphic", "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonZoomRange",
     "SpeedButtonCfg",
 };
 

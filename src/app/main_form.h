@@ -43,6 +43,8 @@ class SettingsStore;
 class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
+class HistoryHost;
+class TFormCollect;
 class TFormConfigure;
 class TFormConfConst;
 class TFormConfMonitor;
@@ -65,6 +67,8 @@ struct MainFormHooks {
   // The save dialogs: the chosen name, empty when the user cancelled.
   std::function<QString(QWidget* parent, const QString& title, const QString& proposed, const QString& filter)>
       chooseSaveFile;
+  // The host of the history chart windows the collect command opens; none: the main window itself.
+  std::function<HistoryHost*()> historyHost;
 };
 
 struct MainFormOptions {
@@ -92,6 +96,8 @@ class TFormMain : public QMainWindow, public MonitorHost {
   // The one progress window that long operations show.
   TFormProgress* FormProgress() const { return formProgress_; }
   TFormPrefs* FormPrefs() const { return formPrefs_; }
+  // The collect dialog, created hidden with the window.
+  TFormCollect* FormCollect() const { return formCollect_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -171,6 +177,9 @@ class TFormMain : public QMainWindow, public MonitorHost {
   void ItemZoomInClick();
   void ItemZoomOutClick();
   void Item100percentClick();
+  void ItemDeviceUploadClick();  // also SpeedButtonDeviceUpload
+  void ItemExportClick();        // also ExpAll
+  void ItemExpSelClick();        // also ExpSel
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -201,6 +210,11 @@ class TFormMain : public QMainWindow, public MonitorHost {
   // The link settings the pen set-up's apply opens with follow the network configuration.
   void FollowNetworkSettings();
   void OpenHelp();
+  // The collect dialog and command, and the text export commands (main_collect_form.cpp, main_export_form.cpp).
+  void ConnectCollectCommands();
+  HistoryHost* HistoryWindowsHost();
+  void PlaceCollectedWindow(QWidget* window);
+  void ExportActiveChart(bool selection);
 
   MainWindowState state_;
   MessageTable messages_;
@@ -236,6 +250,9 @@ class TFormMain : public QMainWindow, public MonitorHost {
   TFormPenConf* formPenConf_ = nullptr;
   TFormConfConst* formConfConst_ = nullptr;
   QPointer<QWidget> lastMonitorWindow_;  // a TFormGraph
+
+  TFormCollect* formCollect_ = nullptr;
+  std::string lastCollected_;  // the label of the logger collected last
 };
 
 }  // namespace ostrevia
