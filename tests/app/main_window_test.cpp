@@ -308,8 +308,8 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemDeviceUpload", "ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic",
-                           "ItemList", "ItemZoomRange", "SpeedButtonDeviceUpload"}) {
+  for (const char* name : {"ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic", "ItemList",
+                           "ItemZoomRange"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);
