@@ -111,9 +111,10 @@ void TFormMain::ItemDeviceUploadClick() {
                           MessageIcon::Error);
     return;
   }
-  request.OpenLink = [this, port, baud] {
+  // Called on the collection's helper thread: it takes what it needs now.
+  request.OpenLink = [open = monitorEnv_->OpenLink, port, baud] {
     if (!baud) return false;
-    return monitorEnv_->OpenLink ? monitorEnv_->OpenLink(port, *baud) : DDM_OpenDriver(port, *baud);
+    return open ? open(port, *baud) : DDM_OpenDriver(port, *baud);
   };
 
   request.Texts.caption = messages_[kTextCollectCaption];
