@@ -727,6 +727,7 @@ void TFormMain::FormCreate() {
   formConfigure_->SetPollThread(pollThread_.get());
   BuildMonitoring();
   BuildHistory();
+  ConnectCollectCommands();
   ConnectCommandsToCome();
 }
 
@@ -1030,10 +1031,9 @@ namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
-    "ItemExport", "ItemExpSel", "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic",
-    "ItemList", "ItemMergeGraphic", "ItemJoinGraphic", "ItemDeviceUpload", "DumpOpc", "ItemConfiguradores",
-    "SpeedButtonExport", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic", "SpeedButtonList",
-    "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonDeviceUpload", "SpeedButtonCfg",
+    "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic", "ItemList", "ItemMergeGraphic",
+    "ItemJoinGraphic", "DumpOpc", "ItemConfiguradores", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
+    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonCfg",
 };
 
 }  // namespace

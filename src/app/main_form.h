@@ -48,6 +48,8 @@ class SettingsStore;
 class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
+class HistoryHost;
+class TFormCollect;
 class TFormConfigure;
 class TFormConfConst;
 class TFormConfMonitor;
@@ -73,6 +75,8 @@ struct MainFormHooks {
       chooseSaveFile;
   // The colour dialog preset to `initial`: the colour confirmed, none on a cancel.
   std::function<std::optional<TColor>(QWidget* parent, TColor initial)> chooseColour;
+  // The host of the history chart windows the collect command opens; none: the main window itself.
+  std::function<HistoryHost*()> historyHost;
 };
 
 // The filters of the message table's text ("Name (*.hst)|*.hst", pairs of description and pattern) in
@@ -104,6 +108,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   // The one progress window that long operations show.
   TFormProgress* FormProgress() const { return formProgress_; }
   TFormPrefs* FormPrefs() const { return formPrefs_; }
+  // The collect dialog, created hidden with the window.
+  TFormCollect* FormCollect() const { return formCollect_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -201,6 +207,9 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   void ItemZoomOutClick();
   void Item100percentClick();
   void ItemZoomRangeClick();
+  void ItemDeviceUploadClick();  // also SpeedButtonDeviceUpload
+  void ItemExportClick();        // also ExpAll
+  void ItemExpSelClick();        // also ExpSel
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -234,6 +243,12 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   // The link settings the pen set-up's apply opens with follow the network configuration.
   void FollowNetworkSettings();
   void OpenHelp();
+  // The collect dialog and command, and the text export commands (main_collect_form.cpp, main_export_form.cpp).
+  void ConnectCollectCommands();
+  HistoryHost* HistoryWindowsHost();
+  // A history chart window into the frame: a sub-window of its own, activated with it.
+  void PlaceHistoryWindow(HistoryChartForm* chart);
+  void ExportActiveChart(bool selection);
 
   MainWindowState state_;
   MessageTable messages_;
@@ -271,6 +286,9 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   TFormPenConf* formPenConf_ = nullptr;
   TFormConfConst* formConfConst_ = nullptr;
   QPointer<QWidget> lastMonitorWindow_;  // a TFormGraph
+
+  TFormCollect* formCollect_ = nullptr;
+  std::string lastCollected_;  // the label of the logger collected last
 };
 
 }  // namespace ostrevia

@@ -50,13 +50,16 @@ void TFormMain::BuildHistory() {
 
 HistoryChartForm* TFormMain::OpenHistoryChart(HistoryChartSource source) {
   auto* chart = static_cast<HistoryChartForm*>(OpenHistoryWindow(*this, std::move(source)));
-  if (!chart) return nullptr;
+  if (chart) PlaceHistoryWindow(chart);
+  return chart;
+}
+
+void TFormMain::PlaceHistoryWindow(HistoryChartForm* chart) {
   QMdiSubWindow* child = mdiArea_->addSubWindow(chart);
   child->setAttribute(Qt::WA_DeleteOnClose);
   // The sub-window is told when it becomes the active one; the chart inside it is not.
   connect(child, &QMdiSubWindow::aboutToActivate, chart, &HistoryChartForm::FormActivate);
   child->show();
-  return chart;
 }
 
 LoadOutcome TFormMain::OpenHistoryFile(const QString& path) {

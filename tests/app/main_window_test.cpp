@@ -311,8 +311,8 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemDeviceUpload", "ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic",
-                           "ItemList", "SpeedButtonDeviceUpload"}) {
+  for (const char* name : {"ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic", "ItemList",
+                           "ItemMergeGraphic", "ItemJoinGraphic"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);

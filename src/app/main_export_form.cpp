@@ -1,0 +1,89 @@
+// The main window's text export commands on the active history chart window: "&Exportar gráfico" (and
+// ExpAll of the export button's menu) writes the whole record, "Exportar seleção do &gráfico" (and ExpSel)
+// the samples of the time span the chart shows. The save dialog proposes the chart's caption with ".txt";
+// the report is history/history_report.h's, written beside the target and put in its place only once it
+// is complete, so that an export that fails leaves the old file as it was and says why.
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <chrono>
+#include <future>
+
+#include "app/main_form.h"
+#include "app/ole_datetime.h"
+#include "history/history_report.h"
+#include "ui/chart_widget.h"
+#include "ui/message_boxes.h"
+#include "viewing/history_chart_form.h"
+
+namespace ostrevia {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kTextExportTitle = 43;  // "Exportar para"
+constexpr int kTextFilterTxt = 44;    // "Arquivo Texto (*.txt)|*.txt"
+
+// The save dialog's filter from the message table's "Name (*.txt)|*.txt".
+QString DialogFilter(const std::string& text) {
+  const QStringList parts = Q(text).split('|');
+  if (parts.size() < 2) return Q(text);
+  return parts[0].contains("(" + parts[1] + ")") ? parts[0] : parts[0] + " (" + parts[1] + ")";
+}
+
+// An end of the shown span as the date-time text gives it back: whole seconds.
+double ShownSecond(double t) {
+  const std::optional<double> read = TextToDateTime(DateTimeToText(t));
+  return read ? *read : t;
+}
+
+}  // namespace
+
+void TFormMain::ItemExportClick() { ExportActiveChart(false); }
+
+void TFormMain::ItemExpSelClick() { ExportActiveChart(true); }
+
+void TFormMain::ExportActiveChart(bool selection) {
+  const QString title = Q(messages_[kTextExportTitle]);
+  const QString filter = DialogFilter(messages_[kTextFilterTxt]);
+  if (!selection && state_.HistoryChartCount == 0) return;
+  QMdiSubWindow* active = mdiArea_->currentSubWindow();
+  QWidget* child = active ? active->widget() : nullptr;
+  if (!child) return;
+  auto* chart = qobject_cast<HistoryChartForm*>(child);
+  if (!chart || !chart->objectName().contains("FormFile")) {
+    if (child->objectName().contains("FormList")) ShowMessage(Q(messages_[kTextSelectChart]));
+    return;
+  }
+  const Device* record = chart->Record();
+  if (!record) return;
+
+  const QString chosen =
+      hooks_.chooseSaveFile(this, title, Q(ProposedExportName(chart->windowTitle().toStdString())), filter);
+  if (chosen.isEmpty()) return;
+  const std::string fileName = ChosenExportName(chosen.toStdString());
+  ReportOptions options;
+  options.sixteenPens = chart->SixteenPanels();
+  if (selection) {
+    const AxisRange shown = chart->ChartFile()->TimeRange();
+    options.spanStart = ShownSecond(shown.Min);
+    options.spanEnd = ShownSecond(shown.Max);
+  } else {
+    options.decimalComma = LocaleDecimalComma();
+  }
+
+  // A long record is written by a helper while this thread keeps the screen drawn (no user input is
+  // taken meanwhile, so the window and its record stay).
+  std::string error;
+  auto writing =
+      std::async(std::launch::async, [&] { return ExportHistoryReport(*record, fileName, options, &error); });
+  while (writing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!writing.get()) {
+    ostrevia::ShowMessage(this, QString::fromUtf8("Não foi possível exportar para \"%1\": %2").arg(Q(fileName), Q(error)),
+                          MessageIcon::Warning, Q(messages_[kTextAttention]));
+  }
+}
+
+}  // namespace ostrevia
