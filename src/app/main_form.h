@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -82,6 +83,9 @@ struct MainFormHooks {
 // The filters of the message table's text ("Name (*.hst)|*.hst", pairs of description and pattern) in
 // the form the file dialogs take: one "Name (*.hst)" per pair.
 QStringList DialogFilters(const std::string& text);
+
+// The size a new chart window opens with inside the frame: room for its chart and its value panels.
+inline constexpr QSize kChildWindowSize{640, 420};
 
 struct MainFormOptions {
   QString translationPath;  // empty: "Language.trl" beside the executable

@@ -59,6 +59,7 @@ void TFormMain::PlaceHistoryWindow(HistoryChartForm* chart) {
   child->setAttribute(Qt::WA_DeleteOnClose);
   // The sub-window is told when it becomes the active one; the chart inside it is not.
   connect(child, &QMdiSubWindow::aboutToActivate, chart, &HistoryChartForm::FormActivate);
+  child->resize(kChildWindowSize);
   child->show();
 }
 

@@ -154,7 +154,7 @@ TFormGraph* TFormMain::CreateMonitorWindow(bool showPenDialog) {
   auto* graph = new TFormGraph(*this, caption, showPenDialog);
   QMdiSubWindow* child = mdiArea_->addSubWindow(graph);
   child->setAttribute(Qt::WA_DeleteOnClose);
-  child->resize(640, 420);
+  child->resize(kChildWindowSize);
   child->show();
   lastMonitorWindow_ = graph;
   return graph;
