@@ -763,6 +763,11 @@ std::vector<std::string> XlsSheetNames(const Workbook& workbook) {
 }
 
 bool WriteXlsWorkbook(const std::string& path, const Workbook& workbook, std::string* error) {
+  // Spreadsheet programs open no workbook without a sheet.
+  if (workbook.Sheets.empty()) {
+    if (error) *error = "Não há planilha para gravar em \"" + path + "\"";
+    return false;
+  }
   const std::vector<std::u16string> names = SheetNames16(workbook);
   StringTable table;
   std::vector<SheetPlan> plans(workbook.Sheets.size());

@@ -7,8 +7,9 @@
 //
 // Outcomes of WriteXlsWorkbook:
 //   true   the file holds the whole workbook; a file of that name was replaced at once
-//   false  *error says why (a folder that cannot be written, a full disk, a sheet beyond what the
-//          format holds: 65536 rows, 256 columns, 32767 characters in a cell); an existing file of
+//   false  *error says why (a folder that cannot be written, a full disk, no sheet at all, a sheet
+//          beyond what the format holds: 65536 rows, 256 columns, 32767 characters in a cell, or
+//          cells that do not match its row and column counts); an existing file of
 //          that name is as it was and no partial file is left beside it
 // No Qt.
 #include <string>
@@ -20,9 +21,10 @@ namespace ostrevia {
 
 bool WriteXlsWorkbook(const std::string& path, const Workbook& workbook, std::string* error);
 
-// The worksheet names the file gives the sheets, in order: at most 31 characters, none of []:*?/\
-// (each becomes "_"), no apostrophe at either end, never empty ("Planilha<n>"), and unique without
-// regard to letter case (a repeated name takes " (2)", " (3)", ... within the 31 characters).
+// The worksheet names the file gives the sheets, in order: at most 31 characters, none of the
+// characters [ ] : * ? / \ (each becomes "_"), no apostrophe at either end, never empty
+// ("Planilha<n>"), and unique without regard to letter case (a repeated name takes " (2)", " (3)",
+// ... within the 31 characters; so does "History", which spreadsheet programs keep for themselves).
 std::vector<std::string> XlsSheetNames(const Workbook& workbook);
 
 // A column width in pixels as the file stores it, in 1/256 of the width of the digit "0" of the
