@@ -281,6 +281,17 @@ std::vector<std::string> CsvCellLines(const std::string& path) {
   return lines;
 }
 
+// What a reader printed about the file: its standard error without the lines of its desktop
+// libraries, which speak of the machine (no display, no settings daemon), not of the file.
+std::string Complaints(const std::string& err) {
+  std::string out;
+  for (const std::string& line : Lines(err))
+    if (line.find("Gtk-") == std::string::npos && line.find("GLib-GIO") == std::string::npos &&
+        line.find("dconf") == std::string::npos && !line.empty())
+      out += line + "\n";
+  return out;
+}
+
 // ---- the cases
 
 TEST(XlsWriterTest, XlrdReadsEveryNameCellAndWidthBack) {
@@ -321,7 +332,7 @@ TEST(XlsWriterTest, GnumericOpensTheFileWithTheSameCells) {
     ASSERT_TRUE(WriteXlsWorkbook(path, c.book, &error)) << error;
     const auto run = RunProgram("ssconvert", {"-S", "-T", "Gnumeric_stf:stf_csv", path, folder.File("sheet-%n.csv")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("XLS"), std::string::npos) << run.err;
+    EXPECT_EQ(Complaints(run.err), "") << "ssconvert complained about the file";
     for (size_t s = 0; s < c.book.Sheets.size(); ++s) {
       SCOPED_TRACE("sheet " + std::to_string(s));
       ExpectSameLines(CellLines(c.book.Sheets[s]), CsvCellLines(folder.File("sheet-" + std::to_string(s) + ".csv")));
