@@ -713,10 +713,14 @@ bool WriteCompoundFile(const std::string& path, const std::vector<std::u16string
   sink->target = &target;
   GsfOutput* sinkOutput = &sink->output;
   GsfOutfile* ole = gsf_outfile_msole_new(sinkOutput);
-  GsfOutput* stream_ = ole ? gsf_outfile_new_child(ole, "Workbook", FALSE) : nullptr;
-  bool ok = stream_ != nullptr;
+  // The class of an Excel 97 workbook, which file managers go by.
+  static const guint8 kWorkbookClass[16] = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                            0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+  if (ole) gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole), kWorkbookClass);
+  GsfOutput* workbookStream = ole ? gsf_outfile_new_child(ole, "Workbook", FALSE) : nullptr;
+  bool ok = workbookStream != nullptr;
   std::string internal;
-  if (ok) ok = gsf_output_write(stream_, globals.Size(), globals.data.data());
+  if (ok) ok = gsf_output_write(workbookStream, globals.Size(), globals.data.data());
   Bytes sheetBytes;
   uint64_t base = globals.Size();
   for (size_t s = 0; ok && s < plans.size(); ++s) {
@@ -726,12 +730,12 @@ bool WriteCompoundFile(const std::string& path, const std::vector<std::u16string
       ok = false;
       break;
     }
-    ok = gsf_output_write(stream_, sheetBytes.Size(), sheetBytes.data.data());
+    ok = gsf_output_write(workbookStream, sheetBytes.Size(), sheetBytes.data.data());
     base += sheetBytes.Size();
   }
-  if (stream_) {
-    if (!gsf_output_is_closed(stream_)) ok = gsf_output_close(stream_) && ok;
-    g_object_unref(stream_);
+  if (workbookStream) {
+    if (!gsf_output_is_closed(workbookStream)) ok = gsf_output_close(workbookStream) && ok;
+    g_object_unref(workbookStream);
   }
   if (ole) {
     if (!gsf_output_is_closed(GSF_OUTPUT(ole))) ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;

@@ -639,10 +639,11 @@ TEST(XlsWriterTest, ReplacesTheFileOnlyWhenComplete) {
   const Workbook big = TwentySheets();
   rlimit savedSize{};
   getrlimit(RLIMIT_FSIZE, &savedSize);
-  const struct {
+  struct Fault {
     const char* what;
     std::function<void()> fault, undo;
-  } faults[] = {
+  };
+  const Fault faults[] = {
       {"full disk (file size limit)",
        [&] {
          signal(SIGXFSZ, SIG_IGN);
@@ -661,7 +662,13 @@ TEST(XlsWriterTest, ReplacesTheFileOnlyWhenComplete) {
          fs::rename(moved, folder);
        }},
   };
-  for (const auto& f : faults) {
+  std::vector<Fault> all(std::begin(faults), std::end(faults));
+  // Permissions do not bind root; the file in the folder's place stands for them then.
+  if (geteuid() != 0)
+    all.push_back({"a folder that cannot be written",
+                   [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+                   [&] { fs::permissions(folder, fs::perms::owner_all); }});
+  for (const auto& f : all) {
     SCOPED_TRACE(f.what);
     WriteText(path, "the old workbook");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
