@@ -609,8 +609,8 @@ void WriteGlobals(const std::vector<std::u16string>& names, const StringTable& t
   out.Record16(kDateMode, 0);
   out.Record16(kPrecision, 1);
 
-  // Fonts 0 to 3 (a file has no font 4): Arial 10 for everything.
-  for (int f = 0; f < 4; ++f) {
+  // Fonts 0, 1, 2, 3 and 5 (the numbering skips 4), as Excel itself writes them: Arial 10 for everything.
+  for (int f = 0; f < 5; ++f) {
     r = out.Begin(kFont);
     out.U16(200);     // twips
     out.U16(0);
