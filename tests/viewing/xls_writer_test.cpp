@@ -493,13 +493,16 @@ TEST(XlsWriterTest, RowBlocksAreIndexedWhereTheirRecordsAre) {
   ScratchFolder folder;
   Workbook book;
   book.Sheets.push_back(ReadingsSheet("Forno", 100, 3, 1));
-  book.Sheets[0].Cell(40, 5) = "";  // a row with a gap
-  for (int c = 0; c < book.Sheets[0].ColumnCount; ++c) book.Sheets[0].Cell(70, c) = "";  // an empty row
-  for (int r = 0; r < 100; ++r)
-    if (r < 64 || r > 95)
-      for (int c = 0; c < book.Sheets[0].ColumnCount; ++c) book.Sheets[0].Cell(r, c) = r > 95 ? "" : book.Sheets[0].Cell(r, c);
-  for (int r = 32; r < 64; ++r)
-    for (int c = 0; c < book.Sheets[0].ColumnCount; ++c) book.Sheets[0].Cell(r, c) = "";  // an empty block
+  WorkbookSheet& gaps = book.Sheets[0];
+  auto clearRows = [&](int from, int to) {
+    for (int r = from; r < to; ++r)
+      for (int c = 0; c < gaps.ColumnCount; ++c) gaps.Cell(r, c) = "";
+  };
+  gaps.Cell(10, 0) = "";  // a row starting further right
+  gaps.Cell(12, 5) = "";  // a gap inside a row
+  clearRows(20, 21);      // an empty row
+  clearRows(32, 64);      // an empty block
+  clearRows(96, 100);     // empty rows at the end
   book.Sheets.push_back(ReadingsSheet("Forno", 40, 2, 2));
   std::string error;
   ASSERT_TRUE(WriteXlsWorkbook(folder.File("rows.xls"), book, &error)) << error;
@@ -526,6 +529,13 @@ TEST(XlsWriterTest, RowBlocksAreIndexedWhereTheirRecordsAre) {
     const size_t blocks = (index->data.size() - 16) / 4;
     EXPECT_EQ(static_cast<int>(blocks), blocksWithRows[s]);
     const WorkbookSheet& sheet = book.Sheets[s];
+    int rowsWithCells = 0, rowsFound = 0;
+    for (int r = 0; r < sheet.RowCount; ++r)
+      for (int c = 0; c < sheet.ColumnCount; ++c)
+        if (!sheet.Cell(r, c).empty()) {
+          ++rowsWithCells;
+          break;
+        }
     for (size_t b = 0; b < blocks; ++b) {
       SCOPED_TRACE("block " + std::to_string(b));
       const uint64_t dbcellAt = index->U32(16 + 4 * b);
@@ -536,6 +546,7 @@ TEST(XlsWriterTest, RowBlocksAreIndexedWhereTheirRecordsAre) {
       for (size_t k = 0; 4 + 2 * k < dbcell->data.size(); ++k) {
         const Record* row = recordAt(firstRowAt + 20 * k);
         ASSERT_TRUE(row && row->type == 0x0208);
+        ++rowsFound;
         cellsAt += dbcell->U16(4 + 2 * k);
         const Record* cell = recordAt(cellsAt);
         ASSERT_TRUE(cell && cell->type == 0x00FD) << "no LABELSST where row " << row->U16(0) << "'s cells should start";
@@ -546,6 +557,7 @@ TEST(XlsWriterTest, RowBlocksAreIndexedWhereTheirRecordsAre) {
         EXPECT_EQ(row->U16(2), static_cast<uint32_t>(first));
       }
     }
+    EXPECT_EQ(rowsFound, rowsWithCells);
   }
 }
 
