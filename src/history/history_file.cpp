@@ -108,6 +108,22 @@ bool HistoryStream::Write(const void* data, size_t n, std::string* error) {
   return true;
 }
 
+bool HistoryStream::WriteAt(uint64_t offset, const void* data, size_t n, std::string* error) {
+  const auto* in = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::pwrite(fd_, in, n, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = FileError("Não foi possível gravar o arquivo", name_, errno);
+      return false;
+    }
+    in += put;
+    offset += static_cast<uint64_t>(put);
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
 bool HistoryStream::Sync(std::string* error) {
   if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     if (error) *error = FileError("Não foi possível gravar o arquivo", name_, errno);

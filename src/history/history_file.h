@@ -49,6 +49,8 @@ class HistoryStream {
   int64_t ReadAt(uint64_t offset, void* buffer, size_t n) const;
   // Writes all n bytes at the end; false with a message when the system refuses any of them.
   bool Write(const void* data, size_t n, std::string* error);
+  // Writes all n bytes at offset (a container that goes back to fill in its header); as Write.
+  bool WriteAt(uint64_t offset, const void* data, size_t n, std::string* error);
   // Flushes what was written to the disk; false with a message when the system cannot.
   bool Sync(std::string* error);
   // Starts putting what was written so far on the disk without waiting for it, so that a long file's
