@@ -1,9 +1,15 @@
 #include "viewing/combine.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "app/message_catalogue.h"
@@ -72,6 +78,56 @@ std::unique_ptr<Device> NewRecord(const CombineSource& first, const std::string&
   return record;
 }
 
+// Large arrays are filled by a few threads side by side, a pen each: writing fresh memory is bound by
+// what one core can do. The first failure (no memory) is thrown again once every pen is done.
+constexpr uint64_t kSideBySideBytes = 64u << 20;
+constexpr unsigned kFillHelpers = 3;
+
+void ForEachPen(size_t pens, uint64_t bytes, const std::function<void(size_t)>& fill) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t j; (j = next++) < pens;) fill(j);
+  };
+  std::vector<std::future<void>> helpers;
+  if (bytes >= kSideBySideBytes) {
+    for (unsigned h = 0; h < kFillHelpers && h + 1 < pens; ++h) {
+      try {
+        helpers.push_back(std::async(std::launch::async, work));
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: fewer hands
+      }
+    }
+  }
+  std::exception_ptr failure;
+  try {
+    work();
+  } catch (...) {
+    failure = std::current_exception();
+    next = pens;
+  }
+  for (auto& helper : helpers) {
+    try {
+      helper.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+uint64_t BytesOf(size_t pens, size_t n) { return static_cast<uint64_t>(pens) * n * (sizeof(float) + sizeof(double)); }
+
+// The whole huge pages of a fresh array are asked for before its first touch (fewer page faults);
+// the kernel may decline.
+template <typename T>
+void AdviseHugePages(std::vector<T>& array) {
+  constexpr uintptr_t kHugePage = 2u << 20;
+  const auto at = reinterpret_cast<uintptr_t>(array.data());
+  const uintptr_t begin = (at + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (at + array.capacity() * sizeof(T)) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Slot j of the new record takes the pen's description; its arrays are filled by the builder.
 void Describe(Device& record, int j, const SourcePen& pen, size_t n) {
   const Device& source = *pen.record;
@@ -81,8 +137,14 @@ void Describe(Device& record, int j, const SourcePen& pen, size_t n) {
   // Without its decimals a pen would show and save every value as a whole number.
   record.Decimals[j] = source.Decimals[pen.slot];
   record.SampleCount[j] = static_cast<uint32_t>(n);
+}
+
+// Room for n samples in slot j, taken before anything is written.
+void Reserve(Device& record, size_t j, size_t n) {
   record.Values[j].reserve(n);
   record.Times[j].reserve(n);
+  AdviseHugePages(record.Values[j]);
+  AdviseHugePages(record.Times[j]);
 }
 
 void FirstAndLast(Device& record, size_t n) {
@@ -218,19 +280,18 @@ std::unique_ptr<Device> BuildOverlaidRecord(const CombineSource& first, const Co
   std::unique_ptr<Device> record = NewRecord(first, title);
   const double start = first.record ? first.record->FirstTime : 0.0;
   const double step = first.record ? first.record->Interval : 0.0;
-  for (size_t j = 0; j < part.pens.size(); ++j) {
+  for (size_t j = 0; j < part.pens.size(); ++j) Describe(*record, static_cast<int>(j), part.pens[j], n);
+  ForEachPen(part.pens.size(), BytesOf(part.pens.size(), n), [&](size_t j) {
     const SourcePen& pen = part.pens[j];
-    const int slot = static_cast<int>(j);
-    Describe(*record, slot, pen, n);
+    Reserve(*record, j, n);
     const size_t own = std::min(pen.count, n);
     std::vector<float>& values = record->Values[j];
     Append(values, ValuesOf(pen, own));
     AppendRepeated(values, n - own, kNoValue);
-    // Every pen has the same time base: made once, copied after.
+    // Every pen has the same time base.
     std::vector<double>& times = record->Times[j];
-    if (j == 0) times.insert(times.end(), StepTimes(start, step, 0), StepTimes(start, step, static_cast<std::ptrdiff_t>(n)));
-    else Append(times, std::span<const double>(record->Times[0]));
-  }
+    times.insert(times.end(), StepTimes(start, step, 0), StepTimes(start, step, static_cast<std::ptrdiff_t>(n)));
+  });
   FirstAndLast(*record, n);
   return record;
 }
@@ -254,9 +315,10 @@ std::unique_ptr<Device> BuildJoinedRecord(const CombineSource& first, const Comb
   const std::span<const double> secondTimes =
       part.firstOfSecond ? TimesOf(*part.firstOfSecond, part.b) : std::span<const double>();
 
-  for (size_t j = 0; j < part.pens.size(); ++j) {
+  for (size_t j = 0; j < part.pens.size(); ++j) Describe(*record, static_cast<int>(j), part.pens[j], n);
+  ForEachPen(part.pens.size(), BytesOf(part.pens.size(), n), [&](size_t j) {
     const SourcePen& pen = part.pens[j];
-    Describe(*record, static_cast<int>(j), pen, n);
+    Reserve(*record, j, n);
     const size_t own = std::min(pen.count, n);
     const size_t fillers = n - own;
     const std::span<const double> ownTimes = TimesOf(pen, own);
@@ -280,7 +342,7 @@ std::unique_ptr<Device> BuildJoinedRecord(const CombineSource& first, const Comb
       AppendRepeated(times, fillers - taken, last);
       Append(times, ownTimes);
     }
-  }
+  });
   FirstAndLast(*record, n);
   return record;
 }
