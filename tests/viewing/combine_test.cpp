@@ -350,6 +350,52 @@ TEST(CombineBuilders, ChartsWithoutPensGiveARecordWithoutSamples) {
   }
 }
 
+TEST(CombineBuilders, LargeRecordsAreFilledSideBySideAlike) {
+  // Past 64 MiB of new arrays a few threads fill the pens; every sample must land as one thread puts it.
+  constexpr uint32_t kSamples = 400'000;
+  auto large = [](double start, uint32_t samples, float offset) {
+    Device record;
+    std::vector<uint32_t> counts(20, 0);
+    for (int k = 0; k < 8; ++k) counts[k] = samples;
+    AllocateStorage(record, counts, false);
+    record.Interval = kSecond;
+    for (int k = 0; k < 8; ++k) {
+      for (uint32_t i = 0; i < samples; ++i) {
+        record.Values[k][i] = offset + static_cast<float>(k * 1000 + i % 1000);
+        record.Times[k][i] = start + i * kSecond;
+      }
+    }
+    record.FirstTime = start;
+    record.LastTime = record.Times[0].back();
+    return record;
+  };
+  const Device one = large(46000.0, kSamples, 0.5f), other = large(46010.0, kSamples / 2, 0.25f);
+  const auto overlaid = BuildOverlaidRecord(AllPensShown(one), AllPensShown(other), "");
+  const auto joined = BuildJoinedRecord(AllPensShown(one), AllPensShown(other), "");
+  const size_t n = kSamples + kSamples / 2;
+  int wrong = 0;
+  for (int j = 0; j < 16; ++j) {
+    const Device& source = j < 8 ? one : other;
+    const int k = j % 8;
+    const size_t count = source.SampleCount[k];
+    ASSERT_EQ(overlaid->Values[j].size(), kSamples);
+    ASSERT_EQ(joined->Values[j].size(), n);
+    ASSERT_EQ(joined->Times[j].size(), n);
+    for (size_t i = 0; i < kSamples; ++i) {
+      wrong += overlaid->Values[j][i] != (i < count ? source.Values[k][i] : kNo);
+      wrong += overlaid->Times[j][i] != 46000.0 + static_cast<double>(i) * kSecond;
+    }
+    const size_t own = j < 8 ? 0 : kSamples;  // where the pen's own samples begin
+    for (size_t i = 0; i < n; ++i) {
+      const bool mine = i >= own && i < own + count;
+      wrong += joined->Values[j][i] != (mine ? source.Values[k][i - own] : kNo);
+      const double time = i < kSamples ? one.Times[0][i] : other.Times[0][i - kSamples];
+      wrong += joined->Times[j][i] != time;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(CombineBuilders, APenKeepsItsDecimalsThroughALegacySave) {
   // 23.7 with one decimal: without its decimals the combined pen would save it as 23.
   const Device one = Record(At(10, 0, 0), 5, {{1, "T", {23.7f, 23.75f}, 1}});
