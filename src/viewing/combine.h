@@ -20,7 +20,8 @@
 // filler samples than the other chart has times: the fillers past those times repeat the other
 // chart's last time, so that the times never run backwards.
 //
-// The builders write every element of the new arrays once and allocate nothing per sample.
+// The builders write every element of the new arrays once and allocate nothing per sample; past
+// 64 MiB of new arrays, a few threads fill the pens side by side.
 #include <array>
 #include <cstdint>
 #include <memory>
