@@ -31,6 +31,7 @@
 #include "monitor/history_recorder.h"
 #include "monitor/monitor_host.h"
 #include "monitor/poll_walk.h"
+#include "viewing/combine.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/history_host.h"
 
@@ -54,6 +55,7 @@ class TFormCollect;
 class TFormConfigure;
 class TFormConfConst;
 class TFormConfMonitor;
+class TFormTit;
 class TFormGraph;
 class TFormPenConf;
 class TFormProgress;
@@ -252,6 +254,12 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   HistoryHost* HistoryWindowsHost();
   // A history chart window into the frame: a sub-window of its own, activated with it.
   void PlaceHistoryWindow(HistoryChartForm* chart);
+  // Overlay and join (main_combine_form.cpp).
+  void ConnectCombineCommands();
+  void ItemMergeGraphicClick();  // also SpeedButtonMerge
+  void ItemJoinGraphicClick();   // also SpeedButtonJoin
+  void CombineOpenCharts(CombineKind kind);
+  TFormTit* formTit_ = nullptr;
   void ExportActiveChart(bool selection);
 
   MainWindowState state_;

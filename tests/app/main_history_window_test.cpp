@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -615,6 +616,50 @@ TEST_F(MainHistoryWindow, PreferencesReachTheHistoryChartsOfBothKinds) {
     EXPECT_EQ(plot.axisRect()->backgroundBrush().color(), QColor(0x30, 0x20, 0x10));
     EXPECT_EQ(plot.xAxis->grid()->pen().color(), QColor(0x60, 0x50, 0x40));
   }
+}
+
+}  // namespace
+}  // namespace ostrevia
+
+namespace ostrevia {
+namespace {
+
+// Overlay and join from the menu: the two open charts, the title asked, the new legacy chart in the frame.
+TEST_F(MainHistoryWindow, OverlayAndJoinOfTheTwoOpenCharts) {
+  const std::string first = scratch_.File("primeiro.hst"), second = scratch_.File("segundo.hst");
+  ThreePens(HistoryFixture::kCurrent).WriteTo(first);
+  ThreePens(HistoryFixture::kCurrent).WriteTo(second);
+  TFormMain& form = Form();
+  Open(first);
+  Open(second);
+  ASSERT_EQ(Children().size(), 2);
+
+  auto answerTitle = [&form](const char* title) {
+    QTimer::singleShot(0, &form, [&form, title] {
+      QDialog* tit = form.findChild<QDialog*>("FormTit");
+      ASSERT_NE(tit, nullptr);
+      tit->findChild<QLineEdit*>("EditTit")->setText(title);
+      tit->accept();
+    });
+  };
+  answerTitle("Sobre");
+  Trigger("ItemMergeGraphic");
+  EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join("|").toStdString();
+  ASSERT_EQ(Children().size(), 3);
+  HistoryChartForm* overlay = Chart(2);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->objectName(), "FormFileOld");
+  EXPECT_EQ(overlay->windowTitle(), QString::fromUtf8("Gráfico Sobreposição 1"));
+  EXPECT_EQ(form.State().OverlayCounter, 2);
+  EXPECT_EQ(form.State().HistoryChartCount, 3);
+
+  // Three charts open now: the join refuses with the Part's message and opens nothing.
+  boxes_.Clear();
+  Trigger("ItemJoinGraphic");
+  ASSERT_EQ(boxes_.Messages().size(), 1);
+  EXPECT_EQ(boxes_.Messages()[0], QString::fromUtf8("Não é possível realizar a Junção com mais de 2 gráficos de arquivo "
+                                                     "abertos! Deixe apenas 2 gráficos!"));
+  EXPECT_EQ(Children().size(), 3);
 }
 
 }  // namespace

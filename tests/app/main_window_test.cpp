@@ -312,7 +312,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   form.FormShow();
   int tried = 0;
   for (const char* name : {"ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic", "ItemList",
-                           "ItemMergeGraphic", "ItemJoinGraphic"}) {
+                           "ItemPrint", "ItemCopy", "ItemExpXLS"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);
