@@ -95,17 +95,18 @@ int Run(const std::vector<std::string>& args) {
   std::vector<ListedChart> charts;
   for (const std::string& name : files) {
     const HistoryKind kind = IsLegacyHistoryFile(name) ? HistoryKind::Legacy : HistoryKind::Current;
+    HistoryReadResult result;
+    std::unique_ptr<Device> record = ReadHistoryFile(name, kind, &result);
+    // Several files: the reader's message names its file.
+    if (!result.message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), result.message.c_str());
+    if (result.outcome == HistoryReadResult::kRejected || !record) {
+      refused = true;  // a file that cannot be read decides no kind
+      continue;
+    }
     if (!listKind) listKind = kind;
     if (kind != *listKind) {
       if (!otherKindTold) std::fprintf(stderr, "%s\n", texts[kListOtherKind].c_str());
       otherKindTold = true;
-      continue;
-    }
-    HistoryReadResult result;
-    std::unique_ptr<Device> record = ReadHistoryFile(name, kind, &result);
-    if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
-    if (result.outcome == HistoryReadResult::kRejected || !record) {
-      refused = true;
       continue;
     }
     ListedChart chart =
