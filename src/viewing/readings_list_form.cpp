@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/translation.h"
 #include "ui/chart_widget.h"
@@ -170,10 +171,13 @@ QTableView* ReadingsListForm::AddSheetView(int sheet) {
 void ReadingsListForm::ApplyColumns(int sheet) {
   QTableView* view = SheetView(sheet);
   const WorkbookSheet& s = book_.Sheets[static_cast<size_t>(sheet)];
+  // The widths are those of a 7-pixel digit; a wider font widens the columns alike, so that a date
+  // still fits its column.
+  const double scale = std::max(1.0, view->fontMetrics().horizontalAdvance(QLatin1Char('0')) / 7.0);
   for (int c = 0; c < s.ColumnCount; ++c) {
     const int width = c < static_cast<int>(s.ColumnWidths.size()) ? s.ColumnWidths[c] : kDefaultColumnPixels;
     view->setColumnHidden(c, width == 0);
-    if (width > 0) view->setColumnWidth(c, width);
+    if (width > 0) view->setColumnWidth(c, static_cast<int>(std::lround(width * scale)));
   }
   bookData_->setTabText(sheet, ToQString(s.Name));
 }

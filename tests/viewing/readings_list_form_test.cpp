@@ -150,7 +150,10 @@ TEST(ReadingsListForm, TheFirstActivationGivesEachChartASheetAndShowsTheLinkedCh
   // The grid: the key column hidden, blank headings, rows numbered, the cells of the sheet.
   QTableView* view = list->SheetView(1);
   EXPECT_TRUE(view->isColumnHidden(0));
-  EXPECT_EQ(view->columnWidth(1), kDateColumnPixels);
+  // The date and time columns are wide enough for their texts in the view's font.
+  EXPECT_GE(view->columnWidth(1), kDateColumnPixels);
+  EXPECT_LT(view->fontMetrics().horizontalAdvance("30/12/2026"), view->columnWidth(1));
+  EXPECT_LT(view->fontMetrics().horizontalAdvance("10:03:00.0"), view->columnWidth(2));
   EXPECT_EQ(view->model()->rowCount(), 6);
   EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString(), " ");
   EXPECT_EQ(view->model()->headerData(0, Qt::Vertical).toString(), "1");
