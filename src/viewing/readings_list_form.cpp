@@ -330,8 +330,11 @@ void ReadingsListForm::BookDataSelChange() {
 
 void ReadingsListForm::RemoveChartSheet(const std::string& caption) {
   if (closed_) return;
+  // The last sheet goes with its chart, and so does the list; a chart without a sheet (its view held
+  // nothing) closing leaves the list as it is.
   if (SheetCount() == 1) {
-    CloseWindow();
+    const std::string key = SheetKey(book_.Sheets[0]);
+    if (key.empty() || key == caption) CloseWindow();
     return;
   }
   for (int s = 0; s < SheetCount(); ++s) {

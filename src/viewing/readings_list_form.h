@@ -19,8 +19,8 @@
 // information text; so does a change of the selection, for every chart window whose file name is the
 // sheet's name.
 //
-// The list closes itself (its sub-window when it has one) when the chart of its only sheet closes;
-// the host is told once, whichever way the window goes.
+// The list closes itself (its sub-window when it has one) when the chart of its only sheet closes (or
+// any chart while it has only its first empty sheet); the host is told once, whichever way it goes.
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QWidget>

@@ -247,6 +247,9 @@ TEST(ReadingsListForm, AClosingChartTakesItsSheetAndTheOnlyOneTakesTheList) {
   Frame frame;
   HistoryChartForm* a = frame.Open(TwoPenFile(scratch, "a.hst", 3));
   HistoryChartForm* b = frame.Open(TwoPenFile(scratch, "b.hst", 3));
+  HistoryChartForm* empty = frame.Open(TwoPenFile(scratch, "vazio.hst", 3));
+  empty->SetZoomTimeMin(At(11, 0, 0));
+  empty->SetZoomTimeMax(At(12, 0, 0));
   ScopedMessageBoxes boxes;
   List list = MakeList<TFormList>(frame, a->windowTitle().toStdString());
   list->FormActivate();
@@ -259,6 +262,10 @@ TEST(ReadingsListForm, AClosingChartTakesItsSheetAndTheOnlyOneTakesTheList) {
   EXPECT_EQ(Cell(*list, 0, 0, 3), "P1");  // the view follows the sheet that moved up
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(frame.listsClosed, 0);
+  // A chart without a sheet leaves the last sheet and the list alone.
+  empty->close();
+  EXPECT_EQ(list->SheetCount(), 1);
+  EXPECT_TRUE(list->isVisible());
 
   b->close();
   EXPECT_FALSE(list->isVisible());
