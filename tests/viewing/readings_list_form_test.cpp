@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/ole_datetime.h"
+#include "app/translation.h"
 #include "support/files.h"
 #include "support/history_fixture.h"
 #include "ui/chart_widget.h"
@@ -376,6 +377,30 @@ TEST(ReadingsListForm, ASheetOf16384RowsBy16PensScrollsAndSelectsThroughTheModel
   EXPECT_EQ(all.Top, 0);
   EXPECT_EQ(all.Bottom, 16384);
   EXPECT_EQ(all.Right, 3 + 16 + 20 - 1);
+}
+
+TEST(ReadingsListForm, TakesItsTextsFromTheTranslation) {
+  fixture::ScratchFolder scratch;
+  std::vector<std::string> lines(307, "");
+  lines[127] = "Date";
+  lines[195] = "Readings";
+  lines[196] = "Time";
+  lines[198] = "First reading";
+  fixture::WriteTranslation(scratch.File("Language.trl"), lines);
+  Frame frame;
+  HistoryChartForm* chart = frame.Open(TwoPenFile(scratch, "t.hst", 5));
+  chart->SetZoomTimeMin(At(10, 1, 30));
+  chart->SetZoomTimeMax(At(10, 3, 0));
+  ASSERT_TRUE(ProgramTranslation().Load(scratch.File("Language.trl")));
+  ScopedMessageBoxes boxes;
+  List list = MakeList<TFormListOld>(frame, chart->windowTitle().toStdString());
+  List current = MakeList<TFormList>(frame, chart->windowTitle().toStdString());
+  ProgramTranslation().Clear();
+  EXPECT_EQ(list->windowTitle(), "Readings");
+  current->FormActivate();
+  EXPECT_EQ(Cell(*current, 0, 0, 1), "Date");
+  EXPECT_EQ(Cell(*current, 0, 0, 2), "Time");
+  EXPECT_EQ(boxes.Messages(), QStringList{"First reading: 30/12/2026 10:01:30.0"});
 }
 
 }  // namespace
