@@ -10,6 +10,7 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Warning: return QMessageBox::Warning;
     case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Information: return QMessageBox::Information;
     case MessageIcon::None: break;
   }
   return QMessageBox::NoIcon;

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace ostrevia {
 
-enum class MessageIcon { None, Warning, Error };
+enum class MessageIcon { None, Warning, Error, Information };
 // The buttons of the three-way question.
 enum class Reply { Yes, No, Cancel };
 

@@ -44,7 +44,8 @@ TEST(CliHelp, ListsEveryCommandWithItsPurpose) {
     names.push_back(name);
     EXPECT_FALSE(purpose.empty()) << name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"collect", "combine", "devices", "export", "info", "logger-info", "modbus", "monitor",
+  EXPECT_EQ(names, (std::vector<std::string>{"collect", "combine", "devices", "export", "info", "list", "logger-info",
+                                             "modbus", "monitor",
                                              "ports", "read", "save", "settings"}));
   // Without a command the same list goes to standard error, and the command line is wrong.
   const ProgramRun bare = RunCli({});
