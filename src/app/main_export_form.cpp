@@ -21,16 +21,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-constexpr int kTextExportTitle = 43;  // "Exportar para"
-constexpr int kTextFilterTxt = 44;    // "Arquivo Texto (*.txt)|*.txt"
-
-// The save dialog's filter from the message table's "Name (*.txt)|*.txt".
-QString DialogFilter(const std::string& text) {
-  const QStringList parts = Q(text).split('|');
-  if (parts.size() < 2) return Q(text);
-  return parts[0].contains("(" + parts[1] + ")") ? parts[0] : parts[0] + " (" + parts[1] + ")";
-}
-
 // An end of the shown span as the date-time text gives it back: whole seconds.
 double ShownSecond(double t) {
   const std::optional<double> read = TextToDateTime(DateTimeToText(t));
@@ -45,7 +35,7 @@ void TFormMain::ItemExpSelClick() { ExportActiveChart(true); }
 
 void TFormMain::ExportActiveChart(bool selection) {
   const QString title = Q(messages_[kTextExportTitle]);
-  const QString filter = DialogFilter(messages_[kTextFilterTxt]);
+  const QString filter = DialogFilters(messages_[kTextFilterText]).value(0);
   if (!selection && state_.HistoryChartCount == 0) return;
   QMdiSubWindow* active = mdiArea_->currentSubWindow();
   QWidget* child = active ? active->widget() : nullptr;

@@ -729,6 +729,7 @@ void TFormMain::FormCreate() {
   BuildHistory();
   ConnectCollectCommands();
   ConnectCombineCommands();
+  ConnectListCommands();
   ConnectCommandsToCome();
 }
 
@@ -1032,9 +1033,8 @@ namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
-    "ItemExpXLS",         "ItemConfigPrinter", "ItemPrint",          "ItemCopy",        "ItemGraphic",
-    "ItemList",           "DumpOpc",           "ItemConfiguradores", "SpeedButtonPrint", "SpeedButtonCopy",
-    "SpeedButtonGraphic", "SpeedButtonList",   "SpeedButtonCfg",
+    "ItemConfigPrinter", "ItemPrint", "ItemCopy", "DumpOpc", "ItemConfiguradores", "SpeedButtonPrint",
+    "SpeedButtonCopy",   "SpeedButtonCfg",
 };
 
 }  // namespace

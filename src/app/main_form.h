@@ -32,6 +32,7 @@
 #include "monitor/monitor_host.h"
 #include "monitor/poll_walk.h"
 #include "viewing/combine.h"
+#include "viewing/list_host.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/history_host.h"
 
@@ -56,6 +57,9 @@ class TFormConfigure;
 class TFormConfConst;
 class TFormConfMonitor;
 class TFormTit;
+class TFormList;
+class TFormListOld;
+class ReadingsListForm;
 class TFormGraph;
 class TFormPenConf;
 class TFormProgress;
@@ -96,7 +100,7 @@ struct MainFormOptions {
   bool useApplicationArguments = true;
 };
 
-class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
+class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, public ListHost {
   Q_OBJECT
 
  public:
@@ -161,6 +165,10 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   void HistoryChartClosed(HistoryChartForm& window) override;
   void ShowHistoryPenMenu(const std::array<PenMenuItem, 16>& items) override;
   void LinkReadingsList(HistoryChartForm& window, const std::string& caption) override;
+  // ListHost.
+  std::vector<HistoryChartForm*> HistoryChartWindows() const override;
+  void ReadingsListClosed(ReadingsListForm& list) override;
+  void ShowListHelp() override;
   Progress& ProgressWindow() override;
   std::optional<TColor> ChooseColour(TColor initial) override;
 
@@ -260,6 +268,14 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   void ItemJoinGraphicClick();   // also SpeedButtonJoin
   void CombineOpenCharts(CombineKind kind);
   TFormTit* formTit_ = nullptr;
+  // The readings lists (main_list_form.cpp): ListWindow and LegacyListWindow.
+  void ConnectListCommands();
+  void ItemListClick();     // also SpeedButtonList
+  void ItemGraphicClick();  // also SpeedButtonGraphic
+  void ExpXLSClick();       // also ExpXLS
+  ReadingsListForm* ListOfKind(const HistoryChartForm& chart) const;
+  QPointer<TFormList> listWindow_;
+  QPointer<TFormListOld> legacyListWindow_;
   void ExportActiveChart(bool selection);
 
   MainWindowState state_;

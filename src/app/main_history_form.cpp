@@ -12,6 +12,7 @@
 
 #include "app/history_save.h"
 #include "app/main_form.h"
+#include "viewing/readings_list_form.h"
 #include "history/legacy_writer.h"
 #include "monitor/graph_form.h"
 #include "ui/message_boxes.h"
@@ -82,7 +83,8 @@ void TFormMain::HistoryChartOpened() { ++state_.HistoryChartCount; }
 void TFormMain::HistoryChartClosed(HistoryChartForm& window) {
   if (state_.HistoryChartCount > 0) --state_.HistoryChartCount;
   if (destroying_) return;
-  // The readings lists (TFormList, TFormListOld) are not in this version yet: no sheet to drop.
+  // The list of the chart's kind drops its sheet (and closes with its last one).
+  if (ReadingsListForm* list = ListOfKind(window)) list->RemoveChartSheet(window.windowTitle().toStdString());
   // An active monitoring window keeps the menu it shows (a chart behind it closed, or failed to open).
   if (!AnotherHistoryWindowExists(&window) && !ActiveMonitorWindow()) HidePenMenu();
 }
@@ -95,10 +97,6 @@ void TFormMain::ShowHistoryPenMenu(const std::array<PenMenuItem, 16>& items) {
     item->setVisible(items[k].Shown);
   }
   SetCommandEnabled("PenasMenuItem", true);
-}
-
-void TFormMain::LinkReadingsList(HistoryChartForm&, const std::string&) {
-  // The readings lists are not in this version yet: there is none to follow the active chart.
 }
 
 Progress& TFormMain::ProgressWindow() { return *formProgress_; }

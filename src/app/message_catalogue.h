@@ -77,6 +77,7 @@ enum MainText {
   kTextFilterHst = 3,
   kTextSelectChart = 4,          // "Selecione um gráfico de arquivo ou coleta!"
   kTextPenSetupCaption = 9,      // "Configuração de Penas"
+  kTextNoHistoryCharts = 10,     // "Não há gráficos de arquivo abertos!"
   kTextFilePrefix = 28,          // "Arquivo "
   kTextNotExistSuffix = 29,      // " não existe!"
   kTextCommError = 30,           // "Erro de comunicação Código "
@@ -85,9 +86,13 @@ enum MainText {
   kTextOpenTitle = 40,           // "Abrir Arquivo"
   kTextSaveTitle = 41,           // "Salvar Arquivo"
   kTextSaveAsTitle = 42,         // "Salvar Arquivo Como"
+  kTextExportTitle = 43,         // "Exportar para"
+  kTextFilterText = 44,          // "Arquivo Texto (*.txt)|*.txt"
   kTextAttention = 70,           // "Atenção"
   kTextSaveSettingsError = 71,   // "Erro ao salvar configurações !"
   kTextOneMonitoringFile = 72,   // "Não é possível abrir mais de um arquivo de Monitoração (.mon)."
+  kTextFilterXls = 76,           // "Arquivo XLS (*.xls)|*.xls"
+  kTextSelectListWindow = 77,    // "Selecione uma janela com a tabela de coletas!"
   kTextAutoCommName = 88,        // registry value name of the automatic-communication preference
 };
 

@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "history/history_reader.h"
 #include "viewing/readings_list.h"
+#include "viewing/xls_writer.h"
 
 namespace ostrevia::cli {
 namespace {
@@ -83,10 +84,6 @@ int Run(const std::vector<std::string>& args) {
     }
     if (*viewEnd < *viewStart) return Usage("--to comes before --from");
   }
-  if (given.Has("xls")) {
-    std::fprintf(stderr, "ostrevia-cli list: XLS writing is not built yet\n");
-    return 2;
-  }
 
   const MessageTable texts(ReadingsListBuiltInTexts());
   bool refused = false, otherKindTold = false;
@@ -120,6 +117,19 @@ int Run(const std::vector<std::string>& args) {
   Workbook book;
   std::vector<bool> filled;
   AddChartSheets(book, charts, kind, texts, PrintMessage, &filled);
+  if (given.Has("xls")) {
+    // The workbook the program's "Exportar para XLS" writes: every filled sheet, as the list shows it.
+    if (book.Sheets.empty() || IsEmptyListWorkbook(book)) {
+      std::fprintf(stderr, "ostrevia-cli list: no sheet was filled; %s not written\n", given.Value("xls").c_str());
+      return 1;
+    }
+    std::string error;
+    if (!WriteXlsWorkbook(given.Value("xls"), book, &error)) {
+      std::fprintf(stderr, "ostrevia-cli list: %s\n", error.c_str());
+      return 1;
+    }
+    return refused ? 1 : 0;
+  }
   std::string out;
   size_t sheet = 0;
   for (size_t i = 0; i < charts.size(); ++i) {

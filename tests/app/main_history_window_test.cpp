@@ -664,3 +664,51 @@ TEST_F(MainHistoryWindow, OverlayAndJoinOfTheTwoOpenCharts) {
 
 }  // namespace
 }  // namespace ostrevia
+
+namespace ostrevia {
+namespace {
+
+// "&Leituras" opens the list of the active chart, "&Gráfico" brings the chart back, "Exportar para XLS"
+// writes the list's workbook, and the list goes with its only chart.
+TEST_F(MainHistoryWindow, ReadingsListFollowsItsChartAndExportsItsWorkbook) {
+  const std::string file = scratch_.File("forno.hst");
+  ThreePens(HistoryFixture::kCurrent).WriteTo(file);
+  TFormMain& form = Form();
+  Open(file);
+  ASSERT_EQ(Children().size(), 1);
+
+  // With the chart active, the XLS export asks for a list window.
+  Trigger("ItemExpXLS");
+  EXPECT_EQ(boxes_.Messages(), QStringList{QString::fromUtf8("Selecione uma janela com a tabela de coletas!")});
+  boxes_.Clear();
+
+  Trigger("ItemList");
+  ASSERT_EQ(Children().size(), 2);
+  QWidget* list = Children()[1]->widget();
+  EXPECT_EQ(list->objectName(), "FormList");
+  EXPECT_EQ(form.MdiArea()->currentSubWindow(), Children()[1]);
+
+  saveAnswer_ = QString::fromStdString(scratch_.File("leituras"));
+  Trigger("ItemExpXLS");
+  EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join("|").toStdString();
+  ASSERT_FALSE(saveAsked_.empty());
+  EXPECT_EQ(saveAsked_.back().title, "Exportar para");
+  EXPECT_EQ(saveAsked_.back().proposed, QString::fromStdString(scratch_.File("forno.xls")));
+  EXPECT_EQ(saveAsked_.back().filter, "Arquivo XLS (*.xls)");
+  EXPECT_EQ(fixture::ReadText(scratch_.File("leituras.xls")).substr(0, 4), std::string("\xD0\xCF\x11\xE0", 4));
+
+  Trigger("ItemGraphic");
+  EXPECT_EQ(form.MdiArea()->currentSubWindow(), Children()[0]);
+
+  // The only chart closes: its list goes with it.
+  Children()[0]->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  EXPECT_TRUE(Children().isEmpty());
+  boxes_.Clear();
+  Trigger("ItemList");
+  EXPECT_EQ(boxes_.Messages(), QStringList{QString::fromUtf8("Não há gráficos de arquivo abertos!")});
+}
+
+}  // namespace
+}  // namespace ostrevia

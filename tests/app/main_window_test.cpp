@@ -311,8 +311,8 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemGraphic", "ItemList",
-                           "ItemPrint", "ItemCopy", "ItemExpXLS"}) {
+  for (const char* name : {"ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemPrint", "ItemCopy",
+                           "ItemConfigPrinter", "SpeedButtonPrint", "SpeedButtonCopy"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);

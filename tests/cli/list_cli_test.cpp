@@ -164,7 +164,7 @@ TEST(ListCli, RefusedCommandLinesAndFiles) {
       {{"list", a, "--from", "05/03/2024 08:00:00"}, 2, "--from and --to go together"},
       {{"list", a, "--from", "32/03/2024 08:00:00", "--to", "05/03/2024 08:00:00"}, 2, "is no date and time"},
       {{"list", a, "--from", "05/03/2024 09:00:00", "--to", "05/03/2024 08:00:00"}, 2, "--to comes before --from"},
-      {{"list", a, "--xls", scratch.File("a.xls")}, 2, "XLS writing is not built yet"},
+      {{"list", a, "--xls", scratch.File("no/such/folder/a.xls")}, 1, "no/such/folder/a.xls"},
       {{"list", a, "--bogus"}, 2, "usage: ostrevia-cli list"},
       {{"list", scratch.File("falta.hst"), a}, 1, "falta.hst"},
   };
@@ -179,6 +179,38 @@ TEST(ListCli, RefusedCommandLinesAndFiles) {
   const ProgramRun r = RunCli({"list", scratch.File("falta.hst"), a});
   EXPECT_NE(r.out.find("# a.hst\n"), std::string::npos);
   EXPECT_EQ(r.err.find("versões diferentes"), std::string::npos) << r.err;
+}
+
+// --xls writes the workbook the list would show, one sheet per file, and prints nothing.
+TEST(ListCli, WritesTheWorkbookAsXls) {
+  fixture::ScratchFolder scratch;
+  const std::string a = CurrentFile(scratch, "a.hst", 2), b = CurrentFile(scratch, "b.hst", 3);
+  const std::string out = scratch.File("leituras.xls");
+  const ProgramRun r = RunCli({"list", a, b, "--xls", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  const std::string bytes = fixture::ReadText(out);
+  // An OLE2 compound file.
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  // The printed sheets, read back by an independent reader when one is installed.
+  if (fixture::RunProgram("/usr/bin/python3", {"-c", "import xlrd"}).status != 0) return;
+  const ProgramRun listed = RunCli({"list", a, b});
+  const ProgramRun read = fixture::RunProgram(
+      "/usr/bin/python3",
+      {"-c",
+       "import sys, xlrd\n"
+       "book = xlrd.open_workbook(sys.argv[1])\n"
+       "for s in book.sheets():\n"
+       "    print('# ' + s.name)\n"
+       "    for r in range(s.nrows):\n"
+       "        print('\\t'.join(s.cell_value(r, c) for c in range(1, s.ncols)))\n",
+       out});
+  ASSERT_EQ(read.status, 0) << read.err;
+  // Empty cells are not stored, so the reader's rows end at their last filled cell.
+  std::string expected;
+  for (const std::string& line : Lines(listed.out)) expected += line.substr(0, line.find_last_not_of('\t') + 1) + "\n";
+  EXPECT_EQ(read.out, expected);
 }
 
 }  // namespace
