@@ -210,6 +210,7 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   void ItemDeviceUploadClick();  // also SpeedButtonDeviceUpload
   void ItemExportClick();        // also ExpAll
   void ItemExpSelClick();        // also ExpSel
+  void ItemExpCsvClick();        // also ExpCsv: the CSV of the span in view
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -249,6 +250,10 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   // A history chart window into the frame: a sub-window of its own, activated with it.
   void PlaceHistoryWindow(HistoryChartForm* chart);
   void ExportActiveChart(bool selection);
+  // The active history chart window an export acts on; none (after saying why, for a readings list).
+  HistoryChartForm* ActiveExportChart();
+  // Runs an export on a helper while the screen stays drawn; a failure is told with the file's name.
+  void RunExport(const std::string& fileName, const std::function<bool(std::string* error)>& write);
 
   MainWindowState state_;
   MessageTable messages_;
