@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <future>
 
@@ -418,14 +419,19 @@ std::optional<double> HistoryChartForm::ValueAt(int slot, double x) const {
 
 void HistoryChartForm::SetCursor(int which, double time) {
   if (which < 0 || which > 1) return;
-  double at = time;
-  if (basePen_) {
-    if (const QCPGraphDataContainer* data = chart_->SeriesData(*basePen_); data && !data->isEmpty()) {
-      auto timeAt = [data](size_t i) { return data->at(static_cast<int>(i))->key; };
-      if (const std::optional<size_t> i = NearestSampleIndex(timeAt, static_cast<size_t>(data->size()), time))
-        at = timeAt(*i);
+  // On the sample nearest the click among the pens shown, so that the span between the cursors is one
+  // between samples.
+  std::optional<double> nearest;
+  for (int s = 0; s < chart_->SeriesCount(); ++s) {
+    const QCPGraphDataContainer* data = chart_->SeriesData(s);
+    if (!chart_->StyleOf(s).Visible || !data || data->isEmpty()) continue;
+    auto timeAt = [data](size_t i) { return data->at(static_cast<int>(i))->key; };
+    if (const std::optional<size_t> i = NearestSampleIndex(timeAt, static_cast<size_t>(data->size()), time)) {
+      const double t = timeAt(*i);
+      if (!nearest || std::fabs(t - time) < std::fabs(*nearest - time)) nearest = t;
     }
   }
+  const double at = nearest.value_or(time);
   cursors_[which] = at;
   chart_->SetMarker(which, at, kCursorNames[which], kCursorColours[which]);
   UpdateCursorReadOut();

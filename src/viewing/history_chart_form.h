@@ -19,9 +19,9 @@
 // the pen items through PenCommand, and the preferences through ApplyChartPreferences. Closing the
 // window (its close event) tells the host once; the window deletes itself on close.
 //
-// Besides the original's gestures, for long histories: the mouse wheel zooms the time axis around the
+// For long histories, besides the zoom steps and the rectangle: the mouse wheel zooms the time axis around the
 // cursor and a middle-button drag pans it, both rewriting the foot (UpdateFootRange); Ctrl+click sets
-// cursor A and Ctrl+Shift+click cursor B, each at the base pen's sample nearest the click, and Esc
+// cursor A and Ctrl+Shift+click cursor B, each at the sample nearest the click among the pens shown, and Esc
 // clears both. While a cursor is set, the panel PanelCursors under the chart shows both times and their
 // span (LabelCursorTimes) and, per shown pen, its value at A, at B and the difference (GridCursors).
 #include <QWidget>
@@ -95,7 +95,7 @@ class HistoryChartForm : public QWidget, public ChartPreferencesTarget, public Z
   void ChangePenColor(int panel);
   // The cursor read-out for the time x under the mouse.
   void ReadOut(double x);
-  // Cursor A (0) or B (1) at the base pen's sample nearest `time` (at `time` without one); Esc's clear.
+  // Cursor A (0) or B (1) at the shown pens' sample nearest `time` (at `time` without one); Esc's clear.
   void SetCursor(int which, double time);
   void ClearCursors();
   std::optional<double> CursorTime(int which) const { return cursors_[which]; }
