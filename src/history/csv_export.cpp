@@ -137,8 +137,11 @@ bool WriteHistoryCsv(const Device& record, const CsvOptions& options, const Repo
     columns.push_back(c);
   }
 
+  // The span's ends and the samples' seconds compare in whole milliseconds, as the times are written:
+  // an end a rounding error short of a second (after a zoom step) still takes that second.
+  auto ms = [](double t) { return std::nearbyint(t * 86400000.0); };
   const bool span = options.spanStart && options.spanEnd;
-  const double start = options.spanStart.value_or(0), end = options.spanEnd.value_or(0);
+  const double start = ms(options.spanStart.value_or(0)), end = ms(options.spanEnd.value_or(0));
   while (true) {
     // The row's time: the earliest sample not yet written, of any pen.
     bool any = false;
@@ -150,7 +153,8 @@ bool WriteHistoryCsv(const Device& record, const CsvOptions& options, const Repo
       }
     }
     if (!any) break;
-    const bool keep = !span || (TruncateToSecond(t) >= start && TruncateToSecond(t) <= end);
+    const double second = span ? ms(TruncateToSecond(t)) : 0;
+    const bool keep = !span || (second >= start && second <= end);
     if (keep) AppendTime(out, t);
     for (Column& c : columns) {
       const bool here = c.next < c.count && c.times[c.next] == t;

@@ -11,7 +11,7 @@
 // same times share their rows, and a pen that samples less often (a logger's slower channels) leaves its
 // field empty in the rows between its own samples. A span keeps the samples whose whole second lies in
 // it: the second they are plotted at, so that the CSV of a chart's span in view holds exactly the
-// samples the chart shows there.
+// samples the chart shows there (the ends count to the millisecond, as the times are written).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +23,7 @@
 namespace ostrevia {
 
 struct CsvOptions {
-  // The slots (0-based) written, in this order; empty: CsvSlotsOf the record (a field named "slots" would meet Qt's macro).
+  // The slots (0-based) written, in this order; empty: CsvSlotsOf the record.
   std::vector<int> pens;
   // Both or neither: the first and the last second of the span, inclusive.
   std::optional<double> spanStart, spanEnd;

@@ -164,3 +164,28 @@ TEST(CsvExport, ProposesTheCaptionWithCsv) {
 
 }  // namespace
 }  // namespace ostrevia
+
+namespace ostrevia {
+namespace {
+
+// A chart's zoom step leaves its ends a rounding error away from whole seconds; the span still takes
+// those seconds.
+TEST(CsvExport, ASpanEndARoundingErrorShortOfASecondStillTakesIt) {
+  const double min = At(10, 0, 0), max = At(10, 10, 0);
+  const double end = max - (max - min) * 0.1;  // 10:09:00 as a zoom step computes it
+  ASSERT_NE(end, At(10, 9, 0));
+  Device record;
+  std::vector<uint32_t> counts(kDeviceChannels, 0);
+  counts[0] = 2;
+  AllocateStorage(record, counts);
+  record.Tag[0] = "A";
+  record.Times[0] = {At(10, 1, 0), At(10, 9, 0)};
+  record.Values[0] = {1, 2};
+  CsvOptions options;
+  options.spanStart = min + (max - min) * 0.1;
+  options.spanEnd = end;
+  EXPECT_EQ(HistoryCsvText(record, options), "time,A\n2003-12-31T10:01:00.000,1\n2003-12-31T10:09:00.000,2\n");
+}
+
+}  // namespace
+}  // namespace ostrevia
