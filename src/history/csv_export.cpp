@@ -46,17 +46,38 @@ void AppendTime(std::string& out, double t) {
   AppendDigits(out, f.millisecond, 3);
 }
 
+// The value rounded as printf's "%.*f" rounds it: a float times 10^precision (at most 1000) is exact
+// in a double, so its whole part and the rest tell the rounding exactly (a tie goes to the even one).
 void AppendValue(std::string& out, float value, uint8_t decimals) {
   if (value == kNoValue) return;
   const int precision = decimals > 3 ? 3 : decimals;
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed,
-                                    precision);
-  const char* begin = text;
-  const char* end = result.ptr;
-  // "-0.00" for a small negative value: it rounds to zero, which has no sign.
-  if (*begin == '-' && std::all_of(begin + 1, end, [](char c) { return c == '0' || c == '.'; })) ++begin;
-  out.append(begin, end);
+  static constexpr double kScale[] = {1, 10, 100, 1000};
+  const double v = value;
+  const double scaled = std::fabs(v) * kScale[precision];
+  if (!(scaled < 9007199254740992.0)) {
+    // Not finite, or a float so large that it is a whole number: the library's digits.
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, precision);
+    out.append(text, result.ptr);
+    return;
+  }
+  const double whole = std::floor(scaled);
+  auto units = static_cast<uint64_t>(whole);
+  const double rest = scaled - whole;
+  if (rest > 0.5 || (rest == 0.5 && units % 2 == 1)) ++units;
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units || n <= precision);
+  // A value that rounds to zero has no sign.
+  if (std::signbit(v) && !std::all_of(digits, digits + n, [](char c) { return c == '0'; })) out.push_back('-');
+  while (n > precision) out.push_back(digits[--n]);
+  if (precision > 0) {
+    out.push_back('.');
+    while (n) out.push_back(digits[--n]);
+  }
 }
 
 std::string ColumnName(const Device& record, int slot) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "support/files.h"
@@ -185,6 +188,35 @@ TEST(CsvExport, ASpanEndARoundingErrorShortOfASecondStillTakesIt) {
   options.spanStart = min + (max - min) * 0.1;
   options.spanEnd = end;
   EXPECT_EQ(HistoryCsvText(record, options), "time,A\n2003-12-31T10:01:00.000,1\n2003-12-31T10:09:00.000,2\n");
+}
+
+}  // namespace
+}  // namespace ostrevia
+
+namespace ostrevia {
+namespace {
+
+// Values round exactly as printf's "%.*f" (the panels' read-out) rounds them, ties included.
+TEST(CsvExport, ValuesRoundAsPrintfRoundsThem) {
+  std::vector<float> values = {0.125f, 0.375f, 2.5f, 3.5f, -2.5f, 0.0005f, 1e-9f, -1e-9f, 123456.789f,
+                               1e12f,  -1e12f, 16777217.0f, 0.1f, 0.2f, 0.3f};
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int raw = static_cast<int>(seed >> 16) - 32768;  // as a file's 16-bit raw values give them
+    values.push_back(static_cast<float>(raw) / static_cast<float>(std::pow(10, (seed >> 4) % 4)));
+    std::memcpy(&values.emplace_back(), &seed, sizeof seed);
+  }
+  for (float v : values) {
+    if (!std::isfinite(v) || v == kNoValue) continue;
+    for (uint8_t decimals = 0; decimals <= 3; ++decimals) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, static_cast<double>(v));
+      std::string want = expected;
+      if (want[0] == '-' && want.find_first_not_of("-0.") == std::string::npos) want.erase(0, 1);
+      ASSERT_EQ(CsvValueText(v, decimals), want) << v << " " << int(decimals);
+    }
+  }
 }
 
 }  // namespace
