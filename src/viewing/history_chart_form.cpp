@@ -98,10 +98,6 @@ HistoryChartForm::HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWi
   gridCursors_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   gridCursors_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   gridCursors_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  {
-    const int row = gridCursors_->fontMetrics().height() + 6;
-    gridCursors_->setFixedHeight(4 * row + gridCursors_->horizontalScrollBar()->sizeHint().height() + 4);
-  }
   auto* cursorsLayout = new QVBoxLayout(panelCursors_);
   cursorsLayout->setContentsMargins(4, 2, 4, 2);
   cursorsLayout->setSpacing(2);
@@ -471,6 +467,13 @@ void HistoryChartForm::UpdateCursorReadOut() {
       gridCursors_->setItem(row, c, item);
     }
   }
+  // As high as the header and the three rows, and the scroll bar when the pens do not fit side by side.
+  int height = gridCursors_->horizontalHeader()->sizeHint().height() + 2 * gridCursors_->frameWidth();
+  for (int row = 0; row < 3; ++row) height += gridCursors_->verticalHeader()->sectionSizeHint(row);
+  if (gridCursors_->horizontalHeader()->length() + gridCursors_->verticalHeader()->sizeHint().width() >
+      gridCursors_->width())
+    height += gridCursors_->horizontalScrollBar()->sizeHint().height();
+  gridCursors_->setFixedHeight(height);
   panelCursors_->setVisible(cursors_[0] || cursors_[1]);
 }
 
