@@ -2,7 +2,8 @@
 // ExpAll of the export button's menu) writes the whole record, "Exportar seleção do &gráfico" (and ExpSel)
 // the samples of the time span the chart shows. The save dialog proposes the chart's caption with ".txt";
 // the report is history/history_report.h's, written beside the target and put in its place only once it
-// is complete, so that an export that fails leaves the old file as it was and says why.
+// is complete, so that an export that fails leaves the old file as it was and says why. "Exportar seleção
+// como CSV" (and ExpCsv) writes the CSV of the span in view (history/csv_export.h) the same way.
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,6 +12,7 @@
 
 #include "app/main_form.h"
 #include "app/ole_datetime.h"
+#include "history/csv_export.h"
 #include "history/history_report.h"
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
@@ -20,6 +22,8 @@ namespace ostrevia {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr char kCsvFilter[] = "Arquivo CSV (*.csv)";
 
 // An end of the shown span as the date-time text gives it back: whole seconds.
 double ShownSecond(double t) {
@@ -33,20 +37,25 @@ void TFormMain::ItemExportClick() { ExportActiveChart(false); }
 
 void TFormMain::ItemExpSelClick() { ExportActiveChart(true); }
 
+HistoryChartForm* TFormMain::ActiveExportChart() {
+  QMdiSubWindow* active = mdiArea_->currentSubWindow();
+  QWidget* child = active ? active->widget() : nullptr;
+  if (!child) return nullptr;
+  auto* chart = qobject_cast<HistoryChartForm*>(child);
+  if (!chart || !chart->objectName().contains("FormFile")) {
+    if (child->objectName().contains("FormList")) ShowMessage(Q(messages_[kTextSelectChart]));
+    return nullptr;
+  }
+  return chart->Record() ? chart : nullptr;
+}
+
 void TFormMain::ExportActiveChart(bool selection) {
   const QString title = Q(messages_[kTextExportTitle]);
   const QString filter = DialogFilters(messages_[kTextFilterText]).value(0);
   if (!selection && state_.HistoryChartCount == 0) return;
-  QMdiSubWindow* active = mdiArea_->currentSubWindow();
-  QWidget* child = active ? active->widget() : nullptr;
-  if (!child) return;
-  auto* chart = qobject_cast<HistoryChartForm*>(child);
-  if (!chart || !chart->objectName().contains("FormFile")) {
-    if (child->objectName().contains("FormList")) ShowMessage(Q(messages_[kTextSelectChart]));
-    return;
-  }
+  HistoryChartForm* chart = ActiveExportChart();
+  if (!chart) return;
   const Device* record = chart->Record();
-  if (!record) return;
 
   const QString chosen =
       hooks_.chooseSaveFile(this, title, Q(ProposedExportName(chart->windowTitle().toStdString())), filter);
@@ -61,12 +70,32 @@ void TFormMain::ExportActiveChart(bool selection) {
   } else {
     options.decimalComma = LocaleDecimalComma();
   }
+  RunExport(fileName, [&](std::string* error) { return ExportHistoryReport(*record, fileName, options, error); });
+}
 
+// The CSV of the span in view: every pen in use, the samples the chart shows between the ends of its
+// time axis.
+void TFormMain::ItemExpCsvClick() {
+  HistoryChartForm* chart = ActiveExportChart();
+  if (!chart) return;
+  const Device* record = chart->Record();
+  const QString chosen = hooks_.chooseSaveFile(this, Q(messages_[kTextExportTitle]),
+                                               Q(ProposedCsvName(chart->windowTitle().toStdString())),
+                                               QString::fromUtf8(kCsvFilter));
+  if (chosen.isEmpty()) return;
+  const std::string fileName = ChosenCsvName(chosen.toStdString());
+  CsvOptions options;
+  const AxisRange shown = chart->ChartFile()->TimeRange();
+  options.spanStart = shown.Min;
+  options.spanEnd = shown.Max;
+  RunExport(fileName, [&](std::string* error) { return ExportHistoryCsv(*record, fileName, options, error); });
+}
+
+void TFormMain::RunExport(const std::string& fileName, const std::function<bool(std::string* error)>& write) {
   // A long record is written by a helper while this thread keeps the screen drawn (no user input is
   // taken meanwhile, so the window and its record stay).
   std::string error;
-  auto writing =
-      std::async(std::launch::async, [&] { return ExportHistoryReport(*record, fileName, options, &error); });
+  auto writing = std::async(std::launch::async, [&] { return write(&error); });
   while (writing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }

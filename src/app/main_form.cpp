@@ -452,7 +452,11 @@ void TFormMain::BuildMenus() {
   connect(AddItem(file, "FecharTodos1"), &QAction::triggered, this, &TFormMain::FecharTodos1Click);
   file->addSeparator();
   AddItem(file, "ItemExport");
-  AddItem(file, "ItemExpSel");
+  QAction* expSel = AddItem(file, "ItemExpSel");
+  // The CSV of the span in view goes with the text export of it, enabled exactly when it is.
+  QAction* expCsv = AddItem(file, "ItemExpCsv");
+  connect(expCsv, &QAction::triggered, this, &TFormMain::ItemExpCsvClick);
+  connect(expSel, &QAction::changed, expCsv, [expSel, expCsv] { expCsv->setEnabled(expSel->isEnabled()); });
   AddItem(file, "ItemExpXLS");
   AddItem(file, "ItemImport")->setVisible(false);  // import was never offered
   file->addSeparator();
@@ -525,7 +529,8 @@ void TFormMain::BuildMenus() {
   // The export button's pop-up menu.
   popExport_ = new QMenu(this);
   popExport_->setObjectName("popExport");
-  for (const char* name : {"ExpAll", "ExpSel", "ExpXLS"}) AddItem(popExport_, name);
+  for (const char* name : {"ExpAll", "ExpSel", "ExpCsv", "ExpXLS"}) AddItem(popExport_, name);
+  connect(qobject_cast<QAction*>(commands_.value("ExpCsv")), &QAction::triggered, this, &TFormMain::ItemExpCsvClick);
 
   for (const BuiltInText& caption : MainMenuCaptions()) SetCaption(caption.target, Q(caption.text));
 }

@@ -224,6 +224,7 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ItemDeviceUploadClick();  // also SpeedButtonDeviceUpload
   void ItemExportClick();        // also ExpAll
   void ItemExpSelClick();        // also ExpSel
+  void ItemExpCsvClick();        // also ExpCsv: the CSV of the span in view
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -277,6 +278,10 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   QPointer<TFormList> listWindow_;
   QPointer<TFormListOld> legacyListWindow_;
   void ExportActiveChart(bool selection);
+  // The active history chart window an export acts on; none (after saying why, for a readings list).
+  HistoryChartForm* ActiveExportChart();
+  // Runs an export on a helper while the screen stays drawn; a failure is told with the file's name.
+  void RunExport(const std::string& fileName, const std::function<bool(std::string* error)>& write);
 
   MainWindowState state_;
   MessageTable messages_;

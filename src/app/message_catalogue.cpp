@@ -170,6 +170,7 @@ constexpr BuiltInText kMenuCaptions[] = {
     {"FecharTodos1", "Fechar &Todos"},
     {"ItemExport", "&Exportar gráfico"},
     {"ItemExpSel", "Exportar seleção do &gráfico"},
+    {"ItemExpCsv", "Exportar seleção como CSV"},  // ours: no translation line
     {"ItemExpXLS", "Exportar para &XLS"},
     {"ItemImport", "I&mportar"},
     {"ItemConfigPrinter", "Configurar Im&pressora"},
@@ -210,6 +211,7 @@ constexpr BuiltInText kMenuCaptions[] = {
     // The export tool button's pop-up menu repeats the three export items.
     {"ExpAll", "&Exportar gráfico"},
     {"ExpSel", "Exportar seleção do &gráfico"},
+    {"ExpCsv", "Exportar seleção como CSV"},
     {"ExpXLS", "Exportar para &XLS"},
 };
 

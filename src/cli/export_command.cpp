@@ -1,4 +1,4 @@
-// ostrevia-cli export: the text report of a history file, whole or of a time span.
+// ostrevia-cli export: the text report of a history file, whole or of a time span, or its CSV.
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -7,23 +7,30 @@
 #include "app/ole_datetime.h"
 #include "cli/command.h"
 #include "cli/options.h"
+#include "history/csv_export.h"
 #include "history/history_reader.h"
 #include "history/history_report.h"
 
 namespace ostrevia::cli {
 namespace {
 
-constexpr const char* kUsage = "export FILE OUT [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
-constexpr const char* kPurpose = "write a history file's text report, whole or of a time span";
+constexpr const char* kUsage =
+    "export FILE OUT [--csv] [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
+constexpr const char* kPurpose = "write a history file's text report or CSV, whole or of a time span";
 constexpr const char* kHelp =
     R"HELP(Reads FILE (a .hst history file, current or legacy format) and writes to OUT the text report
 the program's export commands write: a description block, two column-header lines and one line
 per sample, Windows-1252 text with CR LF line ends. Without --from and --to it is the whole
 record's report with the chart's 8 or 16 pens, whose decimal separator follows LC_NUMERIC
 (a comma where the locale writes one); with them, the report of the samples of that span.
+With --csv, OUT is the CSV of every pen in use instead: UTF-8, "," between fields, LF line
+ends, a header row "time,<tag> (<unit>),...", then one row per sample time with the local
+time as "yyyy-mm-ddThh:mm:ss.zzz" and each value with its pen's decimals and a point (an
+empty field where a pen has no value); a span keeps the samples whose whole second lies in it.
 OUT is replaced only once the report is complete.
 
 Options:
+  --csv                          write the CSV instead of the text report
   --from "dd/mm/yyyy hh:nn:ss"   the first time of the span
   --to "dd/mm/yyyy hh:nn:ss"     the last time of the span (the two go together)
   -h, --help        show this help and exit
@@ -35,6 +42,7 @@ Exit status:
 
 Examples:
   ostrevia-cli export linha1.hst linha1.txt --from "05/03/2024 08:00:00" --to "05/03/2024 12:00:00"
+  ostrevia-cli export linha1.hst linha1.csv --csv
 )HELP";
 
 int Usage(const std::string& problem) { return UsageError("export", kUsage, problem); }
@@ -42,7 +50,7 @@ int Usage(const std::string& problem) { return UsageError("export", kUsage, prob
 int Run(const std::vector<std::string>& args) {
   Options given;
   std::string problem;
-  if (!given.Parse(args, {.valued = {"from", "to"}, .positionals = 2}, problem)) return Usage(problem);
+  if (!given.Parse(args, {.valued = {"from", "to"}, .flags = {"csv"}, .positionals = 2}, problem)) return Usage(problem);
   if (given.Positionals().size() != 2) return Usage("FILE and OUT are required");
   const std::vector<std::string>& names = given.Positionals();
   const std::string from = given.Value("from"), to = given.Value("to");
@@ -67,11 +75,24 @@ int Run(const std::vector<std::string>& args) {
   }
   if (result.outcome == HistoryReadResult::kDamaged) std::fprintf(stderr, "%s\n", result.message.c_str());
 
+  std::string error;
+  if (given.Has("csv")) {
+    CsvOptions csv;
+    for (int k = 0; k < static_cast<int>(result.used.size()); ++k)
+      if (result.used[k]) csv.pens.push_back(k);
+    csv.spanStart = options.spanStart;
+    csv.spanEnd = options.spanEnd;
+    if (!ExportHistoryCsv(*record, names[1], csv, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
   // The comma rule follows the decimal separator of the user's environment.
   std::setlocale(LC_NUMERIC, "");
   options.decimalComma = LocaleDecimalComma();
   options.sixteenPens = SixteenPanels(*record);
-  std::string error;
   if (!ExportHistoryReport(*record, names[1], options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

@@ -3,9 +3,11 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "ui/qt_colour.h"
+#include "viewing/zoom_range.h"
 
 namespace ostrevia {
 
@@ -416,10 +418,80 @@ void ChartWidget::SetBufferedDrawing(bool on) {
 
 void ChartWidget::Redraw() { replot(rpQueuedReplot); }
 
+void ChartWidget::SetTimeNavigation(bool on) {
+  timeNavigation_ = on;
+  if (!on) panning_ = false;
+}
+
+void ChartWidget::SetMarker(int which, std::optional<double> time, const QString& label, TColor colour) {
+  if (which < 0 || which >= static_cast<int>(markers_.size())) return;
+  Marker& m = markers_[static_cast<size_t>(which)];
+  m.Time = time;
+  if (!time) {
+    if (m.Line) m.Line->setVisible(false);
+    if (m.Label) m.Label->setVisible(false);
+    Redraw();
+    return;
+  }
+  if (!m.Line) {
+    // Across the whole plot at a time: x in axis values, y from the top (0) to the bottom (1) of the plot.
+    m.Line = new QCPItemLine(this);
+    m.Label = new QCPItemText(this);
+    for (QCPItemPosition* p : {m.Line->start, m.Line->end, m.Label->position}) {
+      p->setTypeX(QCPItemPosition::ptPlotCoords);
+      p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    m.Label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m.Label->setPadding(QMargins(3, 1, 3, 1));
+  }
+  const QColor c = ToQColor(colour);
+  m.Line->setPen(QPen(QBrush(c), 1, Qt::DashLine));
+  m.Line->start->setCoords(*time, 0);
+  m.Line->end->setCoords(*time, 1);
+  m.Label->position->setCoords(*time, 0);
+  m.Label->setText(label);
+  m.Label->setColor(c);
+  m.Line->setVisible(true);
+  m.Label->setVisible(true);
+  Redraw();
+}
+
+std::optional<double> ChartWidget::MarkerTime(int which) const {
+  if (which < 0 || which >= static_cast<int>(markers_.size())) return std::nullopt;
+  return markers_[static_cast<size_t>(which)].Time;
+}
+
+void ChartWidget::wheelEvent(QWheelEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (!timeNavigation_ || event->angleDelta().y() == 0 || !axisRect()->rect().contains(at)) {
+    QCustomPlot::wheelEvent(event);
+    return;
+  }
+  event->accept();
+  RememberUnzoomedRanges();
+  const AxisRange time = WheelZoomTimeAxis(TimeRange(), TimeAt(at), event->angleDelta().y() / 120.0);
+  SetTimeRange(time.Min, time.Max);
+  Redraw();
+  emit timeNavigated(time.Min, time.Max);
+}
+
 void ChartWidget::mousePressEvent(QMouseEvent* event) {
   QCustomPlot::mousePressEvent(event);
-  if (!zoomEnabled_ || event->button() != Qt::LeftButton) return;
-  if (!axisRect()->rect().contains(event->position().toPoint())) return;
+  const QPoint at = event->position().toPoint();
+  if (!axisRect()->rect().contains(at)) return;
+  if (timeNavigation_ && event->button() == Qt::MiddleButton && !dragging_) {
+    panning_ = true;
+    panStart_ = at;
+    panStartTime_ = TimeRange();
+    RememberUnzoomedRanges();
+    return;
+  }
+  if (event->button() != Qt::LeftButton || panning_) return;
+  if (markerClicks_ && (event->modifiers() & Qt::ControlModifier)) {
+    emit markerClicked(TimeAt(at), (event->modifiers() & Qt::ShiftModifier) != 0);
+    return;
+  }
+  if (!zoomEnabled_) return;
   dragStart_ = event->position().toPoint();
   dragging_ = true;
   band_->setGeometry(QRect(dragStart_, QSize()));
@@ -428,11 +500,19 @@ void ChartWidget::mousePressEvent(QMouseEvent* event) {
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
+  if (panning_) {
+    const double perPixel = (panStartTime_.Max - panStartTime_.Min) / std::max(1, axisRect()->width());
+    const AxisRange time = PanTimeAxis(panStartTime_, (panStart_.x() - event->position().toPoint().x()) * perPixel);
+    SetTimeRange(time.Min, time.Max);
+    Redraw();
+    emit timeNavigated(time.Min, time.Max);
+  }
   if (dragging_) band_->setGeometry(QRect(dragStart_, event->position().toPoint()).normalized());
 }
 
 void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   QCustomPlot::mouseReleaseEvent(event);
+  if (panning_ && event->button() == Qt::MiddleButton) panning_ = false;
   if (!dragging_ || event->button() != Qt::LeftButton) return;
   dragging_ = false;
   band_->hide();

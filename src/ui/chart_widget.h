@@ -14,12 +14,19 @@
 // and emits undoZoom; a smaller drag is a click (chart_rules.h has the rule). The window decides what
 // the signals mean beyond that (a monitoring window stops ranging its value axis while zoomed).
 //
+// Two more gestures are for the windows that ask for them (history charts; a monitoring window keeps
+// its time axis following the clock): the mouse wheel over the plot zooms the time axis around the
+// time under the cursor and a drag with the middle button pans it, each change emitting timeNavigated;
+// and a left click with Ctrl held emits markerClicked instead of starting a rectangle. Marker lines
+// are vertical lines across the plot at a time, with a short label at their top.
+//
 // Redraw queues one replot for the next turn of the event loop, however often it is asked for;
 // adaptive sampling draws long series at the cost of the pixels they cover. The rules that are not
 // about widgets live in monitor/chart_rules.h.
 #include <QPoint>
 #include <QSharedPointer>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -137,6 +144,15 @@ class ChartWidget : public QCustomPlot {
   // Restores the ranges from before the first zoom and emits undoZoom.
   void UndoZoom();
 
+  // Wheel zoom and middle-button pan of the time axis (off unless asked for).
+  void SetTimeNavigation(bool on);
+  bool TimeNavigation() const { return timeNavigation_; }
+  // Ctrl+click and Ctrl+Shift+click emit markerClicked (off unless asked for).
+  void SetMarkerClicks(bool on) { markerClicks_ = on; }
+  // Marker line `which` (0 or 1) at `time`, or none to take it away.
+  void SetMarker(int which, std::optional<double> time, const QString& label, TColor colour);
+  std::optional<double> MarkerTime(int which) const;
+
   // Off while a window is being resized: the chart is then drawn without antialiasing, which is faster.
   void SetBufferedDrawing(bool on);
   bool BufferedDrawing() const { return buffered_; }
@@ -147,12 +163,17 @@ class ChartWidget : public QCustomPlot {
  signals:
   void zoomed(double timeMin, double timeMax, double valueMin, double valueMax);
   void undoZoom();
+  // The time axis after a wheel turn or during a middle-button drag.
+  void timeNavigated(double timeMin, double timeMax);
+  // A Ctrl+click at `time`; withShift when Shift was held too.
+  void markerClicked(double time, bool withShift);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Series {
@@ -190,6 +211,17 @@ class ChartWidget : public QCustomPlot {
   bool zoomed_ = false;
   bool buffered_ = true;
   AxisRange unzoomedTime_, unzoomedValue_;
+  bool timeNavigation_ = false;
+  bool markerClicks_ = false;
+  bool panning_ = false;
+  QPoint panStart_;
+  AxisRange panStartTime_;
+  struct Marker {
+    QCPItemLine* Line = nullptr;
+    QCPItemText* Label = nullptr;
+    std::optional<double> Time;
+  };
+  std::array<Marker, 2> markers_;
 };
 
 }  // namespace ostrevia

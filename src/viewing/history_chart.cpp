@@ -166,6 +166,39 @@ std::string PanelValueText(double value, int decimals) {
   return text;
 }
 
+std::string CursorSpanText(double span) {
+  auto ms = static_cast<int64_t>(std::nearbyint(span * 86400000.0));
+  std::string text;
+  if (ms < 0) {
+    text = "-";
+    ms = -ms;
+  }
+  int64_t seconds = (ms + 500) / 1000;
+  const int64_t days = seconds / 86400;
+  seconds %= 86400;
+  if (days > 0) text += std::to_string(days) + (days == 1 ? " dia " : " dias ");
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return text + clock;
+}
+
+std::string CursorTimesText(std::optional<double> a, std::optional<double> b) {
+  auto stamp = [](std::optional<double> t) { return t ? DateToText(*t) + " " + TimeToText(*t) : std::string("----"); };
+  return "A: " + stamp(a) + "   B: " + stamp(b) + "   Δt: " + (a && b ? CursorSpanText(*b - *a) : std::string("----"));
+}
+
+std::string CursorValueText(std::optional<double> value, int decimals) {
+  return value ? PanelValueText(*value, decimals) : std::string("----");
+}
+
+std::string CursorDifferenceText(std::optional<double> a, std::optional<double> b, int decimals) {
+  if (!a || !b) return "----";
+  std::string text = PanelValueText(*b - *a, decimals);
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
 std::string CollectionCaption(const MessageTable& texts, const std::string& title, int historyChartCount) {
   if (!title.empty()) return title;
   return texts[kTextCollection] + " " + std::to_string(historyChartCount + 1);

@@ -117,6 +117,45 @@ std::optional<size_t> FindExactTime(const TimeAt& time, double v, size_t count) 
   return std::nullopt;
 }
 
+// The sample the cursor read-out shows for a cursor at time x among ascending times [0, count): none
+// when x lies before the first or after the last time; otherwise the sample at x's whole second, or the
+// latest one before it.
+template <class TimeAt>
+std::optional<size_t> CursorSampleIndex(const TimeAt& time, size_t count, double x) {
+  if (count == 0 || !(x >= time(0)) || x > time(count - 1)) return std::nullopt;
+  const double second = TruncateToSecond(x);
+  std::optional<size_t> i = FindSampleIndex(time, second, 0, count - 1);
+  // The bisection may bracket a sample at the cursor's own second from below.
+  if (i && *i + 1 < count && time(*i + 1) == second) ++*i;
+  return i;
+}
+
+// The sample nearest time x among ascending times [0, count) (the earlier one on a tie); none without
+// samples.
+template <class TimeAt>
+std::optional<size_t> NearestSampleIndex(const TimeAt& time, size_t count, double x) {
+  if (count == 0) return std::nullopt;
+  size_t lo = 0, hi = count;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (time(mid) < x) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == count) return count - 1;
+  if (lo > 0 && x - time(lo - 1) <= time(lo) - x) return lo - 1;
+  return lo;
+}
+
+// The A/B cursors' read-out (ours, beyond the window's own texts): "A: dd/mm/yyyy hh:nn:ss   B: ...
+// Δt: hh:nn:ss", "----" for a cursor not set and for the span until both are; the span is B − A in whole
+// seconds, with "1 dia " or "n dias " before it from a day on and a minus sign when B lies before A.
+std::string CursorSpanText(double span);
+std::string CursorTimesText(std::optional<double> a, std::optional<double> b);
+// A pen's value at a cursor (with the panel's decimals, "----" for none) and the difference B − A ("----"
+// unless both have one; a difference that rounds to zero has no sign).
+std::string CursorValueText(std::optional<double> value, int decimals);
+std::string CursorDifferenceText(std::optional<double> a, std::optional<double> b, int decimals);
+
 // The window's texts, by index (the comments give the built-in text).
 enum HistoryChartText {
   kTextCollecting = 0,     // "Efetuando coleta ..."

@@ -4,10 +4,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <future>
 
@@ -34,6 +39,9 @@ constexpr uint32_t kSamplesPerClockLook = 1 << 16;
 void LetProgressShow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 constexpr TColor kBlue = 0xFF0000, kNavy = 0x800000;
+// The A/B cursor lines: red and a deep blue, apart from the design colours of the pens.
+constexpr TColor kCursorColours[2] = {0x0000FF, 0xA04000};
+constexpr const char* kCursorNames[2] = {"A", "B"};
 
 }  // namespace
 
@@ -79,6 +87,24 @@ HistoryChartForm::HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWi
   statusLayout->addWidget(labelDateTime_);
   statusLayout->addStretch();
 
+  // The A/B cursors' read-out, shown while a cursor is set.
+  panelCursors_ = Named(new QFrame(this), "PanelCursors");
+  panelCursors_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  labelCursorTimes_ = Named(new QLabel(panelCursors_), "LabelCursorTimes");
+  gridCursors_ = Named(new QTableWidget(3, 0, panelCursors_), "GridCursors");
+  gridCursors_->setVerticalHeaderLabels({"A", "B", "B - A"});
+  gridCursors_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridCursors_->setFocusPolicy(Qt::NoFocus);
+  gridCursors_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  gridCursors_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  gridCursors_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  auto* cursorsLayout = new QVBoxLayout(panelCursors_);
+  cursorsLayout->setContentsMargins(4, 2, 4, 2);
+  cursorsLayout->setSpacing(2);
+  cursorsLayout->addWidget(labelCursorTimes_);
+  cursorsLayout->addWidget(gridCursors_);
+  panelCursors_->hide();
+
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(0);
@@ -88,6 +114,7 @@ HistoryChartForm::HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWi
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addLayout(top, 1);
+  layout->addWidget(panelCursors_);
   layout->addWidget(status);
 
   connect(chart_, &QCustomPlot::mousePress, this, &HistoryChartForm::ChartFileMouseDown);
@@ -95,6 +122,13 @@ HistoryChartForm::HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWi
   connect(chart_, &QCustomPlot::mouseMove, this, &HistoryChartForm::ChartFileMouseMove);
   connect(chart_, &ChartWidget::zoomed, this, &HistoryChartForm::ChartFileZoom);
   connect(chart_, &ChartWidget::undoZoom, this, &HistoryChartForm::ChartFileUndoZoom);
+  // The wheel, the middle-button pan and the A/B cursors.
+  chart_->SetTimeNavigation(true);
+  chart_->SetMarkerClicks(true);
+  chart_->setFocusPolicy(Qt::ClickFocus);
+  connect(chart_, &ChartWidget::timeNavigated, this, &HistoryChartForm::UpdateFootRange);
+  connect(chart_, &ChartWidget::markerClicked, this,
+          [this](double time, bool withShift) { SetCursor(withShift ? 1 : 0, time); });
 
   // Texts (constructor and step 1 of the opening).
   const TranslationList& translation = ProgramTranslation();
@@ -315,6 +349,7 @@ void HistoryChartForm::CheckEnChClick(int panel) {
   ValuePanel* p = Panel(panel);
   chart_->SetSeriesVisible(SlotOfPanel(panel), p->showCheckBox()->isChecked());
   p->setValueText("----");
+  if (cursors_[0] || cursors_[1]) UpdateCursorReadOut();
   Redraw();
 }
 
@@ -355,12 +390,8 @@ void HistoryChartForm::ReadOut(double x) {
     const size_t count = static_cast<size_t>(data->size());
     const bool isBase = basePen_ && *basePen_ == s;
     if (chart_->StyleOf(s).Visible) {
-      if (x < timeAt(0) || x > timeAt(count - 1)) continue;
-      std::optional<size_t> i = FindSampleIndex(timeAt, second, 0, count - 1);
+      const std::optional<size_t> i = CursorSampleIndex(timeAt, count, x);
       if (!i) continue;
-      // The bisection may bracket a sample at the cursor's own second from below: the read-out shows
-      // the sample at that second, the latest one at or before the cursor.
-      if (*i + 1 < count && timeAt(*i + 1) == second) ++*i;
       if (isBase) labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
       if (const int panel = PanelOfSlot(layout_, s))
         Panel(panel)->setValueText(Q(PanelValueText(data->at(static_cast<int>(*i))->value, panelDecimals_[panel - 1])));
@@ -369,6 +400,90 @@ void HistoryChartForm::ReadOut(double x) {
         labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
     }
   }
+}
+
+// --- The A/B cursors ---------------------------------------------------------------------------------------
+
+std::optional<double> HistoryChartForm::ValueAt(int slot, double x) const {
+  const QCPGraphDataContainer* data = chart_->SeriesData(slot);
+  if (!data || data->isEmpty()) return std::nullopt;
+  auto timeAt = [data](size_t i) { return data->at(static_cast<int>(i))->key; };
+  const std::optional<size_t> i = CursorSampleIndex(timeAt, static_cast<size_t>(data->size()), x);
+  if (!i) return std::nullopt;
+  return data->at(static_cast<int>(*i))->value;
+}
+
+void HistoryChartForm::SetCursor(int which, double time) {
+  if (which < 0 || which > 1) return;
+  // On the sample nearest the click among the pens shown, so that the span between the cursors is one
+  // between samples.
+  std::optional<double> nearest;
+  for (int s = 0; s < chart_->SeriesCount(); ++s) {
+    const QCPGraphDataContainer* data = chart_->SeriesData(s);
+    if (!chart_->StyleOf(s).Visible || !data || data->isEmpty()) continue;
+    auto timeAt = [data](size_t i) { return data->at(static_cast<int>(i))->key; };
+    if (const std::optional<size_t> i = NearestSampleIndex(timeAt, static_cast<size_t>(data->size()), time)) {
+      const double t = timeAt(*i);
+      if (!nearest || std::fabs(t - time) < std::fabs(*nearest - time)) nearest = t;
+    }
+  }
+  const double at = nearest.value_or(time);
+  cursors_[which] = at;
+  chart_->SetMarker(which, at, kCursorNames[which], kCursorColours[which]);
+  UpdateCursorReadOut();
+}
+
+void HistoryChartForm::ClearCursors() {
+  for (int which = 0; which < 2; ++which) {
+    cursors_[which].reset();
+    chart_->SetMarker(which, std::nullopt, QString(), 0);
+  }
+  panelCursors_->hide();
+}
+
+void HistoryChartForm::UpdateCursorReadOut() {
+  labelCursorTimes_->setText(Q(CursorTimesText(cursors_[0], cursors_[1])));
+  // A column for each pen shown, in panel order.
+  std::vector<int> panels;
+  for (int n = 1; n <= (sixteenPanels_ ? kHistoryPanels : 8); ++n)
+    if (Panel(n)->showCheckBox()->isEnabled() && chart_->StyleOf(SlotOfPanel(n)).Visible) panels.push_back(n);
+  gridCursors_->setColumnCount(static_cast<int>(panels.size()));
+  for (int c = 0; c < static_cast<int>(panels.size()); ++c) {
+    const int n = panels[c];
+    const int slot = SlotOfPanel(n);
+    QString name = record_ && !record_->Tag[slot].empty() ? Q(record_->Tag[slot]) : QString("Pena %1").arg(n);
+    if (record_ && !record_->Unit[slot].empty()) name += " (" + Q(record_->Unit[slot]) + ")";
+    auto* header = new QTableWidgetItem(name);
+    header->setForeground(ToQColor(chart_->StyleOf(slot).Colour));
+    gridCursors_->setHorizontalHeaderItem(c, header);
+    const std::optional<double> a = cursors_[0] ? ValueAt(slot, *cursors_[0]) : std::nullopt;
+    const std::optional<double> b = cursors_[1] ? ValueAt(slot, *cursors_[1]) : std::nullopt;
+    const int decimals = panelDecimals_[n - 1];
+    const std::string texts[3] = {CursorValueText(a, decimals), CursorValueText(b, decimals),
+                                  CursorDifferenceText(a, b, decimals)};
+    for (int row = 0; row < 3; ++row) {
+      auto* item = new QTableWidgetItem(Q(texts[row]));
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      gridCursors_->setItem(row, c, item);
+    }
+  }
+  // As high as the header and the three rows, and the scroll bar when the pens do not fit side by side.
+  int height = gridCursors_->horizontalHeader()->sizeHint().height() + 2 * gridCursors_->frameWidth();
+  for (int row = 0; row < 3; ++row) height += gridCursors_->verticalHeader()->sectionSizeHint(row);
+  if (gridCursors_->horizontalHeader()->length() + gridCursors_->verticalHeader()->sizeHint().width() >
+      gridCursors_->width())
+    height += gridCursors_->horizontalScrollBar()->sizeHint().height();
+  gridCursors_->setFixedHeight(height);
+  panelCursors_->setVisible(cursors_[0] || cursors_[1]);
+}
+
+void HistoryChartForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && (cursors_[0] || cursors_[1])) {
+    ClearCursors();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 // --- Zoom --------------------------------------------------------------------------------------------------

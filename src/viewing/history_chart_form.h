@@ -18,6 +18,12 @@
 // zoom commands through ZoomIn, ZoomOut, Zoom100 and TFormRange (the window is its ZoomRangeTarget),
 // the pen items through PenCommand, and the preferences through ApplyChartPreferences. Closing the
 // window (its close event) tells the host once; the window deletes itself on close.
+//
+// For long histories, besides the zoom steps and the rectangle: the mouse wheel zooms the time axis around the
+// cursor and a middle-button drag pans it, both rewriting the foot (UpdateFootRange); Ctrl+click sets
+// cursor A and Ctrl+Shift+click cursor B, each at the sample nearest the click among the pens shown, and Esc
+// clears both. While a cursor is set, the panel PanelCursors under the chart shows both times and their
+// span (LabelCursorTimes) and, per shown pen, its value at A, at B and the difference (GridCursors).
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -30,8 +36,11 @@
 #include "viewing/history_chart.h"
 #include "viewing/zoom_range.h"
 
+class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
+class QTableWidget;
 
 namespace ostrevia {
 
@@ -86,6 +95,13 @@ class HistoryChartForm : public QWidget, public ChartPreferencesTarget, public Z
   void ChangePenColor(int panel);
   // The cursor read-out for the time x under the mouse.
   void ReadOut(double x);
+  // Cursor A (0) or B (1) at the shown pens' sample nearest `time` (at `time` without one); Esc's clear.
+  void SetCursor(int which, double time);
+  void ClearCursors();
+  std::optional<double> CursorTime(int which) const { return cursors_[which]; }
+  QFrame* PanelCursors() const { return panelCursors_; }
+  QLabel* LabelCursorTimes() const { return labelCursorTimes_; }
+  QTableWidget* GridCursors() const { return gridCursors_; }
 
   void ApplyChartPreferences(const PreferenceState& preferences) override;
 
@@ -112,6 +128,7 @@ class HistoryChartForm : public QWidget, public ChartPreferencesTarget, public Z
  protected:
   HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWidget* parent);
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Device> Obtain(HistoryChartSource& source);
@@ -122,6 +139,9 @@ class HistoryChartForm : public QWidget, public ChartPreferencesTarget, public Z
   int SlotOfPanel(int panel) const { return layout_.panelSlot[panel - 1]; }
   AxisRange DataTimeAxis() const;
   void Redraw();
+  // The value a slot's series shows at a cursor time, as the read-out finds it.
+  std::optional<double> ValueAt(int slot, double x) const;
+  void UpdateCursorReadOut();
 
   HistoryHost& host_;
   const HistoryChartLayout& layout_;
@@ -135,6 +155,10 @@ class HistoryChartForm : public QWidget, public ChartPreferencesTarget, public Z
   std::optional<int> basePen_;
   std::array<uint8_t, kHistoryPanels> panelDecimals_{};
   double zoomStartX_ = 0, zoomEndX_ = 0;
+  std::array<std::optional<double>, 2> cursors_;
+  QFrame* panelCursors_ = nullptr;
+  QLabel* labelCursorTimes_ = nullptr;
+  QTableWidget* gridCursors_ = nullptr;
   bool opened_ = false;  // counted in HistoryChartCount
   bool closed_ = false;
 };

@@ -46,6 +46,19 @@ ZoomView HistoryZoomResetView(AxisRange dataTime, AxisRange dataValue) {
   return {dataTime, value};
 }
 
+AxisRange WheelZoomTimeAxis(AxisRange time, double at, double notches) {
+  const double span = time.Max - time.Min;
+  if (!(span > 0) || !std::isfinite(at) || !std::isfinite(notches)) return time;
+  // A span already beyond a limit is not pushed back across it by a turn the other way.
+  const double wanted = std::clamp(span * std::pow(kWheelZoomStep, notches), std::min(span, kWheelSpanMin),
+                                   std::max(span, kWheelSpanMax));
+  // Where `at` sits on the axis, from 0 at the left end to 1 at the right one.
+  at = std::clamp(at, time.Min, time.Max);
+  const double place = (at - time.Min) / span;
+  const double min = at - place * wanted;
+  return {min, min + wanted};
+}
+
 std::string GeneralFloatText(double value, int digits) {
   if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
   if (value == 0) return "0";

@@ -51,6 +51,16 @@ ZoomView HistoryZoomOutView(const ZoomView& view);
 // each end (32-bit floats). A flat data range gets 2 either side, as the opening gives it.
 ZoomView HistoryZoomResetView(AxisRange dataTime, AxisRange dataValue);
 
+// The mouse wheel and the middle-button drag on a history chart's time axis. A wheel turn of `notches`
+// (one notch is 120 eighths of a degree; forward is positive) shows 80 % of the span per notch forward
+// and 125 % per notch back, keeping the time `at` (under the cursor) where it is on the axis; the span
+// stays between one second and a hundred years. A pan moves the whole span by `shift` (days).
+inline constexpr double kWheelZoomStep = 0.8;
+inline constexpr double kWheelSpanMin = 1.0 / 86400.0;
+inline constexpr double kWheelSpanMax = 36525.0;
+AxisRange WheelZoomTimeAxis(AxisRange time, double at, double notches);
+inline AxisRange PanTimeAxis(AxisRange time, double shift) { return {time.Min + shift, time.Max + shift}; }
+
 // An axis set to (min, max) end by end: the maximum first when min lies above the current maximum,
 // so that the axis never holds a minimum above its maximum.
 template <class SetMin, class SetMax>

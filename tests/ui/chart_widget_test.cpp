@@ -2,7 +2,9 @@
 // that stay where they are set, time labels, titles, and the rectangle zoom dragged with the mouse.
 #include "ui/chart_widget.h"
 
+#include <QApplication>
 #include <QRubberBand>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -377,6 +379,117 @@ TEST_F(ChartWidgetTest, ALongSeriesIsDrawnFromACoarserLevelWhileItsPointsCrowdTh
   EXPECT_EQ(chart.PointCount(series), kPoints - 10);
   chart.replot();
   EXPECT_EQ(graph->dataCount(), kPoints - 10);
+}
+
+}  // namespace
+}  // namespace ostrevia
+
+namespace ostrevia {
+namespace {
+
+void Wheel(ChartWidget& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = {}) {
+  QWheelEvent event(QPointF(at), QPointF(chart.mapToGlobal(at)), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&chart, &event);
+}
+
+// The monitoring windows leave these off: the wheel, the middle button and Ctrl change nothing there.
+TEST_F(ChartWidgetTest, WithoutTimeNavigationTheWheelAndTheMiddleButtonLeaveTheAxes) {
+  QSignalSpy navigated(&chart, &ChartWidget::timeNavigated);
+  QSignalSpy zoomed(&chart, &ChartWidget::zoomed);
+  Wheel(chart, InPlot(0.5, 0.5), 120);
+  QTest::mousePress(&chart, Qt::MiddleButton, {}, InPlot(0.5, 0.5));
+  QTest::mouseMove(&chart, InPlot(0.8, 0.5));
+  QTest::mouseRelease(&chart, Qt::MiddleButton, {}, InPlot(0.8, 0.5));
+  EXPECT_DOUBLE_EQ(chart.TimeRange().Min, kTen);
+  EXPECT_DOUBLE_EQ(chart.TimeRange().Max, kTen + 600 * kOneSecond);
+  EXPECT_EQ(navigated.count(), 0);
+  EXPECT_FALSE(chart.IsZoomed());
+  // A Ctrl+drag is a rectangle zoom as any other drag.
+  QTest::mousePress(&chart, Qt::LeftButton, Qt::ControlModifier, InPlot(0.2, 0.2));
+  QTest::mouseMove(&chart, InPlot(0.6, 0.6));
+  QTest::mouseRelease(&chart, Qt::LeftButton, Qt::ControlModifier, InPlot(0.6, 0.6));
+  EXPECT_EQ(zoomed.count(), 1);
+}
+
+TEST_F(ChartWidgetTest, TheWheelZoomsTheTimeAxisAroundTheCursorAndTheMiddleButtonPansIt) {
+  chart.SetTimeNavigation(true);
+  QSignalSpy navigated(&chart, &ChartWidget::timeNavigated);
+  const QPoint at = InPlot(0.25, 0.5);
+  const double under = chart.TimeAt(at);
+  const AxisRange values = chart.ValueRange();
+
+  Wheel(chart, at, 120);  // one notch forward: 80 % of the span
+  ASSERT_EQ(navigated.count(), 1);
+  EXPECT_NEAR((chart.TimeRange().Max - chart.TimeRange().Min) / kOneSecond, 480, 1e-6);
+  chart.replot();
+  EXPECT_NEAR((chart.TimeAt(at) - under) / kOneSecond, 0, 0.01);
+  EXPECT_DOUBLE_EQ(navigated.first()[0].toDouble(), chart.TimeRange().Min);
+  EXPECT_DOUBLE_EQ(navigated.first()[1].toDouble(), chart.TimeRange().Max);
+  Wheel(chart, at, -240);  // two notches back: 125 % each
+  EXPECT_NEAR((chart.TimeRange().Max - chart.TimeRange().Min) / kOneSecond, 750, 1e-6);
+  EXPECT_EQ(chart.ValueRange().Min, values.Min);
+  EXPECT_EQ(chart.ValueRange().Max, values.Max);
+  EXPECT_TRUE(chart.IsZoomed());  // an undo goes back to the view before the wheel
+  // Outside the plot (over the axis labels) the wheel does nothing.
+  Wheel(chart, QPoint(2, 2), 120);
+  EXPECT_EQ(navigated.count(), 2);
+
+  // Dragging the plot a quarter of its width to the right shows earlier times by a quarter of the span.
+  chart.replot();
+  const AxisRange before = chart.TimeRange();
+  const double span = before.Max - before.Min;
+  const QPoint from = InPlot(0.5, 0.5);
+  const QPoint to = from + QPoint(chart.axisRect()->width() / 4, 30);
+  QTest::mousePress(&chart, Qt::MiddleButton, {}, from);
+  QTest::mouseMove(&chart, (from + to) / 2);
+  QTest::mouseMove(&chart, to);
+  QTest::mouseRelease(&chart, Qt::MiddleButton, {}, to);
+  const double shift = span * (to.x() - from.x()) / chart.axisRect()->width();
+  EXPECT_NEAR((chart.TimeRange().Min - (before.Min - shift)) / kOneSecond, 0, 1e-6);
+  EXPECT_NEAR((chart.TimeRange().Max - (before.Max - shift)) / kOneSecond, 0, 1e-6);
+  EXPECT_EQ(navigated.count(), 4);  // each move
+  EXPECT_FALSE(chart.findChild<QRubberBand*>()->isVisible());
+  // A move after the release pans no more.
+  QTest::mouseMove(&chart, InPlot(0.9, 0.5));
+  EXPECT_EQ(navigated.count(), 4);
+}
+
+TEST_F(ChartWidgetTest, CtrlClicksAreMarkerClicksWhereAskedForAndMarkersFollowTheAxis) {
+  chart.SetMarkerClicks(true);
+  QSignalSpy clicked(&chart, &ChartWidget::markerClicked);
+  QSignalSpy zoomed(&chart, &ChartWidget::zoomed);
+  const QPoint a = InPlot(0.3, 0.5), b = InPlot(0.7, 0.4);
+  QTest::mousePress(&chart, Qt::LeftButton, Qt::ControlModifier, a);
+  QTest::mouseMove(&chart, InPlot(0.6, 0.9));  // even dragged, no rectangle
+  QTest::mouseRelease(&chart, Qt::LeftButton, Qt::ControlModifier, InPlot(0.6, 0.9));
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, b);
+  ASSERT_EQ(clicked.count(), 2);
+  EXPECT_DOUBLE_EQ(clicked[0][0].toDouble(), chart.TimeAt(a));
+  EXPECT_FALSE(clicked[0][1].toBool());
+  EXPECT_DOUBLE_EQ(clicked[1][0].toDouble(), chart.TimeAt(b));
+  EXPECT_TRUE(clicked[1][1].toBool());
+  EXPECT_EQ(zoomed.count(), 0);
+  EXPECT_DOUBLE_EQ(chart.TimeRange().Min, kTen);
+  // A plain drag still zooms.
+  Drag(InPlot(0.2, 0.2), InPlot(0.6, 0.6));
+  EXPECT_EQ(zoomed.count(), 1);
+
+  EXPECT_FALSE(chart.MarkerTime(0));
+  chart.SetMarker(0, kTen + 100 * kOneSecond, "A", 0x0000FF);
+  chart.SetMarker(1, kTen + 200 * kOneSecond, "B", 0xFF0000);
+  EXPECT_DOUBLE_EQ(*chart.MarkerTime(0), kTen + 100 * kOneSecond);
+  ASSERT_EQ(chart.itemCount(), 4);  // a line and a label each
+  auto* line = qobject_cast<QCPItemLine*>(chart.item(0));
+  ASSERT_NE(line, nullptr);
+  EXPECT_DOUBLE_EQ(line->start->coords().x(), kTen + 100 * kOneSecond);
+  EXPECT_TRUE(line->visible());
+  chart.SetMarker(0, std::nullopt, {}, 0);
+  EXPECT_FALSE(chart.MarkerTime(0));
+  EXPECT_FALSE(line->visible());
+  chart.SetMarker(0, kTen + 300 * kOneSecond, "A", 0x0000FF);  // the same items again
+  EXPECT_EQ(chart.itemCount(), 4);
+  EXPECT_TRUE(line->visible());
 }
 
 }  // namespace

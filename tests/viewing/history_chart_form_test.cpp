@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTableWidget>
+#include <QWheelEvent>
 #include <memory>
 #include <string>
 #include <vector>
@@ -494,6 +497,155 @@ TEST(HistoryChartForm, ALegacyFileOpensInTFormFileOld) {
   EXPECT_EQ(form.Panel(9)->tagLabel()->text(), "L9");
   EXPECT_TRUE(form.Panel(9)->showCheckBox()->isChecked());
   EXPECT_EQ(ShownSeries(*form.ChartFile()), 9);
+}
+
+}  // namespace
+}  // namespace ostrevia
+
+namespace ostrevia {
+namespace {
+
+// Two pens sampled once a minute from 10:00:00 to 10:10:00: "A" (no decimals) k * 10 and "B" (one
+// decimal) 100 - k at minute k; the window shown, so that pixels map to times.
+class NavigatedChart : public testing::Test {
+ protected:
+  void SetUp() override {
+    HistoryFixture file;
+    file.Pen(1, PenOf("A", "u", 0)).Pen(2, PenOf("B", "", 1));
+    for (int k = 0; k <= 10; ++k)
+      file.Sample(At(10, k, 0), {static_cast<int16_t>(k * 10), static_cast<int16_t>(1000 - 10 * k)});
+    file.WriteTo(scratch_.File("n.hst"));
+    opened_ = OpenFile(host_, scratch_.File("n.hst"));
+    ASSERT_NE(opened_.widget, nullptr);
+    form().resize(800, 600);
+    form().show();
+    QApplication::processEvents();
+    chart().replot();
+  }
+  HistoryChartForm& form() { return *opened_.form(); }
+  ChartWidget& chart() { return *form().ChartFile(); }
+  QPoint AtTime(double t) const {
+    ChartWidget& c = *opened_.form()->ChartFile();
+    return QPoint(static_cast<int>(c.xAxis->coordToPixel(t)), c.axisRect()->center().y());
+  }
+  std::string Foot() {
+    return FootText(form().Texts(), chart().TimeRange().Min, chart().TimeRange().Max);
+  }
+  void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), QPointF(chart().mapToGlobal(at)), button, held, modifiers);
+    QApplication::sendEvent(&chart(), &event);
+  }
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    Mouse(QEvent::MouseButtonPress, button, from);
+    Mouse(QEvent::MouseMove, Qt::NoButton, to);
+    Mouse(QEvent::MouseButtonRelease, button, to);
+  }
+  void Click(QPoint at, Qt::KeyboardModifiers modifiers) {
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, at, modifiers);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, at, modifiers);
+  }
+  void Wheel(QPoint at, int angle) {
+    QWheelEvent event(QPointF(at), QPointF(chart().mapToGlobal(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart(), &event);
+  }
+  std::vector<std::string> Column(int c) {
+    QTableWidget& grid = *form().GridCursors();
+    std::vector<std::string> texts{grid.horizontalHeaderItem(c)->text().toStdString()};
+    for (int row = 0; row < 3; ++row) texts.push_back(grid.item(row, c)->text().toStdString());
+    return texts;
+  }
+
+  fixture::ScratchFolder scratch_;
+  FakeHost host_;
+  Opened opened_;
+};
+
+TEST_F(NavigatedChart, TheWheelAndTheMiddleButtonMoveTheTimeAxisAndTheFootFollows) {
+  const QPoint at = AtTime(At(10, 2, 30));
+  const double under = chart().TimeAt(at);
+  Wheel(at, 120);
+  EXPECT_NEAR((chart().TimeRange().Max - chart().TimeRange().Min) * 86400, 480, 1e-6);
+  EXPECT_NEAR((chart().TimeRange().Min - (under - (under - At(10, 0, 0)) * 0.8)) * 86400, 0, 1e-4);
+  EXPECT_EQ(chart().Foot().toStdString(), Foot());
+  EXPECT_NE(Foot(), FootText(form().Texts(), At(10, 0, 0), At(10, 10, 0)));
+
+  chart().replot();
+  const AxisRange before = chart().TimeRange();
+  const QPoint from = chart().axisRect()->center();
+  Drag(Qt::MiddleButton, from, from - QPoint(100, 0));
+  EXPECT_GT(chart().TimeRange().Min, before.Min);  // dragged left: later times
+  EXPECT_NEAR((chart().TimeRange().Max - chart().TimeRange().Min) * 86400, 480, 1e-6);
+  EXPECT_EQ(chart().Foot().toStdString(), Foot());
+
+  // The left drag is still the rectangle zoom, to the times under the mouse.
+  chart().replot();
+  const QRect plot = chart().axisRect()->rect();
+  const QPoint start = plot.topLeft() + QPoint(plot.width() / 4, 10);
+  const QPoint end = plot.topLeft() + QPoint(plot.width() / 2, plot.height() - 10);
+  const double startX = chart().TimeAt(start), endX = chart().TimeAt(end);
+  Drag(Qt::LeftButton, start, end);
+  EXPECT_DOUBLE_EQ(chart().TimeRange().Min, startX);
+  EXPECT_DOUBLE_EQ(chart().TimeRange().Max, endX);
+  EXPECT_EQ(chart().Foot().toStdString(), Foot());
+  // And a drag to the left goes back to the whole record.
+  Drag(Qt::LeftButton, end, start);
+  EXPECT_DOUBLE_EQ(chart().TimeRange().Min, At(10, 0, 0));
+  EXPECT_DOUBLE_EQ(chart().TimeRange().Max, At(10, 10, 0));
+  EXPECT_FALSE(form().CursorTime(0) || form().CursorTime(1));
+}
+
+TEST_F(NavigatedChart, CtrlClicksSetTheCursorsAtTheNearestSamplesAndEscClearsThem) {
+  EXPECT_FALSE(form().PanelCursors()->isVisible());
+  const AxisRange view = chart().TimeRange();
+  Click(AtTime(At(10, 2, 10)), Qt::ControlModifier);
+  ASSERT_TRUE(form().CursorTime(0));
+  EXPECT_DOUBLE_EQ(*form().CursorTime(0), At(10, 2, 0));
+  EXPECT_FALSE(form().CursorTime(1));
+  EXPECT_TRUE(form().PanelCursors()->isVisible());
+  EXPECT_EQ(form().LabelCursorTimes()->text().toStdString(), "A: 30/12/2026 10:02:00   B: ----   Δt: ----");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"A (u)", "20", "----", "----"}));
+
+  Click(AtTime(At(10, 6, 50)), Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(form().CursorTime(1));
+  EXPECT_DOUBLE_EQ(*form().CursorTime(1), At(10, 7, 0));
+  EXPECT_EQ(form().LabelCursorTimes()->text().toStdString(),
+            "A: 30/12/2026 10:02:00   B: 30/12/2026 10:07:00   Δt: 00:05:00");
+  ASSERT_EQ(form().GridCursors()->columnCount(), 2);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"A (u)", "20", "70", "50"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"B", "98.0", "93.0", "-5.0"}));
+  EXPECT_DOUBLE_EQ(*chart().MarkerTime(0), At(10, 2, 0));
+  EXPECT_DOUBLE_EQ(*chart().MarkerTime(1), At(10, 7, 0));
+  // The clicks zoomed nothing.
+  EXPECT_EQ(chart().TimeRange().Min, view.Min);
+  EXPECT_EQ(chart().TimeRange().Max, view.Max);
+  // A pen hidden leaves the read-out; B set again before A gives a negative span.
+  form().Panel(1)->showCheckBox()->click();
+  ASSERT_EQ(form().GridCursors()->columnCount(), 1);
+  EXPECT_EQ(Column(0)[0], "B");
+  form().SetCursor(1, At(10, 0, 40));
+  EXPECT_EQ(form().LabelCursorTimes()->text().toStdString(),
+            "A: 30/12/2026 10:02:00   B: 30/12/2026 10:01:00   Δt: -00:01:00");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"B", "98.0", "99.0", "1.0"}));
+
+  // Esc goes to the chart, which has the focus after a click, and on to its window.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&chart(), &escape);
+  EXPECT_FALSE(form().CursorTime(0) || form().CursorTime(1));
+  EXPECT_FALSE(form().PanelCursors()->isVisible());
+  EXPECT_FALSE(chart().MarkerTime(0) || chart().MarkerTime(1));
+}
+
+TEST_F(NavigatedChart, ACursorBeyondAPensSamplesShowsNoValueForIt) {
+  // Only "A" holds samples after 10:05 once "B" is cut short.
+  QVector<QCPGraphData> points;
+  for (int k = 0; k <= 5; ++k) points.append(QCPGraphData(At(10, k, 0), 100 - k));
+  chart().SetSeriesPoints(1, std::move(points), AxisRange{95, 100});
+  form().SetCursor(0, At(10, 4, 0));
+  form().SetCursor(1, At(10, 9, 0));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"A (u)", "40", "90", "50"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"B", "96.0", "----", "----"}));
 }
 
 }  // namespace

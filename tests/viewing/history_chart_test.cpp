@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message_catalogue.h"
+#include "app/ole_datetime.h"
 #include "app/translation.h"
 #include "collect/collect_texts.h"
 #include "support/files.h"
@@ -147,6 +148,58 @@ TEST(HistoryChartRules, FindSampleIndexGivesTheSampleAtOrBeforeTheTime) {
   }
   EXPECT_EQ(FindExactTime(runAt, 4095.0, run.size()), 4095u);
   EXPECT_EQ(FindExactTime(runAt, 4095.5, run.size()), std::nullopt);
+}
+
+TEST(HistoryChartRules, CursorsFindTheSampleAtOrBeforeAndTheNearestOne) {
+  const std::vector<double> times = {OleDate(2026, 12, 30, 10, 0, 0), OleDate(2026, 12, 30, 10, 1, 0),
+                                     OleDate(2026, 12, 30, 10, 2, 0), OleDate(2026, 12, 30, 10, 2, 0),
+                                     OleDate(2026, 12, 30, 10, 3, 0)};
+  auto timeAt = [&](size_t i) { return times[i]; };
+  auto at = [](int m, int s, int ms = 0) { return OleDate(2026, 12, 30, 10, m, s, ms); };
+  const struct {
+    double x;
+    std::optional<size_t> atOrBefore, nearest;
+  } cases[] = {
+      {at(0, 0), 0, 0},
+      {at(0, 30), 0, 0},        // a tie: the earlier one
+      {at(0, 31), 0, 1},
+      {at(1, 0, 900), 1, 1},    // the cursor's own second
+      {at(2, 10), 3, 3},        // the later of two equal times
+      {at(3, 0), 4, 4},
+      {at(3, 0, 500), std::nullopt, 4},  // past the last time
+      {OleDate(2026, 12, 30, 9, 59, 59), std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TimeToText(c.x));
+    EXPECT_EQ(CursorSampleIndex(timeAt, times.size(), c.x), c.atOrBefore);
+    EXPECT_EQ(NearestSampleIndex(timeAt, times.size(), c.x), c.nearest);
+  }
+  EXPECT_EQ(CursorSampleIndex(timeAt, 0, at(0, 0)), std::nullopt);
+  EXPECT_EQ(NearestSampleIndex(timeAt, 0, at(0, 0)), std::nullopt);
+}
+
+TEST(HistoryChartTexts, CursorTimesSpanAndDifferences) {
+  const double a = OleDate(2026, 12, 30, 10, 2, 0);
+  const double second = 1.0 / 86400;
+  EXPECT_EQ(CursorTimesText(a, a + 300 * second), "A: 30/12/2026 10:02:00   B: 30/12/2026 10:07:00   Δt: 00:05:00");
+  EXPECT_EQ(CursorTimesText(a, std::nullopt), "A: 30/12/2026 10:02:00   B: ----   Δt: ----");
+  EXPECT_EQ(CursorTimesText(std::nullopt, OleDate(2027, 1, 1)), "A: ----   B: 01/01/2027 00:00:00   Δt: ----");
+  const struct {
+    double seconds;
+    const char* text;
+  } spans[] = {
+      {0, "00:00:00"},          {59.4, "00:00:59"},         {59.5, "00:01:00"},
+      {-30, "-00:00:30"},       {3 * 3600 + 61, "03:01:01"}, {86400, "1 dia 00:00:00"},
+      {2 * 86400 + 7200, "2 dias 02:00:00"}, {-86400 - 1, "-1 dia 00:00:01"},
+  };
+  for (const auto& s : spans) EXPECT_EQ(CursorSpanText(s.seconds * second), s.text) << s.seconds;
+  EXPECT_EQ(CursorValueText(12.345, 2), "12.35");  // printf's rounding, as the panels show it
+  EXPECT_EQ(CursorValueText(std::nullopt, 2), "----");
+  EXPECT_EQ(CursorDifferenceText(12.5, 10.0, 1), "-2.5");
+  EXPECT_EQ(CursorDifferenceText(10.0, 10.04, 1), "0.0");
+  EXPECT_EQ(CursorDifferenceText(10.04, 10.0, 1), "0.0");  // no "-0.0"
+  EXPECT_EQ(CursorDifferenceText(10.0, std::nullopt, 1), "----");
+  EXPECT_EQ(CursorDifferenceText(std::nullopt, 1.0, 0), "----");
 }
 
 TEST(HistoryChartRules, TimesAreTruncatedToTheirWholeSecond) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,43 @@ TEST(HistoryZoom, ResetGoesBackToTheDataWithATenthBeyondTheValues) {
   const ZoomView flat = HistoryZoomResetView({0, 1}, {25, 25});
   EXPECT_FLOAT_EQ(flat.Value.Min, 23);
   EXPECT_FLOAT_EQ(flat.Value.Max, 27);
+}
+
+TEST(HistoryZoom, TheWheelKeepsTheTimeUnderTheCursorAndTheSpanWithinItsLimits) {
+  const double second = 1.0 / 86400;
+  const AxisRange axis{1000.0, 1000.0 + 600 * second};
+  const struct {
+    double at;       // seconds from the left end
+    double notches;
+    double min, max;  // seconds from the old left end
+  } cases[] = {
+      {150, 1, 30, 510},        // a quarter in: the quarter stays a quarter of 480 s
+      {600, 1, 120, 600},       // at the right end
+      {0, -1, 0, 750},          // at the left end, one notch back
+      {300, 2, 108, 492},       // 64 %
+      {300, 0.5, 300 - 0.5 * 600 * std::sqrt(0.8), 300 + 0.5 * 600 * std::sqrt(0.8)},  // half a notch
+      {-100, 1, 0, 480},        // a cursor beyond the axis counts at its end
+      {300, 40, 299.5, 300.5},  // never below a second
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    const AxisRange zoomed = WheelZoomTimeAxis(axis, axis.Min + c.at * second, c.notches);
+    EXPECT_NEAR((zoomed.Min - axis.Min) / second, c.min, 1e-5);
+    EXPECT_NEAR((zoomed.Max - axis.Min) / second, c.max, 1e-5);
+  }
+  // Never above a hundred years; a span already beyond a limit is not pushed across it.
+  const AxisRange wide = WheelZoomTimeAxis({0, 30000}, 15000, -10);
+  EXPECT_DOUBLE_EQ(wide.Max - wide.Min, kWheelSpanMax);
+  const AxisRange tiny{1000.0, 1000.0 + 0.5 * second};
+  const AxisRange out = WheelZoomTimeAxis(tiny, tiny.Min, 1);
+  EXPECT_NEAR((out.Max - out.Min) / second, 0.5, 1e-6);
+  // A degenerate axis or cursor stays as it is.
+  const AxisRange flat{5, 5};
+  EXPECT_EQ(WheelZoomTimeAxis(flat, 5, 1).Max, 5);
+  EXPECT_EQ(WheelZoomTimeAxis(axis, std::nan(""), 1).Min, axis.Min);
+  const AxisRange panned = PanTimeAxis(axis, -60 * second);
+  EXPECT_DOUBLE_EQ(panned.Min, axis.Min - 60 * second);
+  EXPECT_DOUBLE_EQ(panned.Max, axis.Max - 60 * second);
 }
 
 TEST(ZoomRangeTexts, NumbersInTheGeneralFormat) {
