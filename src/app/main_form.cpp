@@ -347,8 +347,6 @@ bool ClassIs(const QWidget* widget, const char* className) {
 
 const char kCloseMonitoringQuestion[] =
     "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!";
-const char kNoHelpFile[] = "Nenhum arquivo de ajuda está instalado (Lumeno.chm não foi encontrado na pasta do programa).";
-const char kHelpNotOpened[] = "Não foi possível abrir o arquivo de ajuda Lumeno.chm.";
 
 }  // namespace
 
@@ -728,6 +726,7 @@ void TFormMain::FormCreate() {
   BuildMonitoring();
   BuildHistory();
   ConnectCollectCommands();
+  BuildTools();
   ConnectCommandsToCome();
 }
 
@@ -956,15 +955,6 @@ void TFormMain::FecharTodos1Click() {
 
 void TFormMain::ItemContentsClick() { OpenHelp(); }
 
-void TFormMain::OpenHelp() {
-  const QString path = Q(ExecutableFolder()) + "/Lumeno.chm";
-  if (!QFileInfo(path).isFile()) {
-    ShowMessage(kNoHelpFile);
-    return;
-  }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) ShowMessage(kHelpNotOpened);
-}
-
 void TFormMain::ItemAboutClick() {
   auto* about = findChild<TFormAbout*>("FormAbout");
   if (!about) about = new TFormAbout(this);
@@ -1032,8 +1022,8 @@ namespace {
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
     "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic", "ItemList", "ItemMergeGraphic",
-    "ItemJoinGraphic", "DumpOpc", "ItemConfiguradores", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
-    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonCfg",
+    "ItemJoinGraphic", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
+    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin",
 };
 
 }  // namespace

@@ -42,6 +42,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QUrl;
 
 namespace ostrevia {
 
@@ -50,6 +51,7 @@ class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
 class HistoryHost;
+class TFormCfg;
 class TFormCollect;
 class TFormConfigure;
 class TFormConfConst;
@@ -59,6 +61,7 @@ class TFormPenConf;
 class TFormProgress;
 class TFormPrefs;
 class TFormRange;
+class TfrmDump;
 struct PreferencesEdit;
 
 enum class LoadOutcome { Done, Failed };
@@ -78,6 +81,11 @@ struct MainFormHooks {
   std::function<std::optional<TColor>(QWidget* parent, TColor initial)> chooseColour;
   // The host of the history chart windows the collect command opens; none: the main window itself.
   std::function<HistoryHost*()> historyHost;
+  // The help (main_tools_form.cpp): the desktop opening a page of the manual (a file URL), a viewer of
+  // the help file found on the system (empty: none) and that viewer started on the file.
+  std::function<bool(const QUrl& url)> openHelpUrl;
+  std::function<QString()> findHelpViewer;
+  std::function<bool(const QString& viewer, const QString& file)> startHelpViewer;
 };
 
 // The filters of the message table's text ("Name (*.hst)|*.hst", pairs of description and pattern) in
@@ -114,6 +122,11 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   TFormPrefs* FormPrefs() const { return formPrefs_; }
   // The collect dialog, created hidden with the window.
   TFormCollect* FormCollect() const { return formCollect_; }
+  // The configurator launcher and the memory dump (main_tools_form.cpp), created hidden with the window.
+  TFormCfg* FormCfg() const { return formCfg_; }
+  TfrmDump* FrmDump() const { return frmDump_; }
+  // Opens a page of the manual ("page.html" or "page.html#part", help_files.h), or the help file.
+  void OpenHelpPage(std::string_view page);
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -214,6 +227,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   void ItemDeviceUploadClick();  // also SpeedButtonDeviceUpload
   void ItemExportClick();        // also ExpAll
   void ItemExpSelClick();        // also ExpSel
+  void ItemConfiguradoresClick();  // also SpeedButtonCfg
+  void DumpOpcClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -253,6 +268,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   // A history chart window into the frame: a sub-window of its own, activated with it.
   void PlaceHistoryWindow(HistoryChartForm* chart);
   void ExportActiveChart(bool selection);
+  // The configurator launcher, the memory dump and the help pages of the dialogs (main_tools_form.cpp).
+  void BuildTools();
 
   MainWindowState state_;
   MessageTable messages_;
@@ -293,6 +310,9 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
 
   TFormCollect* formCollect_ = nullptr;
   std::string lastCollected_;  // the label of the logger collected last
+
+  TFormCfg* formCfg_ = nullptr;
+  TfrmDump* frmDump_ = nullptr;
 };
 
 }  // namespace ostrevia
