@@ -86,6 +86,8 @@ struct MainFormHooks {
   std::function<bool(const QUrl& url)> openHelpUrl;
   std::function<QString()> findHelpViewer;
   std::function<bool(const QString& viewer, const QString& file)> startHelpViewer;
+  // The folder the help is looked for from (help_files.h); none: the program's own folder.
+  std::function<std::string()> helpFolder;
 };
 
 // The filters of the message table's text ("Name (*.hst)|*.hst", pairs of description and pattern) in

@@ -35,7 +35,6 @@ namespace ostrevia {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr char kNoManual[] =
     "O manual do programa não foi encontrado (pasta \"manual\" ao lado do programa ou "
@@ -89,7 +88,8 @@ void TFormMain::OpenHelp() { OpenHelpPage(help_pages::kIndex); }
 
 void TFormMain::OpenHelpPage(std::string_view page) {
   const QString viewer = hooks_.findHelpViewer ? hooks_.findHelpViewer() : QString();
-  const HelpTarget target = ResolveHelp(ExecutableFolder(), page, !viewer.isEmpty());
+  const std::string folder = hooks_.helpFolder ? hooks_.helpFolder() : ExecutableFolder();
+  const HelpTarget target = ResolveHelp(folder, page, !viewer.isEmpty());
   switch (target.Kind) {
     case HelpKind::Chm:
       if (!hooks_.startHelpViewer || !hooks_.startHelpViewer(viewer, Q(target.Path))) {
