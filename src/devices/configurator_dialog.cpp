@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +36,30 @@ QStringList FilterEntries(const std::string& text) {
   }
   return entries;
 }
+
+// The open dialog's second filter: folders to walk and the files the user may execute, whatever their name.
+class ExecutablesOnly : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (!active_) return true;
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QModelIndex index = files->index(row, 0, parent);
+    if (files->isDir(index)) return true;
+    return (files->permissions(index) & (QFileDevice::ExeUser | QFileDevice::ExeOwner)) != 0;
+  }
+
+ private:
+  bool active_ = false;
+};
 
 }  // namespace
 
@@ -168,19 +194,14 @@ void TFormCfg::keyPressEvent(QKeyEvent* event) {
 QString ChooseProgramFile(QWidget* parent, const QString& title, const QString& current, const QStringList& filters) {
   QFileDialog dialog(parent, title, current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath());
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);  // the executable-bit filter needs Qt's own dialog
+  dialog.setOption(QFileDialog::DontUseNativeDialog);  // the executable filter needs Qt's own dialog
+  auto* executables = new ExecutablesOnly(&dialog);
+  dialog.setProxyModel(executables);
   dialog.setNameFilters(filters);
-  auto follow = [&dialog, &filters](const QString& filter) {
-    const bool executables = filters.size() > 1 && filter == filters.last();
-    QDir::Filters kinds = QDir::AllDirs | QDir::Files | QDir::NoDot;
-    if (executables) kinds |= QDir::Executable;
-    dialog.setFilter(kinds);
-  };
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
-  if (!filters.isEmpty()) {
-    dialog.selectNameFilter(filters.first());
-    follow(filters.first());
-  }
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [executables, &filters](const QString& filter) {
+    executables->SetActive(filters.size() > 1 && filter == filters.last());
+  });
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
   if (!current.isEmpty()) dialog.selectFile(current);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();

@@ -205,6 +205,7 @@ void TfrmDump::ButtonReadClick() {
   labelStatus_->setText(Q(DumpOutcomeText(*result_, request_)));
   model_->SetWords(&*result_);
   FollowState();
+  gridWords_->setFocus();
 }
 
 void TfrmDump::ButtonSaveClick() {
