@@ -37,6 +37,7 @@
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
+#include "viewing/zoom_range_dialog.h"
 
 namespace ostrevia {
 namespace {
@@ -398,10 +399,14 @@ TEST_F(MainTools, EachDialogsHelpOpensItsPage) {
   form.FrmDump()->showHelp();
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
   QApplication::sendEvent(&form, &f1);
-  ASSERT_EQ(opened_.size(), 3);
+  form.FormRange()->showHelp();
+  ASSERT_EQ(opened_.size(), 4);
   EXPECT_EQ(opened_[0].toString().toStdString(), Page("configuradores.html").toString().toStdString());
   EXPECT_EQ(opened_[1].toString().toStdString(), Page("dump.html").toString().toStdString());
   EXPECT_EQ(opened_[2].toString().toStdString(), Page("index.html").toString().toStdString());
+  QUrl zoom = Page("historico.html");
+  zoom.setFragment("zoom");
+  EXPECT_EQ(opened_[3].toString().toStdString(), zoom.toString().toStdString());
   for (const QUrl& url : opened_) EXPECT_TRUE(fs::exists(url.toLocalFile().toStdString())) << url.toString().toStdString();
   EXPECT_TRUE(boxes_.Messages().isEmpty());
 }
