@@ -132,6 +132,16 @@ uint64_t Simulator::RequestCount(uint8_t address) const {
   return engine_.RequestCount(address);
 }
 
+std::vector<ServedRequest> Simulator::ServedRequests() const {
+  std::lock_guard lock(mutex_);
+  return engine_.ServedRequests();
+}
+
+void Simulator::ClearServedRequests() {
+  std::lock_guard lock(mutex_);
+  engine_.ClearServedRequests();
+}
+
 void Simulator::WithDevice(uint8_t address, const std::function<void(SimDevice&)>& fn) {
   std::lock_guard lock(mutex_);
   if (SimDevice* device = engine_.Device(address)) fn(*device);

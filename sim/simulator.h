@@ -43,6 +43,9 @@ class Simulator {
   SimOptions Options() const;
   SimStats Stats() const;
   uint64_t RequestCount(uint8_t address) const;
+  // The requests the devices answered, oldest first (at most kServedRequestLog), and forgetting them.
+  std::vector<ServedRequest> ServedRequests() const;
+  void ClearServedRequests();
 
   // Runs fn on the device at `address` (as a T) while no request is being served; false when there is
   // no such device or it is not a T.

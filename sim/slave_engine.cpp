@@ -148,6 +148,16 @@ std::optional<SlaveReply> SlaveEngine::Handle(std::span<const uint8_t> frame, do
   }
   ++stats_.requests;
   ++request_counts_[address];
+  if (served_.size() >= kServedRequestLog) served_.erase(served_.begin(), served_.begin() + kServedRequestLog / 2);
+  ServedRequest served{address, function, 0, 0};
+  if (function == 114) {
+    served.start = Be32(frame, 2);
+    served.count = Be32(frame, 6);
+  } else if (frame.size() >= 6) {
+    served.start = Be16(frame, 2);
+    served.count = Be16(frame, 4);
+  }
+  served_.push_back(served);
   SlaveReply reply;
   reply.address = address;
   reply.bytes = Answer(*device, frame, seconds);

@@ -56,6 +56,18 @@ struct SimStats {
   std::optional<FaultKind> last_fault;
 };
 
+// One request a device answered, as it came: its code and the fields it carries (code 3 and 112: the
+// register; 114: the first word and the word count; 5, 6: the register and the value as `count`).
+struct ServedRequest {
+  uint8_t address = 0;
+  uint8_t function = 0;
+  uint32_t start = 0;
+  uint32_t count = 0;
+  friend bool operator==(const ServedRequest&, const ServedRequest&) = default;
+};
+// The served requests kept, the newest last; older ones are dropped beyond this.
+inline constexpr size_t kServedRequestLog = 65536;
+
 struct SlaveReply {
   uint8_t address = 0;
   std::vector<uint8_t> bytes;  // empty: nothing goes out
@@ -80,6 +92,8 @@ class SlaveEngine {
   const SimOptions& Options() const { return options_; }
   const SimStats& Stats() const { return stats_; }
   uint64_t RequestCount(uint8_t address) const;
+  const std::vector<ServedRequest>& ServedRequests() const { return served_; }
+  void ClearServedRequests() { served_.clear(); }
   SimDevice* Device(uint8_t address);
   std::vector<uint8_t> Addresses() const;
 
@@ -97,6 +111,7 @@ class SlaveEngine {
   std::mt19937_64 rng_;
   std::map<uint8_t, std::unique_ptr<SimDevice>> devices_;
   std::map<uint8_t, uint64_t> request_counts_;
+  std::vector<ServedRequest> served_;
   SimStats stats_;
 };
 

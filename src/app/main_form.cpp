@@ -347,8 +347,6 @@ bool ClassIs(const QWidget* widget, const char* className) {
 
 const char kCloseMonitoringQuestion[] =
     "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!";
-const char kNoHelpFile[] = "Nenhum arquivo de ajuda está instalado (Lumeno.chm não foi encontrado na pasta do programa).";
-const char kHelpNotOpened[] = "Não foi possível abrir o arquivo de ajuda Lumeno.chm.";
 
 }  // namespace
 
@@ -735,6 +733,7 @@ void TFormMain::FormCreate() {
   ConnectCollectCommands();
   ConnectCombineCommands();
   ConnectListCommands();
+  BuildTools();
   ConnectCommandsToCome();
 }
 
@@ -963,15 +962,6 @@ void TFormMain::FecharTodos1Click() {
 
 void TFormMain::ItemContentsClick() { OpenHelp(); }
 
-void TFormMain::OpenHelp() {
-  const QString path = Q(ExecutableFolder()) + "/Lumeno.chm";
-  if (!QFileInfo(path).isFile()) {
-    ShowMessage(kNoHelpFile);
-    return;
-  }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) ShowMessage(kHelpNotOpened);
-}
-
 void TFormMain::ItemAboutClick() {
   auto* about = findChild<TFormAbout*>("FormAbout");
   if (!about) about = new TFormAbout(this);
@@ -1038,8 +1028,7 @@ namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
-    "ItemConfigPrinter", "ItemPrint", "ItemCopy", "DumpOpc", "ItemConfiguradores", "SpeedButtonPrint",
-    "SpeedButtonCopy",   "SpeedButtonCfg",
+    "ItemConfigPrinter", "ItemPrint", "ItemCopy", "SpeedButtonPrint", "SpeedButtonCopy",
 };
 
 }  // namespace

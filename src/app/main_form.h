@@ -44,6 +44,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QUrl;
 
 namespace ostrevia {
 
@@ -52,6 +53,7 @@ class uThreadMain;
 class uThreadHist;
 class DeviceNetwork;
 class HistoryHost;
+class TFormCfg;
 class TFormCollect;
 class TFormConfigure;
 class TFormConfConst;
@@ -65,6 +67,7 @@ class TFormPenConf;
 class TFormProgress;
 class TFormPrefs;
 class TFormRange;
+class TfrmDump;
 struct PreferencesEdit;
 
 enum class LoadOutcome { Done, Failed };
@@ -84,6 +87,13 @@ struct MainFormHooks {
   std::function<std::optional<TColor>(QWidget* parent, TColor initial)> chooseColour;
   // The host of the history chart windows the collect command opens; none: the main window itself.
   std::function<HistoryHost*()> historyHost;
+  // The help (main_tools_form.cpp): the desktop opening a page of the manual (a file URL), a viewer of
+  // the help file found on the system (empty: none) and that viewer started on the file.
+  std::function<bool(const QUrl& url)> openHelpUrl;
+  std::function<QString()> findHelpViewer;
+  std::function<bool(const QString& viewer, const QString& file)> startHelpViewer;
+  // The folder the help is looked for from (help_files.h); none: the program's own folder.
+  std::function<std::string()> helpFolder;
 };
 
 // The filters of the message table's text ("Name (*.hst)|*.hst", pairs of description and pattern) in
@@ -120,6 +130,11 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   TFormPrefs* FormPrefs() const { return formPrefs_; }
   // The collect dialog, created hidden with the window.
   TFormCollect* FormCollect() const { return formCollect_; }
+  // The configurator launcher and the memory dump (main_tools_form.cpp), created hidden with the window.
+  TFormCfg* FormCfg() const { return formCfg_; }
+  TfrmDump* FrmDump() const { return frmDump_; }
+  // Opens a page of the manual ("page.html" or "page.html#part", help_files.h), or the help file.
+  void OpenHelpPage(std::string_view page);
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -225,6 +240,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ItemExportClick();        // also ExpAll
   void ItemExpSelClick();        // also ExpSel
   void ItemExpCsvClick();        // also ExpCsv: the CSV of the span in view
+  void ItemConfiguradoresClick();  // also SpeedButtonCfg
+  void DumpOpcClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -282,6 +299,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   HistoryChartForm* ActiveExportChart();
   // Runs an export on a helper while the screen stays drawn; a failure is told with the file's name.
   void RunExport(const std::string& fileName, const std::function<bool(std::string* error)>& write);
+  // The configurator launcher, the memory dump and the help pages of the dialogs (main_tools_form.cpp).
+  void BuildTools();
 
   MainWindowState state_;
   MessageTable messages_;
@@ -322,6 +341,9 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
 
   TFormCollect* formCollect_ = nullptr;
   std::string lastCollected_;  // the label of the logger collected last
+
+  TFormCfg* formCfg_ = nullptr;
+  TfrmDump* frmDump_ = nullptr;
 };
 
 }  // namespace ostrevia

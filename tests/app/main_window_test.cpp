@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
 
 #include "app/comm_status.h"
@@ -311,8 +312,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
   TFormMain& form = Form();
   form.FormShow();
   int tried = 0;
-  for (const char* name : {"ItemConfiguradores", "DumpOpc", "SpeedButtonCfg", "ItemPrint", "ItemCopy",
-                           "ItemConfigPrinter", "SpeedButtonPrint", "SpeedButtonCopy"}) {
+  for (const char* name : {"ItemConfigPrinter", "ItemPrint", "ItemCopy", "SpeedButtonPrint", "SpeedButtonCopy"}) {
     SCOPED_TRACE(name);
     messages_.clear();
     QObject* command = form.findChild<QObject*>(name);
@@ -328,7 +328,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains("ainda não está disponível")) << messages_[0].toStdString();
   }
-  EXPECT_GE(tried, 5);  // the device and settings commands are enabled without any window
+  EXPECT_GE(tried, 5);  // the view and edit commands are enabled without any window
 }
 
 TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
@@ -488,15 +488,26 @@ TEST_F(MainWindow, TellsChildWindowKindsApart) {
   EXPECT_FALSE(form.CommandEnabled("PenasMenuItem"));
 }
 
-TEST_F(MainWindow, HelpWithoutAHelpFileSaysSo) {
+TEST_F(MainWindow, HelpCommandsAndF1OpenTheManualsIndex) {
   TFormMain& form = Form();
-  ASSERT_FALSE(std::filesystem::exists(ExecutableFolder() + "/Lumeno.chm"));
+  QList<QUrl> opened;
+  form.Hooks().openHelpUrl = [&](const QUrl& url) {
+    opened << url;
+    return true;
+  };
+  form.Hooks().findHelpViewer = [] { return QString(); };
   form.ItemContentsClick();
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
   QApplication::sendEvent(&form, &f1);
-  ASSERT_EQ(messages_.size(), 2);
-  EXPECT_TRUE(messages_[0].contains("Lumeno.chm"));
-  EXPECT_EQ(messages_[0], messages_[1]);
+  qobject_cast<QToolButton*>(form.findChild<QObject*>("SpeedButtonHelp"))->click();
+  const QUrl index = QUrl::fromLocalFile(QString::fromStdString(ExecutableFolder() + "/manual/index.html"));
+  EXPECT_EQ(opened, (QList<QUrl>{index, index, index}));
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  // A desktop that cannot open it is told.
+  form.Hooks().openHelpUrl = [](const QUrl&) { return false; };
+  form.ItemContentsClick();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].contains("manual/index.html")) << messages_[0].toStdString();
 }
 
 TEST_F(MainWindow, ClosingAsksTheFirstUnconfirmedMonitoringWindowOnceAnAttempt) {

@@ -253,6 +253,18 @@ TEST_F(LoggerLine, ReadsMemoryInBlocksOfUpTo2048Words) {
   EXPECT_EQ(Exchange(MemoryRequest(5, static_cast<uint32_t>(memory.size()) - 10, 11), 5), WithCrc({5, 0xF2, 2}));
 }
 
+TEST_F(LoggerLine, KeepsTheRequestsItServedWithTheirFields) {
+  sim_->ClearServedRequests();
+  Exchange(CalibrationRequest(5, 75), 6);
+  Exchange(MemoryRequest(5, 4096, 16), 40);
+  Exchange(ReadRequest(5, 182, 14), 33);
+  Exchange(MemoryRequest(5, 0, 2049), 5);  // refused, but served all the same
+  EXPECT_EQ(sim_->ServedRequests(), (std::vector<ServedRequest>{
+                                        {5, 112, 75, 0}, {5, 114, 4096, 16}, {5, 3, 182, 14}, {5, 114, 0, 2049}}));
+  sim_->ClearServedRequests();
+  EXPECT_TRUE(sim_->ServedRequests().empty());
+}
+
 TEST_F(LoggerLine, EraseStartKeepsTheMemoryAndEraseEndClearsIt) {
   std::vector<uint16_t> memory;
   sim_->With<LoggerDevice>(5, [&](LoggerDevice& d) { memory = d.Memory(); });
