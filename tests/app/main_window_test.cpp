@@ -328,7 +328,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains("ainda não está disponível")) << messages_[0].toStdString();
   }
-  EXPECT_GE(tried, 5);  // the view and edit commands are enabled without any window
+  EXPECT_GE(tried, 3);  // printer set-up and copy are enabled without any window
 }
 
 TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
