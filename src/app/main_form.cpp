@@ -728,6 +728,7 @@ void TFormMain::FormCreate() {
   BuildMonitoring();
   BuildHistory();
   ConnectCollectCommands();
+  ConnectPrintCommands();
   ConnectCommandsToCome();
 }
 
@@ -1031,9 +1032,8 @@ namespace {
 
 // The commands whose windows this version does not have yet, by menu item and tool button.
 constexpr const char* kCommandsToCome[] = {
-    "ItemExpXLS", "ItemConfigPrinter", "ItemPrint", "ItemCopy", "ItemGraphic", "ItemList", "ItemMergeGraphic",
-    "ItemJoinGraphic", "DumpOpc", "ItemConfiguradores", "SpeedButtonPrint", "SpeedButtonCopy", "SpeedButtonGraphic",
-    "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonCfg",
+    "ItemExpXLS", "ItemGraphic", "ItemList", "ItemMergeGraphic", "ItemJoinGraphic", "DumpOpc", "ItemConfiguradores",
+    "SpeedButtonGraphic", "SpeedButtonList", "SpeedButtonMerge", "SpeedButtonJoin", "SpeedButtonCfg",
 };
 
 }  // namespace

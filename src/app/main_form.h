@@ -38,6 +38,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -152,6 +153,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   // The history chart window of the active child, if it is one (either kind).
   HistoryChartForm* ActiveHistoryWindow() const;
   TFormRange* FormRange() const { return formRange_; }
+  // The printer that print and the printer set-up share (main_print_form.cpp): it keeps the set-up.
+  QPrinter& Printer();
 
   // HistoryHost (Preferences() above serves both hosts).
   int HistoryChartCount() const override { return state_.HistoryChartCount; }
@@ -214,6 +217,9 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   void ItemDeviceUploadClick();  // also SpeedButtonDeviceUpload
   void ItemExportClick();        // also ExpAll
   void ItemExpSelClick();        // also ExpSel
+  void ItemPrintClick();         // also SpeedButtonPrint
+  void ItemConfigPrinterClick();
+  void ItemCopyClick();          // also SpeedButtonCopy
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -253,6 +259,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
   // A history chart window into the frame: a sub-window of its own, activated with it.
   void PlaceHistoryWindow(HistoryChartForm* chart);
   void ExportActiveChart(bool selection);
+  // The print and copy commands (main_print_form.cpp).
+  void ConnectPrintCommands();
 
   MainWindowState state_;
   MessageTable messages_;
@@ -293,6 +301,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost {
 
   TFormCollect* formCollect_ = nullptr;
   std::string lastCollected_;  // the label of the logger collected last
+
+  std::shared_ptr<QPrinter> printer_;  // made when first used
 };
 
 }  // namespace ostrevia
