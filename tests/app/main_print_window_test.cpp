@@ -225,6 +225,27 @@ TEST_F(MainPrintWindow, WithNoWindowOrOneOfNoKnownKindPrintAndCopySaySo) {
   EXPECT_EQ(dialogs_.PageSetups(), 1);
 }
 
+TEST_F(MainPrintWindow, TheMessagesAndTheTextsJobTitleComeFromTheTranslation) {
+  std::vector<std::string> lines;
+  for (int n = 0; n < 307; ++n) lines.push_back("L" + std::to_string(n));
+  fixture::WriteTranslation(folder_ + "/Language.trl", lines);
+  TFormMain& form = Form();
+  form.ItemPrintClick();
+  form.ItemCopyClick();
+  auto* other = Add(new kinds::TFormOther);
+  form.ItemPrintClick();
+  form.ItemCopyClick();
+  EXPECT_EQ(boxes_.Messages(), QStringList({"L64", "L69", "L63", "L68"}));
+  other->parentWidget()->close();
+
+  auto* list = Add(new kinds::TFormList);
+  list->info = {"Forno"};
+  list->infoFocus = true;
+  const std::string pdf = Pdf("info.pdf");
+  form.ItemPrintClick();
+  EXPECT_EQ(fixture::PdfInfoValue(pdf, "Title"), "L62");
+}
+
 TEST_F(MainPrintWindow, ChartWindowsOfBothKindsPrintWhiteAndGetTheirColoursBack) {
   TFormMain& form = Form();
   HistoryChartForm* chart = OpenChart();
