@@ -7,6 +7,7 @@
 // message. The print dialog comes first (viewing/print_form.h has its hooks); the printer set-up
 // dialog's choice stays with the one printer for the prints that follow. A printer that cannot be
 // opened is told with its name (or the file's).
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -83,6 +84,8 @@ void TFormMain::ItemPrintClick() {
 
   QString error;
   bool printed = false;
+  // The largest sheet makes some 800 pages in a few seconds: the pointer says the program is busy.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!list) {
     printer.setDocName(child->windowTitle());
     printed = PrintChartWindow(printer, *child, &error);
@@ -94,6 +97,7 @@ void TFormMain::ItemPrintClick() {
     list->SelectRange(plan.Area);
     printed = PrintSheet(printer, *sheet, plan.Area, plan.Landscape, &error);
   }
+  QApplication::restoreOverrideCursor();
   if (!printed) ostrevia::ShowMessage(this, error, MessageIcon::Error);
 }
 
