@@ -47,16 +47,11 @@ void TFormMain::ConnectCollectCommands() {
 
 HistoryHost* TFormMain::HistoryWindowsHost() {
   if (hooks_.historyHost) return hooks_.historyHost();
-  // The main window hosts the history chart windows itself once it is one.
-  return dynamic_cast<HistoryHost*>(this);
+  return this;
 }
 
 void TFormMain::ItemDeviceUploadClick() {
   HistoryHost* host = HistoryWindowsHost();
-  if (!host) {
-    SayCommandToCome(Caption("ItemDeviceUpload"));
-    return;
-  }
   std::vector<CollectCandidate> offered;
   {
     std::lock_guard<std::mutex> lock(NetworkLock());

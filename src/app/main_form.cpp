@@ -734,7 +734,7 @@ void TFormMain::FormCreate() {
   ConnectCombineCommands();
   ConnectListCommands();
   BuildTools();
-  ConnectCommandsToCome();
+  ConnectPrintCommands();
 }
 
 void TFormMain::ItemDeviceConfigureClick() {
@@ -1022,33 +1022,6 @@ void TFormMain::ApplyPreferences(const PreferencesEdit& edit) {
     ostrevia::ShowMessage(this, QString::fromUtf8("Erro ao salvar configurações !"), MessageIcon::Warning,
                           QString::fromUtf8("Atenção"));
   }
-}
-
-namespace {
-
-// The commands whose windows this version does not have yet, by menu item and tool button.
-constexpr const char* kCommandsToCome[] = {
-    "ItemConfigPrinter", "ItemPrint", "ItemCopy", "SpeedButtonPrint", "SpeedButtonCopy",
-};
-
-}  // namespace
-
-void TFormMain::ConnectCommandsToCome() {
-  for (const char* name : kCommandsToCome) {
-    QObject* command = commands_.value(QString::fromLatin1(name));
-    if (auto* item = qobject_cast<QAction*>(command)) {
-      connect(item, &QAction::triggered, this, [this, item] { SayCommandToCome(item->text()); });
-    } else if (auto* button = qobject_cast<QToolButton*>(command)) {
-      connect(button, &QToolButton::clicked, this, [this, button] { SayCommandToCome(button->toolTip()); });
-    }
-  }
-}
-
-void TFormMain::SayCommandToCome(const QString& command) {
-  QString name = command;
-  name.remove('&');
-  ShowMessage(name.isEmpty() ? QStringLiteral("Este comando ainda não está disponível nesta versão do programa.")
-                             : "\"" + name + "\" ainda não está disponível nesta versão do programa.");
 }
 
 bool TFormMain::FormCloseQuery() {

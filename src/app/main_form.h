@@ -40,6 +40,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -173,6 +174,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   // The history chart window of the active child, if it is one (either kind).
   HistoryChartForm* ActiveHistoryWindow() const;
   TFormRange* FormRange() const { return formRange_; }
+  // The printer that print and the printer set-up share (main_print_form.cpp): it keeps the set-up.
+  QPrinter& Printer();
 
   // HistoryHost (Preferences() above serves both hosts).
   int HistoryChartCount() const override { return state_.HistoryChartCount; }
@@ -242,6 +245,9 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ItemExpCsvClick();        // also ExpCsv: the CSV of the span in view
   void ItemConfiguradoresClick();  // also SpeedButtonCfg
   void DumpOpcClick();
+  void ItemPrintClick();         // also SpeedButtonPrint
+  void ItemConfigPrinterClick();
+  void ItemCopyClick();          // also SpeedButtonCopy
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -261,9 +267,6 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ShowMessage(const QString& text);
   // OK of the preferences: the state, the play and stop buttons, every chart window, the store.
   void ApplyPreferences(const PreferencesEdit& edit);
-  // Commands whose windows are still to come: each says so when used, never nothing.
-  void ConnectCommandsToCome();
-  void SayCommandToCome(const QString& command);
   void Tile(bool vertical);
   void BuildMonitoring();
   void ConnectMonitoringCommands();
@@ -301,6 +304,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void RunExport(const std::string& fileName, const std::function<bool(std::string* error)>& write);
   // The configurator launcher, the memory dump and the help pages of the dialogs (main_tools_form.cpp).
   void BuildTools();
+  // The print and copy commands (main_print_form.cpp).
+  void ConnectPrintCommands();
 
   MainWindowState state_;
   MessageTable messages_;
@@ -344,6 +349,7 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
 
   TFormCfg* formCfg_ = nullptr;
   TfrmDump* frmDump_ = nullptr;
+  std::shared_ptr<QPrinter> printer_;  // made when first used
 };
 
 }  // namespace ostrevia

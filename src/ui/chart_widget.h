@@ -133,6 +133,8 @@ class ChartWidget : public QCustomPlot {
   QCPTextElement* FootElement() const { return foot_; }
 
   void SetBackgroundColour(TColor colour);
+  // The brush around the plot (QCustomPlot keeps it to itself): print whitens it and puts it back.
+  QBrush OuterBackground() const { return mBackgroundBrush; }
   void SetGridColour(TColor colour);
 
   // The rectangle zoom.

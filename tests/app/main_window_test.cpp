@@ -307,30 +307,6 @@ TEST_F(MainWindow, CommandLineFilesThatAreNotThereAreReported) {
   EXPECT_EQ(other.State().HistoryChartCount, 1);
 }
 
-// No command does nothing: one whose window this version lacks says so in a message box.
-TEST_F(MainWindow, CommandsWhoseWindowsAreToComeSaySo) {
-  TFormMain& form = Form();
-  form.FormShow();
-  int tried = 0;
-  for (const char* name : {"ItemConfigPrinter", "ItemPrint", "ItemCopy", "SpeedButtonPrint", "SpeedButtonCopy"}) {
-    SCOPED_TRACE(name);
-    messages_.clear();
-    QObject* command = form.findChild<QObject*>(name);
-    ASSERT_NE(command, nullptr);
-    if (auto* item = qobject_cast<QAction*>(command)) {
-      if (!item->isEnabled()) continue;
-      item->trigger();
-    } else if (auto* button = qobject_cast<QToolButton*>(command)) {
-      if (!button->isEnabled()) continue;
-      button->click();
-    }
-    ++tried;
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_[0].contains("ainda não está disponível")) << messages_[0].toStdString();
-  }
-  EXPECT_GE(tried, 3);  // printer set-up and copy are enabled without any window
-}
-
 TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
   const std::string damaged =
       "Windows Registry Editor Version 5.00\n[Software\\Kova\\Ostrevia\\Settings\\Communication]\n"
