@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTableView>
+#include <QItemSelectionModel>
+#include <QClipboard>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 #include "ui/colour_swatch.h"
 #include "ui/message_boxes.h"
 #include "ui/value_panel.h"
+#include "viewing/readings_list_form.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/zoom_range_dialog.h"
 
@@ -696,6 +700,18 @@ TEST_F(MainHistoryWindow, ReadingsListFollowsItsChartAndExportsItsWorkbook) {
   EXPECT_EQ(saveAsked_.back().proposed, QString::fromStdString(scratch_.File("forno.xls")));
   EXPECT_EQ(saveAsked_.back().filter, "Arquivo XLS (*.xls)");
   EXPECT_EQ(fixture::ReadText(scratch_.File("leituras.xls")).substr(0, 4), std::string("\xD0\xCF\x11\xE0", 4));
+
+  // A selection of the sheet goes to the clipboard as tab-separated cells.
+  auto* listForm = qobject_cast<ReadingsListForm*>(list);
+  ASSERT_NE(listForm, nullptr);
+  QTableView* view = listForm->SheetView(0);
+  ASSERT_NE(view, nullptr);
+  const WorkbookSheet& sheet = listForm->Book().Sheets[0];
+  view->selectionModel()->select(QItemSelection(view->model()->index(0, 1), view->model()->index(1, 2)),
+                                 QItemSelectionModel::ClearAndSelect);
+  Trigger("ItemCopy");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            sheet.Cell(0, 1) + "\t" + sheet.Cell(0, 2) + "\n" + sheet.Cell(1, 1) + "\t" + sheet.Cell(1, 2) + "\n");
 
   Trigger("ItemGraphic");
   EXPECT_EQ(form.MdiArea()->currentSubWindow(), Children()[0]);
