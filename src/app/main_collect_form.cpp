@@ -27,11 +27,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The main window's texts of the collection's progress window.
-constexpr int kTextCollectCaption = 45;  // "Coleta"
-constexpr int kTextReadingPart1 = 46;    // "Lendo 1ª parte Configuração"
-constexpr int kTextReadingPart2 = 47;    // "Lendo 2ª parte Configuração"
-
 }  // namespace
 
 void TFormMain::ConnectCollectCommands() {

@@ -28,13 +28,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The main window's texts of these commands.
-constexpr int kTextInformationTitle = 6;  // "Informações Gerais"
-constexpr int kTextCannotPrint = 7;       // "Esta janela não pode ser impressa!"
-constexpr int kTextNothingToPrint = 8;    // "Não há janela para imprimir!"
-constexpr int kTextCannotCopy = 12;       // "Esta janela não pode ser copiada!"
-constexpr int kTextNothingToCopy = 13;    // "Não há janela para copiar!"
-
 bool IsChartWindow(const QWidget* child) {
   return child->objectName().contains("FormGraph") || child->objectName().contains("FormFile");
 }

@@ -76,8 +76,13 @@ enum MainText {
   kTextFilterMon = 2,
   kTextFilterHst = 3,
   kTextSelectChart = 4,          // "Selecione um gráfico de arquivo ou coleta!"
+  kTextInformationTitle = 6,     // "Informações Gerais"
+  kTextCannotPrint = 7,          // "Esta janela não pode ser impressa!"
+  kTextNothingToPrint = 8,       // "Não há janela para imprimir!"
   kTextPenSetupCaption = 9,      // "Configuração de Penas"
   kTextNoHistoryCharts = 10,     // "Não há gráficos de arquivo abertos!"
+  kTextCannotCopy = 12,          // "Esta janela não pode ser copiada!"
+  kTextNothingToCopy = 13,       // "Não há janela para copiar!"
   kTextFilePrefix = 28,          // "Arquivo "
   kTextNotExistSuffix = 29,      // " não existe!"
   kTextCommError = 30,           // "Erro de comunicação Código "
@@ -88,6 +93,9 @@ enum MainText {
   kTextSaveAsTitle = 42,         // "Salvar Arquivo Como"
   kTextExportTitle = 43,         // "Exportar para"
   kTextFilterText = 44,          // "Arquivo Texto (*.txt)|*.txt"
+  kTextCollectCaption = 45,      // "Coleta"
+  kTextReadingPart1 = 46,        // "Lendo 1ª parte Configuração"
+  kTextReadingPart2 = 47,        // "Lendo 2ª parte Configuração"
   kTextAttention = 70,           // "Atenção"
   kTextSaveSettingsError = 71,   // "Erro ao salvar configurações !"
   kTextOneMonitoringFile = 72,   // "Não é possível abrir mais de um arquivo de Monitoração (.mon)."
