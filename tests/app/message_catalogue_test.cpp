@@ -117,8 +117,8 @@ TEST(TranslationFile, BesideTheExecutableThenInTheSharedFolder) {
     const ScratchFolder prefix;
     std::filesystem::create_directories(prefix.File("bin"));
     std::filesystem::create_directories(prefix.File("share/ostrevia"));
-    if (c.beside) WriteText(prefix.File("bin/Language.trl"), "a\r\n");
-    if (c.shared) WriteText(prefix.File("share/ostrevia/Language.trl"), "b\r\n");
+    if (c.beside) fixture::WriteText(prefix.File("bin/Language.trl"), "a\r\n");
+    if (c.shared) fixture::WriteText(prefix.File("share/ostrevia/Language.trl"), "b\r\n");
     EXPECT_EQ(TranslationFilePathIn(prefix.File("bin")), prefix.Path() + c.expected);
   }
 }
