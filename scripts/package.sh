@@ -11,7 +11,7 @@ cmake --build "$build" --parallel "$(nproc)"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build"/ostrevia_*.deb | head -n 1)
 # Errors fail the build; warnings are printed for the record.
-lintian --fail-on error --suppress-tags-from-file "$top/packaging/lintian-overrides" "$deb" >&2 || {
+lintian --fail-on error --suppress-tags-from-file "$top/packaging/lintian-suppressed" "$deb" >&2 || {
   echo "package.sh: lintian found errors in $deb" >&2
   exit 1
 }

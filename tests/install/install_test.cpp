@@ -52,8 +52,8 @@ TEST_F(Installed, FilesLandWhereTheDesktopLooksForThem) {
                            "share/doc/ostrevia/manual/index.html", "share/applications/org.ostrevia.Ostrevia.desktop",
                            "share/icons/hicolor/scalable/apps/ostrevia.svg", "share/icons/hicolor/48x48/apps/ostrevia.png",
                            "share/icons/hicolor/256x256/apps/ostrevia.png", "share/mime/packages/ostrevia.xml",
-                           "share/metainfo/org.ostrevia.Ostrevia.metainfo.xml", "share/man/man1/ostrevia.1",
-                           "share/man/man1/ostrevia-cli.1", "share/man/man1/ostrevia-sim.1",
+                           "share/metainfo/org.ostrevia.Ostrevia.metainfo.xml", "share/man/man1/ostrevia.1.gz",
+                           "share/man/man1/ostrevia-cli.1.gz", "share/man/man1/ostrevia-sim.1.gz",
                            "share/bash-completion/completions/ostrevia-cli", "share/doc/ostrevia/copyright"})
     EXPECT_TRUE(fs::is_regular_file(Under(file))) << file;
 }
@@ -148,7 +148,7 @@ TEST_F(Installed, ManualPagesRenderFromTheProgramsHelp) {
   };
   for (const Case& c : {Case{"ostrevia", "FILE, when given, is opened at start"},
                         Case{"ostrevia-cli", "OSTREVIA_DRIVER_PATH"}, Case{"ostrevia-sim", "--logger-words N"}}) {
-    const ProgramRun run = RunProgram("man", {"--warnings", "-l", Under(std::string("share/man/man1/") + c.page + ".1")},
+    const ProgramRun run = RunProgram("man", {"--warnings", "-l", Under(std::string("share/man/man1/") + c.page + ".1.gz")},
                                       {{"MANPAGER", "cat"}, {"MANWIDTH", "100"}, {"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(run.status, 0) << c.page << ": " << run.err;
     EXPECT_EQ(run.err, "") << c.page;
@@ -156,7 +156,7 @@ TEST_F(Installed, ManualPagesRenderFromTheProgramsHelp) {
     EXPECT_NE(run.out.find(c.fromHelp), std::string::npos) << c.page << ":\n" << run.out;
   }
   // ostrevia-cli's page holds every command's own help.
-  const ProgramRun cli = RunProgram("man", {"-l", Under("share/man/man1/ostrevia-cli.1")}, {{"MANPAGER", "cat"}});
+  const ProgramRun cli = RunProgram("man", {"-l", Under("share/man/man1/ostrevia-cli.1.gz")}, {{"MANPAGER", "cat"}});
   EXPECT_NE(cli.out.find("Usage: ostrevia-cli devices"), std::string::npos) << cli.out;
 }
 
