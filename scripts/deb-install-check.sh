@@ -14,6 +14,7 @@ root=$(mktemp -d /tmp/ostrevia-root.XXXXXX)
 cleanup() {
   for m in proc dev; do umount -l "$root/$m" 2>/dev/null || true; done
   rm -rf --one-file-system "$root"
+  rm -f "$root.log"
 }
 trap cleanup EXIT
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {

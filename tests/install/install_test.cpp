@@ -15,6 +15,11 @@ namespace ostrevia {
 namespace {
 
 namespace fs = std::filesystem;
+#ifdef OSTREVIA_INSTALLS_GUI
+constexpr bool kDesktopProgram = true;
+#else
+constexpr bool kDesktopProgram = false;
+#endif
 using fixture::EnvChange;
 using fixture::ProgramRun;
 using fixture::RunProgram;
@@ -48,11 +53,15 @@ ScratchFolder* Installed::prefix_ = nullptr;
 ProgramRun Installed::install_;
 
 TEST_F(Installed, FilesLandWhereTheDesktopLooksForThem) {
-  for (const char* file : {"bin/ostrevia", "bin/ostrevia-cli", "bin/ostrevia-sim", "lib/ostrevia/drivers/Vextrano.so",
+  if (kDesktopProgram) {
+    EXPECT_TRUE(fs::is_regular_file(Under("bin/ostrevia")));
+    EXPECT_TRUE(fs::is_regular_file(Under("share/man/man1/ostrevia.1.gz")));
+  }
+  for (const char* file : {"bin/ostrevia-cli", "bin/ostrevia-sim", "lib/ostrevia/drivers/Vextrano.so",
                            "share/doc/ostrevia/manual/index.html", "share/applications/org.ostrevia.Ostrevia.desktop",
                            "share/icons/hicolor/scalable/apps/ostrevia.svg", "share/icons/hicolor/48x48/apps/ostrevia.png",
                            "share/icons/hicolor/256x256/apps/ostrevia.png", "share/mime/packages/ostrevia.xml",
-                           "share/metainfo/org.ostrevia.Ostrevia.metainfo.xml", "share/man/man1/ostrevia.1.gz",
+                           "share/metainfo/org.ostrevia.Ostrevia.metainfo.xml",
                            "share/man/man1/ostrevia-cli.1.gz", "share/man/man1/ostrevia-sim.1.gz",
                            "share/bash-completion/completions/ostrevia-cli", "share/doc/ostrevia/copyright"})
     EXPECT_TRUE(fs::is_regular_file(Under(file))) << file;
@@ -70,14 +79,17 @@ TEST_F(Installed, ProgramsRunFromThePrefixAndFindTheirDrivers) {
   for (const char* type : {"Murlentrack", "Vextrano", "Vextrano_QC", "K740", "K740_HUM", "K74x_LOP"})
     EXPECT_NE(devices.out.find(type), std::string::npos) << type << " in:\n" << devices.out;
 
-  const ProgramRun gui = Run(Under("bin/ostrevia"), {"--version"});
-  EXPECT_EQ(gui.status, 0) << gui.err;
-  EXPECT_EQ(gui.out, "ostrevia " OSTREVIA_VERSION "\n");
+  if (kDesktopProgram) {
+    const ProgramRun gui = Run(Under("bin/ostrevia"), {"--version"});
+    EXPECT_EQ(gui.status, 0) << gui.err;
+    EXPECT_EQ(gui.out, "ostrevia " OSTREVIA_VERSION "\n");
+  }
   const ProgramRun sim = Run(Under("bin/ostrevia-sim"), {"--help"});
   EXPECT_EQ(sim.status, 0) << sim.err;
 }
 
 TEST_F(Installed, DesktopProgramOpensTheHistoryFileOnItsCommandLine) {
+  if (!kDesktopProgram) GTEST_SKIP() << "built without the windows";
   const ScratchFolder work;
   fixture::FixturePen pen;
   pen.tag = "Alfa";
@@ -107,7 +119,9 @@ TEST_F(Installed, DesktopFilesPassTheirValidators) {
     const ProgramRun run = RunProgram(check[0], {check.begin() + 1, check.end()});
     EXPECT_EQ(run.status, 0) << check[0] << ":\n" << run.out << run.err;
     // desktop-file-validate prints only what it finds wrong, hints included.
-    if (check[0] == "desktop-file-validate") EXPECT_EQ(run.out + run.err, "");
+    if (check[0] == "desktop-file-validate") {
+      EXPECT_EQ(run.out + run.err, "");
+    }
   }
 }
 
@@ -148,6 +162,7 @@ TEST_F(Installed, ManualPagesRenderFromTheProgramsHelp) {
   };
   for (const Case& c : {Case{"ostrevia", "FILE, when given, is opened at start"},
                         Case{"ostrevia-cli", "OSTREVIA_DRIVER_PATH"}, Case{"ostrevia-sim", "--logger-words N"}}) {
+    if (!kDesktopProgram && std::string(c.page) == "ostrevia") continue;
     const ProgramRun run = RunProgram("man", {"--warnings", "-l", Under(std::string("share/man/man1/") + c.page + ".1.gz")},
                                       {{"MANPAGER", "cat"}, {"MANWIDTH", "100"}, {"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(run.status, 0) << c.page << ": " << run.err;
