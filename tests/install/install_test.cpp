@@ -63,7 +63,8 @@ TEST_F(Installed, FilesLandWhereTheDesktopLooksForThem) {
                            "share/icons/hicolor/256x256/apps/ostrevia.png", "share/mime/packages/ostrevia.xml",
                            "share/metainfo/org.ostrevia.Ostrevia.metainfo.xml",
                            "share/man/man1/ostrevia-cli.1.gz", "share/man/man1/ostrevia-sim.1.gz",
-                           "share/bash-completion/completions/ostrevia-cli", "share/doc/ostrevia/copyright"})
+                           "share/bash-completion/completions/ostrevia-cli", "share/doc/ostrevia/copyright",
+                           "lib/systemd/system/ostrevia-monitor@.service"})
     EXPECT_TRUE(fs::is_regular_file(Under(file))) << file;
 }
 
@@ -123,6 +124,25 @@ TEST_F(Installed, DesktopFilesPassTheirValidators) {
       EXPECT_EQ(run.out + run.err, "");
     }
   }
+}
+
+// The monitoring service, as one instance of its template, running the installed ostrevia-cli (the unit
+// names the configured prefix's program; a scratch prefix has its own).
+TEST_F(Installed, MonitoringServiceUnitVerifies) {
+  std::string unit = fixture::ReadText(Under("lib/systemd/system/ostrevia-monitor@.service"));
+  const std::string exec = "ExecStart=";
+  const size_t at = unit.find(exec);
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = unit.find(" monitor /etc/ostrevia/%i.mon", at);
+  ASSERT_NE(end, std::string::npos) << unit;
+  EXPECT_TRUE(unit.substr(at + exec.size(), end - at - exec.size()).ends_with("/bin/ostrevia-cli"));
+  unit.replace(at + exec.size(), end - at - exec.size(), Under("bin/ostrevia-cli"));
+  const ScratchFolder units;
+  fixture::WriteText(units.File("ostrevia-monitor@linha1.service"), unit);
+  const ProgramRun verify =
+      RunProgram("systemd-analyze", {"verify", "--man=no", units.File("ostrevia-monitor@linha1.service")});
+  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  EXPECT_EQ(verify.out + verify.err, "");
 }
 
 TEST_F(Installed, FileTypesFollowNameInAnyCaseAndTheCurrentFormatsMark) {
