@@ -3,10 +3,13 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "app/about_dialog.h"
 #include "app/main_form.h"
@@ -15,14 +18,17 @@
 namespace {
 
 // OSTREVIA_QUIT_AFTER_SHOW=1 ends the program once the main window was first painted and prints how
-// long that took (the start-up benchmark uses it).
+// long that took (the start-up benchmark uses it), then the caption of every child window open then
+// (the installation test sees a history file given on the command line opened).
 class QuitAfterFirstPaint : public QObject {
  public:
-  explicit QuitAfterFirstPaint(const QElapsedTimer& clock) : clock_(clock) {}
+  QuitAfterFirstPaint(const QElapsedTimer& clock, const ostrevia::TFormMain& form) : clock_(clock), form_(form) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !done_) {
       done_ = true;
       std::fprintf(stderr, "ostrevia: main window painted %.1f ms after start\n", clock_.nsecsElapsed() / 1e6);
+      for (const QMdiSubWindow* child : form_.MdiArea()->subWindowList())
+        std::fprintf(stderr, "ostrevia: window \"%s\"\n", child->windowTitle().toLocal8Bit().constData());
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
     return QObject::eventFilter(watched, event);
@@ -30,12 +36,48 @@ class QuitAfterFirstPaint : public QObject {
 
  private:
   const QElapsedTimer& clock_;
+  const ostrevia::TFormMain& form_;
   bool done_ = false;
 };
+
+constexpr const char* kHelp = R"HELP(Usage: ostrevia [FILE]
+  or:  ostrevia --help | --version
+The Ostrevia desktop program: monitor, record and collect a serial line of data loggers.
+
+ostrevia is the Modbus RTU master of a serial line of data loggers, I/O modules and controllers,
+with windows: live charts and value panels of the network's channels, history recording, the
+collection of a logger's memory, and the viewer of history files (zoom, readings list, overlay and
+join of two charts, printing, text and XLS export).
+
+FILE, when given, is opened at start instead of the stored network:
+  a name containing ".mon" (any letter case) is loaded as a monitoring set-up,
+  a name containing ".hst" (any letter case) is opened in a history chart window.
+
+Files:
+  ~/.config/ostrevia/ostrevia.reg   the settings store (also $XDG_CONFIG_HOME/ostrevia, or
+                                    the folder named by OSTREVIA_CONFIG_DIR)
+  Language.trl                      the translation, beside the program or in share/ostrevia
+  drivers/, ../lib/ostrevia/drivers the device drivers, beside the program or installed
+
+Environment:
+  OSTREVIA_DRIVER_PATH   more folders of device drivers, absolute paths separated by ":"
+)HELP";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before any window system is needed, so that the manual page can be made from it.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("ostrevia %s\n", OSTREVIA_VERSION);
+      return 0;
+    }
+  }
   QElapsedTimer clock;
   clock.start();
   // 1. Dates and times are written "dd/mm/yyyy" and "hh:nn:ss" everywhere (app/ole_datetime.h).
@@ -52,7 +94,7 @@ int main(int argc, char** argv) {
     // 3. The main window, then the dialogs created once at start-up (those built so far).
     ostrevia::TFormMain mainForm;
     new ostrevia::TFormAbout(&mainForm);
-    QuitAfterFirstPaint quitter(clock);
+    QuitAfterFirstPaint quitter(clock, mainForm);
     if (qEnvironmentVariableIntValue("OSTREVIA_QUIT_AFTER_SHOW") != 0) mainForm.installEventFilter(&quitter);
     mainForm.show();
     // 4. The message loop runs until the main window closes.

@@ -1,5 +1,8 @@
 #include "app/main_state.h"
 
+#include <cctype>
+#include <string>
+
 #include <charconv>
 
 namespace ostrevia {
@@ -26,8 +29,11 @@ TimerEnables MainTimerEnables(int32_t monitorWindowCount, int32_t historyChartCo
 }
 
 StartupFile ClassifyStartupArgument(std::string_view argument) {
-  auto has = [argument](std::string_view part) { return argument.find(part) != std::string_view::npos; };
-  return {has(".mon") || has(".MON"), has(".hst") || has(".HST")};
+  // In any letter case, as the desktop's file types match them ("x.Hst" opens like "x.hst").
+  std::string lower(argument);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&lower](std::string_view part) { return lower.find(part) != std::string::npos; };
+  return {has(".mon"), has(".hst")};
 }
 
 int32_t PollPeriodFromText(std::string_view text) {

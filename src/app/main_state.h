@@ -47,8 +47,8 @@ struct TimerEnables {
 // enabled; a running poll disables the configurators either way.
 TimerEnables MainTimerEnables(int32_t monitorWindowCount, int32_t historyChartCount, bool pollEnabled);
 
-// What the command-line argument names: a monitoring set-up (".mon" or ".MON" anywhere in it) and,
-// independently, a history file (".hst" or ".HST"). Mixed letter case matches neither.
+// What the command-line argument names: a monitoring set-up (".mon" anywhere in it, in any letter
+// case) and, independently, a history file (".hst", in any letter case).
 struct StartupFile {
   bool monitorFile = false;
   bool historyFile = false;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "app/input_file.h"
 #include "app/text_codec.h"
@@ -67,9 +69,18 @@ std::string ExecutableFolder() {
   return path.substr(0, slash);
 }
 
-std::string TranslationFilePath() {
-  const std::string folder = ExecutableFolder();
-  return folder == "/" ? "/Language.trl" : folder + "/Language.trl";
+std::string TranslationFilePathIn(const std::string& executableFolder) {
+  namespace fs = std::filesystem;
+  const std::string beside = executableFolder == "/" ? "/Language.trl" : executableFolder + "/Language.trl";
+  std::error_code error;
+  if (fs::exists(beside, error)) return beside;
+  // An installed program: <prefix>/bin/ostrevia finds <prefix>/share/ostrevia/Language.trl.
+  const fs::path shared =
+      (fs::path(executableFolder).parent_path() / "share" / "ostrevia" / "Language.trl").lexically_normal();
+  if (fs::exists(shared, error)) return shared.string();
+  return beside;
 }
+
+std::string TranslationFilePath() { return TranslationFilePathIn(ExecutableFolder()); }
 
 }  // namespace ostrevia

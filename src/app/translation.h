@@ -30,7 +30,10 @@ TranslationList& ProgramTranslation();
 
 // The folder of the running executable (from /proc/self/exe), without a trailing "/".
 std::string ExecutableFolder();
-// "Language.trl" in ExecutableFolder().
+// "Language.trl" beside the executable when that file exists, else <folder>/../share/ostrevia/Language.trl
+// when that one exists, else the one beside the executable (missing: the caller reports it by that name).
+std::string TranslationFilePathIn(const std::string& executableFolder);
+// TranslationFilePathIn(ExecutableFolder()).
 std::string TranslationFilePath();
 
 }  // namespace ostrevia

@@ -267,9 +267,10 @@ TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
       {"", false, false, true},
       {"/data/planta.mon", true, false, false},
       {"/data/PLANTA.MON", true, false, false},
-      {"/data/planta.Mon", false, false, false},  // mixed case opens nothing
+      {"/data/planta.Mon", true, false, false},  // any letter case, as the desktop's file types
       {"/data/forno.hst", false, true, false},
       {"/data/FORNO.HST", false, true, false},
+      {"/data/forno.Hst", false, true, false},
       {"/data/forno.hst.mon", true, true, false},  // both at once
       {"/data/notes.txt", false, false, false},
   };

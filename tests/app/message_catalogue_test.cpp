@@ -105,6 +105,24 @@ TEST(TranslationFile, LivesBesideTheExecutable) {
   EXPECT_EQ(TranslationFilePath(), folder + "/Language.trl");
 }
 
+// An installed program keeps its translation in <prefix>/share/ostrevia; one beside the executable wins.
+TEST(TranslationFile, BesideTheExecutableThenInTheSharedFolder) {
+  struct Case {
+    bool beside, shared;
+    const char* expected;  // relative to the scratch prefix
+  };
+  for (const Case& c : {Case{false, false, "/bin/Language.trl"}, Case{true, false, "/bin/Language.trl"},
+                        Case{false, true, "/share/ostrevia/Language.trl"}, Case{true, true, "/bin/Language.trl"}}) {
+    SCOPED_TRACE(std::string("beside ") + (c.beside ? "yes" : "no") + ", shared " + (c.shared ? "yes" : "no"));
+    const ScratchFolder prefix;
+    std::filesystem::create_directories(prefix.File("bin"));
+    std::filesystem::create_directories(prefix.File("share/ostrevia"));
+    if (c.beside) fixture::WriteText(prefix.File("bin/Language.trl"), "a\r\n");
+    if (c.shared) fixture::WriteText(prefix.File("share/ostrevia/Language.trl"), "b\r\n");
+    EXPECT_EQ(TranslationFilePathIn(prefix.File("bin")), prefix.Path() + c.expected);
+  }
+}
+
 TEST(MainMessageTable, BuiltInTextsSampled) {
   const MessageTable table(MainBuiltInTexts());
   EXPECT_EQ(table.Size(), 91);
