@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/crc16.h"
+#include "link/modbus_tcp.h"
 #include "link/serial_link.h"
 
 namespace ostrevia {
@@ -160,6 +161,7 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
 }
 
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame) {
+  if (link.Protocol() == LinkProtocol::ModbusTcp) return RunModbusTcpTransaction(link, params, kind, frame);
   frame.crc = 0xFFFF;
   const size_t length = BuildRequest(params, kind, frame.transmit);
   if (length == 0) return 6;
