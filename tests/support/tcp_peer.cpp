@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -93,6 +95,8 @@ void TcpPeer::Serve() {
     if (::poll(&p, 1, 10) <= 0) continue;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    int on = 1;  // every chunk goes out when the responder says, as on a line
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ++connections_;
     drop_ = false;
     bool closed = false;
@@ -122,9 +126,12 @@ Bytes RtuFromMbap(const Bytes& mbap) {
 
 Bytes MbapFromRtu(const Bytes& rtu, uint16_t transaction) {
   const size_t pdu = rtu.size() - 3;
-  Bytes mbap = {static_cast<uint8_t>(transaction >> 8), static_cast<uint8_t>(transaction), 0, 0,
-                static_cast<uint8_t>((pdu + 1) >> 8), static_cast<uint8_t>(pdu + 1)};
-  mbap.insert(mbap.end(), rtu.begin(), rtu.end() - 2);
+  Bytes mbap(6 + pdu + 1);
+  mbap[0] = static_cast<uint8_t>(transaction >> 8);
+  mbap[1] = static_cast<uint8_t>(transaction);
+  mbap[4] = static_cast<uint8_t>((pdu + 1) >> 8);
+  mbap[5] = static_cast<uint8_t>(pdu + 1);
+  std::copy(rtu.begin(), rtu.end() - 2, mbap.begin() + 6);
   return mbap;
 }
 
