@@ -75,10 +75,7 @@ int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, Transact
     if (pduLength < needed) return 2;
     if (pduLength > needed) return 7;
     frame.receive[0] = header[6];
-    const uint16_t crc = Crc16(frame.receive, shape.replyLength - 2);
-    frame.receive[shape.replyLength - 2] = static_cast<uint8_t>(crc);
-    frame.receive[shape.replyLength - 1] = static_cast<uint8_t>(crc >> 8);
-    return ValidateReply(params, frame.receive, shape.replyLength, shape.replyLength);
+    return ValidateCheckedReply(params, frame.receive, shape.replyLength);
   }
 }
 

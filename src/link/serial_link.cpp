@@ -369,6 +369,8 @@ void SerialLink::DrainSocket() {
 }
 
 void SerialLink::WaitSilence() {
+  // Over a connection the gateway keeps the silence of its own line.
+  if (protocol_ != LinkProtocol::SerialRtu) return;
   if (lastReceived_ == Clock::time_point{}) return;
   const auto until = lastReceived_ + InterFrameSilence(baud_);
   if (Clock::now() < until) std::this_thread::sleep_until(until);
