@@ -7,12 +7,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "logger_device.h"
 #include "simulator.h"
+#include "tcp_gateway.h"
 
 namespace {
 
@@ -22,10 +24,12 @@ constexpr int kExitFailure = 1, kExitUsage = 2;
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
-               "usage: ostrevia-sim --link PATH --device ADDRESS:TYPE [--device ...] [--echo]\n"
+               "usage: ostrevia-sim --link PATH | --listen URL --device ADDRESS:TYPE [--device ...] [--echo]\n"
                "                    [--baud B] [--pace] [--faults RATE] [--seed S] [--delay MS] [--late MS]\n"
                "                    [--logger-words N]\n"
                "  --link PATH      symbolic link to create to the simulated port (removed on exit)\n"
+               "  --listen URL     serve the network on TCP as well, as a serial device server does:\n"
+               "                   tcp://HOST:PORT (RTU frames unchanged) or modbus-tcp://HOST:PORT\n"
                "  --device A:TYPE  a device at slave address A (1..247)\n"
                "  --echo           return every request byte first, like a two-wire RS-485 adapter\n"
                "  --baud B         line speed (default 9600): frame silence, pacing, late replies\n"
@@ -50,6 +54,7 @@ bool ParseNumber(std::string_view text, T& value) {
 
 struct Arguments {
   std::string link;
+  std::vector<std::string> listen;  // gateways in front of the network
   std::vector<DeviceSpec> devices;
   SimOptions options;
   uint32_t loggerWords = 0;  // 0: each logger keeps its default memory
@@ -72,6 +77,9 @@ std::string Parse(int argc, char** argv, Arguments& args) {
     } else if (flag == "--link") {
       if (!value(v) || v.empty()) return "--link needs a path";
       args.link = v;
+    } else if (flag == "--listen") {
+      if (!value(v) || v.empty()) return "--listen needs tcp://HOST:PORT or modbus-tcp://HOST:PORT";
+      args.listen.emplace_back(v);
     } else if (flag == "--device") {
       if (!value(v)) return "--device needs ADDRESS:TYPE";
       std::string error;
@@ -110,7 +118,7 @@ std::string Parse(int argc, char** argv, Arguments& args) {
       return "unknown argument \"" + std::string(flag) + "\"";
     }
   }
-  if (args.link.empty()) return "--link PATH is required";
+  if (args.link.empty() && args.listen.empty()) return "--link PATH or --listen URL is required";
   if (args.devices.empty()) return "at least one --device is required";
   return {};
 }
@@ -179,19 +187,33 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (error = MakeLink(args.link, sim->SlavePath()); !error.empty()) {
-    std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
-    return kExitFailure;
+  if (!args.link.empty()) {
+    if (error = MakeLink(args.link, sim->SlavePath()); !error.empty()) {
+      std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
+      return kExitFailure;
+    }
   }
-  std::printf("ostrevia-sim: %s -> %s, %zu device(s)%s%s\n", args.link.c_str(), sim->SlavePath().c_str(),
+  std::vector<std::unique_ptr<TcpGateway>> gateways;
+  for (const std::string& url : args.listen) {
+    auto gateway = TcpGateway::Start(url, sim->SlavePath(), &error);
+    if (!gateway) {
+      std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
+      if (!args.link.empty()) RemoveLink(args.link, sim->SlavePath());
+      return kExitFailure;
+    }
+    std::printf("ostrevia-sim: listening on %s\n", gateway->Url().c_str());
+    gateways.push_back(std::move(gateway));
+  }
+  std::printf("ostrevia-sim: %s -> %s, %zu device(s)%s%s\n", args.link.empty() ? "(no link)" : args.link.c_str(), sim->SlavePath().c_str(),
               args.devices.size(), args.options.echo ? ", echo" : "", args.options.pace ? ", paced" : "");
   for (const auto& d : args.devices) std::printf("  address %u: %s\n", d.address, d.type.c_str());
   std::fflush(stdout);
 
   int received = 0;
   sigwait(&signals, &received);
+  gateways.clear();
   sim->Stop();
-  RemoveLink(args.link, sim->SlavePath());
+  if (!args.link.empty()) RemoveLink(args.link, sim->SlavePath());
   const auto stats = sim->Stats();
   std::printf("ostrevia-sim: %s; %llu request(s) answered\n", strsignal(received),
               static_cast<unsigned long long>(stats.requests));

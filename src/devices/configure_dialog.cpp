@@ -20,6 +20,7 @@
 #include "app/translation.h"
 #include "devices/advance_dialog.h"
 #include "devices/select_device_dialog.h"
+#include "link/net_endpoint.h"
 #include "link/port_map.h"
 #include "ui/message_boxes.h"
 #include "ui/window_translation.h"
@@ -73,7 +74,8 @@ std::vector<PortEntry> NumberedPorts(const std::vector<MachinePort>& found, Sett
   }
   for (const auto& [number, path] : map.Entries()) {
     std::error_code error;
-    if (!listed.contains(number) && std::filesystem::exists(path, error)) {
+    // A network endpoint is always listed: whether its gateway answers shows only at the opening.
+    if (!listed.contains(number) && (IsEndpointText(path) || std::filesystem::exists(path, error))) {
       ports.push_back(MachinePortEntry(static_cast<int>(number), path));
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/crc16.h"
+#include "link/modbus_tcp.h"
 #include "link/serial_link.h"
 
 namespace ostrevia {
@@ -117,6 +118,10 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
   const uint8_t* reply = received + (receivedLength - r);
   const uint16_t crc = Crc16(reply, r - 2);
   if (reply[r - 2] != static_cast<uint8_t>(crc) || reply[r - 1] != static_cast<uint8_t>(crc >> 8)) return 7;
+  return ValidateCheckedReply(params, reply, r);
+}
+
+int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t r) {
   if (reply[0] != params.Address) return 1;
   const size_t room = RoomOf(params);
   // A valid frame of another code is no answer to this request: a read answered by a write's frame
@@ -160,6 +165,7 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
 }
 
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame) {
+  if (link.Protocol() == LinkProtocol::ModbusTcp) return RunModbusTcpTransaction(link, params, kind, frame);
   frame.crc = 0xFFFF;
   const size_t length = BuildRequest(params, kind, frame.transmit);
   if (length == 0) return 6;

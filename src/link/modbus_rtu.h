@@ -64,6 +64,9 @@ ReplyShape ShapeOf(const CMDPAR& params);
 // words of a valid read into params.Dest, never more than its room (Count words for 3 and 114, one for
 // 112, none for the writes). Returns the status 0..8.
 int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t receivedLength, size_t replyLength);
+// The same for a reply of `replyLength` (> 2) bytes whose frame check is already done, or that has none
+// (Modbus TCP): its last two bytes are not looked at.
+int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t replyLength);
 
 // One whole transaction: purge, request, echo and reply, validation. The status is returned.
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/settings_store.h"
+#include "link/net_endpoint.h"
 
 namespace ostrevia {
 
@@ -48,6 +49,7 @@ std::string ProductName(const fs::path& deviceDir) {
 }
 
 std::string Canonical(const std::string& path) {
+  if (IsEndpointText(path)) return path;
   std::error_code ec;
   const fs::path c = fs::weakly_canonical(path, ec);
   return ec ? path : c.string();
@@ -137,6 +139,21 @@ bool PortMap::Tie(unsigned port, const std::string& path) {
   for (const auto& name : store_.ValueNames(kPortMapKey))
     if (ParsePortName(name) == port) store_.DeleteValue(kPortMapKey, name);
   store_.WriteString(kPortMapKey, "COM" + std::to_string(port), path);
+  return store_.CommitBatch();
+}
+
+bool PortMap::Untie(unsigned port) {
+  bool found = false;
+  store_.BeginBatch();
+  for (const auto& name : store_.ValueNames(kPortMapKey)) {
+    if (ParsePortName(name) != port) continue;
+    store_.DeleteValue(kPortMapKey, name);
+    found = true;
+  }
+  if (!found) {
+    store_.CommitBatch();
+    return true;
+  }
   return store_.CommitBatch();
 }
 

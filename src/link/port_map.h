@@ -2,7 +2,8 @@
 // Port numbers: the program speaks of serial ports 1..255 as its settings and files store them. The port
 // map in the settings store ties "COM" n to a device path ("COM1"="/dev/ttyS0") and gives every newly
 // seen port of the machine the next free number, so that numbers stay stable as adapters come and go.
-// The map may name any path, a simulator's pseudo-terminal included.
+// The map may name any path, a simulator's pseudo-terminal included, or a network endpoint
+// (tcp://HOST:PORT, modbus-tcp://HOST:PORT, see net_endpoint.h), which is kept as written.
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,6 +40,8 @@ class PortMap {
   std::optional<unsigned> NumberOf(const std::string& path) const;
   // Ties port n to path; false when n is outside 1..255, the path is empty or the store cannot be written.
   bool Tie(unsigned port, const std::string& path);
+  // Removes the entry of port n; true when there is none left (also when there was none).
+  bool Untie(unsigned port);
   // Gives every port not in the map yet the next free number, in the order given; false when the store
   // cannot be written or no number is left.
   bool AddNewPorts(const std::vector<MachinePort>& ports);

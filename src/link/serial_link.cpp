@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,8 +122,40 @@ int SerialLink::OpenPath(const std::string& path, uint16_t baud) {
   return OpenDevice(path, EffectiveBaud(baud));
 }
 
+int SerialLink::OpenEndpoint(const std::string& text, uint32_t baud) {
+  std::string error;
+  const std::optional<NetEndpoint> endpoint = ParseEndpoint(text, &error);
+  if (!endpoint) {
+    openError_ = error;
+    return 1;
+  }
+  const int fd = ConnectTcp(*endpoint, kConnectTimeout, &error);
+  if (fd < 0) {
+    openError_ = error;
+    return 1;
+  }
+  direction_ = DirectionControl::None;
+  restoreRs485_ = false;
+  Opened(fd, text, baud);
+  protocol_ = endpoint->protocol;
+  return 0;
+}
+
+void SerialLink::Opened(int fd, const std::string& path, uint32_t baud) {
+  fd_ = fd;
+  path_ = path;
+  baud_ = baud;
+  protocol_ = LinkProtocol::SerialRtu;
+  openedLine_ = line;
+  timeouts_ = TimeoutsFor(baud, line.Timeout);
+  lastReceived_ = lastActivity_ = requestStart_ = {};
+  owed_.clear();
+  unsettled_ = adapterEchoes_ = false;
+}
+
 int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
   openError_.clear();
+  if (IsEndpointText(path)) return OpenEndpoint(path, baud);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -172,20 +205,18 @@ int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
     if (::ioctl(fd, TIOCMBIC, &rts) == 0) direction_ = DirectionControl::ManualRts;
   }
   (void)::tcflush(fd, TCIOFLUSH);
-
-  fd_ = fd;
-  path_ = path;
-  baud_ = baud;
-  openedLine_ = line;
-  timeouts_ = TimeoutsFor(baud, line.Timeout);
-  lastReceived_ = lastActivity_ = requestStart_ = {};
-  owed_.clear();
-  unsettled_ = adapterEchoes_ = false;
+  Opened(fd, path, baud);
   return 0;
 }
 
 void SerialLink::ClosePort() {
   if (fd_ < 0) return;
+  if (protocol_ != LinkProtocol::SerialRtu) {
+    ::close(fd_);
+    fd_ = -1;
+    protocol_ = LinkProtocol::SerialRtu;
+    return;
+  }
   if (direction_ == DirectionControl::ManualRts) SetRts(false);
   (void)::tcflush(fd_, TCIOFLUSH);
   if (restoreRs485_) (void)::ioctl(fd_, TIOCSRS485, &savedRs485_);
@@ -300,6 +331,11 @@ void SerialLink::SettleLine(const uint8_t* next, size_t nextLength) {
 
 void SerialLink::Purge(const uint8_t* next, size_t nextLength) {
   if (fd_ < 0) return;
+  if (protocol_ == LinkProtocol::ModbusTcp) {
+    // Late replies are told apart by their transaction id; only a stream out of step is settled.
+    if (unsettled_) SettleLine();
+    return;
+  }
   // Bytes still waiting came after the last exchange: nobody asked for them, and more may follow.
   int pending = 0;
   if (::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
@@ -311,10 +347,30 @@ void SerialLink::Purge(const uint8_t* next, size_t nextLength) {
     return o.until > now && o.Blocks(next, nextLength);
   });
   if (unsettled_ || owedBlocks) SettleLine(next, nextLength);
-  (void)::tcflush(fd_, TCIOFLUSH);
+  if (protocol_ == LinkProtocol::SerialRtu) {
+    (void)::tcflush(fd_, TCIOFLUSH);
+  } else {
+    DrainSocket();
+  }
+}
+
+void SerialLink::DrainSocket() {
+  uint8_t sink[512];
+  for (;;) {
+    const ssize_t n = ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
+    if (n > 0) {
+      strayBytes_ += static_cast<uint64_t>(n);
+      lastReceived_ = lastActivity_ = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;
+  }
 }
 
 void SerialLink::WaitSilence() {
+  // Over a connection the gateway keeps the silence of its own line.
+  if (protocol_ != LinkProtocol::SerialRtu) return;
   if (lastReceived_ == Clock::time_point{}) return;
   const auto until = lastReceived_ + InterFrameSilence(baud_);
   if (Clock::now() < until) std::this_thread::sleep_until(until);
@@ -329,8 +385,11 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
   bool ok = true;
   // Writes have no time-out of their own; a port that takes nothing for this long is gone.
   const auto giveUp = Clock::now() + std::chrono::seconds(2);
+  const bool socket = protocol_ != LinkProtocol::SerialRtu;
   while (written < length) {
-    const ssize_t n = ::write(fd_, frame + written, length - written);
+    // A connection the far end has closed must fail the write, not end the program by SIGPIPE.
+    const ssize_t n = socket ? ::send(fd_, frame + written, length - written, MSG_NOSIGNAL)
+                             : ::write(fd_, frame + written, length - written);
     if (n > 0) {
       written += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -343,7 +402,7 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
       break;
     }
   }
-  while (::tcdrain(fd_) != 0 && errno == EINTR) {
+  while (!socket && ::tcdrain(fd_) != 0 && errno == EINTR) {
   }
   if (direction_ == DirectionControl::ManualRts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeouts_.guardMs));
@@ -409,6 +468,31 @@ size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, si
   // The echo alone came: the device did not answer. Only a write's reply looks like its request, and
   // then only an adapter known to echo tells the two apart.
   if (wholeEcho && got == requestLength && (replyLength != requestLength || adapterEchoes_)) return 0;
+  return got;
+}
+
+size_t SerialLink::ReceiveUntil(uint8_t* dest, size_t length, Clock::time_point deadline) {
+  if (fd_ < 0) return 0;
+  size_t got = 0;
+  while (got < length) {
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (ready == 0) continue;
+    if ((p.revents & POLLIN) == 0) break;
+    const ssize_t n = ::read(fd_, dest + got, length - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    lastReceived_ = lastActivity_ = Clock::now();
+  }
   return got;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "link/net_endpoint.h"
+
 namespace ostrevia {
 
 // The link parameter record passed to OpenPort.
@@ -68,7 +70,8 @@ enum class DirectionControl {
   ManualRts,    // RTS raised before a frame, dropped after the transmitter ran empty and the guard time
 };
 
-// Maps a port number to a device path; nullopt when the number is not mapped.
+// Maps a port number to a device path or a network endpoint (net_endpoint.h); nullopt when the number is
+// not mapped.
 using PortResolver = std::function<std::optional<std::string>(unsigned port)>;
 
 class SerialLink {
@@ -89,6 +92,8 @@ class SerialLink {
   // nothing open. An open port is closed first.
   int OpenPort(const DRVPAR& params);
   // The same for a device path instead of a port number (the command line, tests, a simulator's link).
+  // A path written as an endpoint (tcp://HOST:PORT, modbus-tcp://HOST:PORT) connects to it instead, within
+  // kConnectTimeout; the baud then only sets the read time-outs, as for a serial port at that rate.
   int OpenPath(const std::string& path, uint16_t baud);
   // Releases the port; nothing happens when none is open.
   void ClosePort();
@@ -108,6 +113,8 @@ class SerialLink {
   const ReadTimeouts& Timeouts() const { return timeouts_; }
   const LineSettings& OpenedLine() const { return openedLine_; }
   DirectionControl Direction() const { return direction_; }
+  // How frames travel on this opening: RTU on a serial port or a TCP connection, or Modbus TCP.
+  LinkProtocol Protocol() const { return protocol_; }
 
   // Discards what is queued for transmission and every byte already received, before `next` (the request
   // about to go out) is sent. After an exchange that did not end with a whole valid reply, when bytes came
@@ -144,9 +151,16 @@ class SerialLink {
   // bytes stored into dest (at most `capacity`); the reply is the last `replyLength` of them.
   size_t ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
                       size_t capacity);
+  // Reads up to `length` bytes into dest until they are in or `deadline` passes, for framings that carry
+  // their own length (Modbus TCP); the number read. Ends early when the connection is gone.
+  size_t ReceiveUntil(uint8_t* dest, size_t length, std::chrono::steady_clock::time_point deadline);
 
  private:
   int OpenDevice(const std::string& path, uint32_t baud);
+  int OpenEndpoint(const std::string& text, uint32_t baud);
+  void Opened(int fd, const std::string& path, uint32_t baud);
+  // Discards every byte already received on a connection (a socket has no tcflush).
+  void DrainSocket();
   void SetRts(bool on);
   void WaitSilence();
   void Fail(const std::string& path, const char* what, int error);
@@ -160,6 +174,7 @@ class SerialLink {
   LineSettings openedLine_;
   ReadTimeouts timeouts_;
   DirectionControl direction_ = DirectionControl::None;
+  LinkProtocol protocol_ = LinkProtocol::SerialRtu;
   bool restoreRs485_ = false;
   serial_rs485 savedRs485_{};  // the port's RS-485 configuration before the opening
   std::string openError_;

@@ -24,6 +24,7 @@
 #include "devices/driver_interface.h"
 #include "devices/network_config.h"
 #include "devices/select_device_dialog.h"
+#include "link/port_map.h"
 #include "link/serial_link.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
@@ -138,6 +139,23 @@ TEST_F(ConfigureDialog, PortListFallsBackTo255EntriesAndFollowsTheMachine) {
   EXPECT_EQ(combo->itemText(0), "USB-RS485 ttyUSB0 (COM3)");
   network_.Config.PortIndex = 0;
   EXPECT_EQ(network_.Config.PortNumber(), 3);
+}
+
+// Mapped entries are listed when their device is there; a network endpoint always is.
+TEST(ConfigurePortList, ListsMappedDevicesAndNetworkEndpoints) {
+  const fixture::ScratchFolder folder;
+  SettingsStore store(folder.File("ostrevia.reg"));
+  const std::string present = folder.File("tty-sim");
+  fixture::WriteText(present, "");
+  PortMap map(store);
+  ASSERT_TRUE(map.Tie(4, present));
+  ASSERT_TRUE(map.Tie(5, folder.File("unplugged")));
+  ASSERT_TRUE(map.Tie(20, "tcp://127.0.0.1:4001"));
+  ASSERT_TRUE(map.Tie(21, "modbus-tcp://gateway.local:502"));
+  std::vector<std::string> texts;
+  for (const PortEntry& entry : NumberedPorts({}, &store)) texts.push_back(entry.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{present + " (COM4)", "tcp://127.0.0.1:4001 (COM20)",
+                                             "modbus-tcp://gateway.local:502 (COM21)"}));
 }
 
 TEST_F(ConfigureDialog, DuplicateLabelsAndAddressesAreRefused) {

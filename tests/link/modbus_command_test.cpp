@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "support/programs.h"
 #include "support/pty_peer.h"
+#include "support/tcp_peer.h"
 
 namespace ostrevia {
 namespace {
@@ -123,6 +124,36 @@ TEST_F(ModbusCommand, PortNumbersMappedByThePortsCommand) {
   r = RunCli("modbus --port COM9 --baud 9600 --address 2 --function 3 --start 1", config);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "status 0\n42\n");
+}
+
+// A network endpoint is mapped as written, listed as such, reached through its number or by its URL,
+// and removed again.
+TEST(PortsCommand, MapsAndUnmapsNetworkEndpoints) {
+  test::TcpPeer gateway(test::TcpPeer::Framing::Mbap);
+  gateway.SetResponder([](const Bytes& r) {
+    return test::Answer{{Bytes{r[0], r[1], 0, 0, 0, 5, r[6], 0x03, 0x02, 0x00, 0x2A}}};
+  });
+  const fixture::ScratchFolder folder;
+  const std::string config = folder.File("config");
+  ProgramRun r = RunCli("ports --map COM20=" + gateway.Url(), config);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "COM20\t" + gateway.Url() + "\n");
+  EXPECT_EQ(r.err, "");
+  r = RunCli("ports", config);
+  EXPECT_NE(r.out.find("COM20\t" + gateway.Url() + "\t(network)\n"), std::string::npos) << r.out;
+  for (const std::string& port : {std::string("COM20"), gateway.Url()}) {
+    r = RunCli("modbus --port " + port + " --baud 9600 --address 2 --function 3 --start 1", config);
+    EXPECT_EQ(r.status, 0) << port << ": " << r.err;
+    EXPECT_EQ(r.out, "status 0\n42\n") << port;
+  }
+  EXPECT_EQ(RunCli("ports --map COM21=tcp://127.0.0.1:99999", config).status, 2);
+  r = RunCli("ports --unmap COM20", config);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli("ports", config);
+  EXPECT_EQ(r.out.find("COM20\t"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("COM21\t"), std::string::npos) << r.out;
+  r = RunCli("modbus --port COM20 --baud 9600 --address 2 --function 3 --start 1", config);
+  EXPECT_NE(r.status, 0);
 }
 
 }  // namespace

@@ -101,6 +101,21 @@ TEST_F(PortMapTest, TieReplacesAnEntryWhateverItsLetterCase) {
   EXPECT_FALSE(map.Tie(3, ""));
 }
 
+// An endpoint is kept as written and never taken for a file of the working folder; Untie removes an
+// entry under whatever letter case it was stored with.
+TEST_F(PortMapTest, EndpointsAreKeptAsWrittenAndEntriesCanBeRemoved) {
+  PortMap map(*store_);
+  ASSERT_TRUE(map.Tie(20, "tcp://127.0.0.1:4001"));
+  ASSERT_TRUE(store_->WriteString(kPortMapKey, "com21", "modbus-tcp://[::1]:502"));
+  EXPECT_EQ(map.PathOf(20), "tcp://127.0.0.1:4001");
+  EXPECT_EQ(map.NumberOf("tcp://127.0.0.1:4001"), 20u);
+  EXPECT_EQ(map.NumberOf("tcp://127.0.0.1:4002"), std::nullopt);
+  EXPECT_EQ(map.NumberOf("modbus-tcp://[::1]:502"), 21u);
+  ASSERT_TRUE(map.Untie(21));
+  ASSERT_TRUE(map.Untie(22));  // nothing to remove
+  EXPECT_EQ(map.Entries(), (std::map<unsigned, std::string>{{20, "tcp://127.0.0.1:4001"}}));
+}
+
 TEST_F(PortMapTest, OddValuesInTheStoreAreLeftOut) {
   for (const char* name : {"COM0", "COM256", "COMx", "Port1", "COM"})
     ASSERT_TRUE(store_->WriteString(kPortMapKey, name, "/dev/ttyS9"));

@@ -1,0 +1,27 @@
+#pragma once
+// Modbus TCP on a link opened to a modbus-tcp:// endpoint: the same requests and statuses as on the
+// serial line, framed with the MBAP header (transaction id, protocol 0, length, unit id = the slave
+// address) instead of the address byte and the CRC. The loggers' own codes 112 and 114 travel the same
+// way, the length field carrying the whole reply.
+//
+// A reply maps onto the statuses of modbus_rtu.h: an exception (function | 0x80) gives 5, a reply shorter
+// than its function needs 2, another unit id 1, a length field that cannot be right (below 2, above what
+// the receive area holds, longer than the function's reply) or a protocol id other than 0 gives 7. A
+// reply with another transaction id answers an earlier request: it is dropped and the read goes on, so
+// that nothing but the reply to this request counts, until the time-out (8).
+#include <cstddef>
+#include <cstdint>
+
+#include "link/modbus_rtu.h"
+
+namespace ostrevia {
+
+inline constexpr size_t kMbapHeaderLength = 7;
+
+// The Modbus TCP request for an RTU request frame (address, PDU, CRC): MBAP header with `transaction`,
+// then the PDU. Returns its length; out has room for kTransmitArea + kMbapHeaderLength bytes.
+size_t BuildMbapRequest(const uint8_t* rtu, size_t rtuLength, uint16_t transaction, uint8_t* out);
+
+int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame);
+
+}  // namespace ostrevia
