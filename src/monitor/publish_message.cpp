@@ -87,20 +87,10 @@ std::string JsonString(std::string_view text) {
 
 namespace {
 
+// The value as the window's panel writes it (0 to 3 decimals), a JSON number; null when invalid.
 std::string ValueText(const std::optional<double>& value, int decimals) {
   if (!value || !std::isfinite(*value)) return "null";
-  if (decimals < 0) decimals = 0;
-  if (decimals > 15) decimals = 15;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, *value);
-  std::string s = text;
-  if (s == "-0" || s.rfind("-0.", 0) == 0) {
-    // A value that rounds to zero is zero on the panel, not minus zero.
-    bool allZero = true;
-    for (char c : s.substr(1)) allZero = allZero && (c == '0' || c == '.');
-    if (allZero) s.erase(0, 1);
-  }
-  return s;
+  return FormatPenValue(*value, decimals);
 }
 
 }  // namespace
