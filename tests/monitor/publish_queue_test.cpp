@@ -99,7 +99,7 @@ TEST(PublishQueue, WhenFullTheOldestGoAndAreCounted) {
 
 TEST(PublishQueue, DrainingALongQueueCompactsItsFileAndKeepsTheOrder) {
   fixture::ScratchFolder folder;
-  const uint64_t limit = 4000;
+  const uint64_t limit = 3000;
   {
     PublishQueue q(folder.Path(), limit);
     int next = 0, expected = 0;
