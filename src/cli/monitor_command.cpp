@@ -32,9 +32,7 @@
 namespace ostrevia::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "monitor FILE.mon [--seconds N] [--period MS] [--publish mqtt://HOST:PORT/PREFIX [--station NAME]\n"
-    "        [--user U --password-file F] [--ca-file F] [--queue-mb N]]";
+constexpr const char* kUsage = "monitor FILE.mon [--seconds N] [--period MS] [--publish URL [PUBLISHING OPTIONS]]";
 constexpr const char* kPurpose = "monitor and record the devices of a .mon set-up without windows";
 constexpr const char* kHelp =
     R"HELP(Loads FILE.mon as the program opens a monitoring file: the port, baud rate, time-out and
@@ -72,7 +70,8 @@ Exit status:
   0   ended by --seconds or a signal, everything as the file asks
   1   the file cannot be opened, has no [Graph N] section, or gives nothing to poll (no pen
       uses a configured device, or its Port is a number tied to no device); or, at the end,
-      the file was read only in part or a history file could not be recorded
+      the file was read only in part or a history file could not be recorded; or the
+      password file may be read by others than its owner
   2   the command line is wrong
 
 Examples:

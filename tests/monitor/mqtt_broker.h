@@ -84,6 +84,7 @@ class MosquittoBroker {
 struct Received {
   std::string Topic, Payload;
   bool Retained = false;
+  std::chrono::steady_clock::time_point At;  // when it arrived
 };
 
 class MqttSubscriber {
@@ -103,7 +104,8 @@ class MqttSubscriber {
     mosquitto_message_callback_set(mosq_, [](mosquitto*, void* self, const mosquitto_message* m) {
       auto* s = static_cast<MqttSubscriber*>(self);
       std::lock_guard lock(s->mutex_);
-      s->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payloadlen), m->retain});
+      s->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payloadlen), m->retain,
+                               std::chrono::steady_clock::now()});
       s->changed_.notify_all();
     });
     mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
