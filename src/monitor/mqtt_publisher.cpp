@@ -145,7 +145,9 @@ struct MqttPublisher::Worker {
   static void OnPublish(mosquitto*, void* self, int mid) {
     auto* w = static_cast<Worker*>(self);
     if (mid == w->statusMid) {
+      // Message ids wrap at 65535: once acknowledged, the status's id may name a reading later.
       w->statusAcked = true;
+      w->statusMid = -1;
       return;
     }
     const auto it = w->inFlight.find(mid);

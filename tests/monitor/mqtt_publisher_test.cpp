@@ -199,6 +199,24 @@ TEST(MqttPublisher, EverySeqArrivesInOrderAcrossABrokerOutage) {
   EXPECT_EQ(status.Messages().front().Payload, "offline");
 }
 
+TEST(MqttPublisher, TheQueueEmptiesPastTheWrapOfMessageIds) {
+  // More messages than MQTT's 65535 message ids: an id used again must not stop the queue's front.
+  fixture::ScratchFolder folder;
+  ::mkdir(folder.File("broker").c_str(), 0700);
+  fixture::MosquittoBroker broker(folder.File("broker"), fixture::FreeLoopbackPort());
+  ASSERT_TRUE(broker.Start());
+  MqttPublisher pub(Options(broker.Port(), folder.File("queue")));
+  pub.Start();
+  const int updates = 70000 / static_cast<int>(std::size(kParameters)) + 1;
+  for (int n = 1; n <= updates; ++n) pub.Publish(Update(n));
+  const uint64_t total = static_cast<uint64_t>(updates) * std::size(kParameters);
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while ((pub.Stats().Acknowledged < total || pub.Stats().Waiting > 0) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(pub.Stats().Acknowledged, total);
+  EXPECT_EQ(pub.Stats().Waiting, 0u);
+}
+
 TEST(MqttPublisher, NothingHandedOverBeforeAKillIsLost) {
   fixture::ScratchFolder folder;
   ::mkdir(folder.File("broker").c_str(), 0700);
