@@ -1,0 +1,43 @@
+#include "monitor/publish_update.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "app/network_lock.h"
+#include "devices/device.h"
+#include "devices/device_list.h"
+#include "monitor/pen_rules.h"
+
+namespace ostrevia {
+
+std::vector<PublishReading> PublishReadingsOf(const MonitorWindow& w, const WindowUpdate& u) {
+  std::vector<PublishReading> readings;
+  if (!u.Ran || !u.HadData) return readings;
+  std::set<std::pair<std::string, std::string>> seen;
+  std::lock_guard lock(NetworkLock());
+  for (int k = 0; k < kMonitorPens; ++k) {
+    const MonitorPen& pen = w.Pens[k];
+    const PenUpdate& p = u.Pens[k];
+    if (!p.Charted || !pen.PenDevice) continue;
+    if (!seen.insert({pen.DeviceName, pen.ParameterName}).second) continue;
+    PublishReading r;
+    r.Time = u.Time;
+    const Device& d = *pen.PenDevice;
+    const int c = ChannelIndexByName(d, pen.ParameterName);
+    if (c >= 0 && static_cast<size_t>(c) < d.Times.size() && !d.Times[static_cast<size_t>(c)].empty() &&
+        d.Times[static_cast<size_t>(c)][0] != 0)
+      r.Time = d.Times[static_cast<size_t>(c)][0];
+    r.Device = pen.DeviceName;
+    r.Parameter = pen.ParameterName;
+    r.Tag = pen.TagLabel;
+    r.Unit = pen.UnitLabel;
+    if (p.Reading.Valid) r.Value = p.Reading.Value;
+    r.Decimals = pen.Decimals;
+    r.Alarm = PublishAlarm(pen.Mark.Text, pen.Mark.Visible);
+    readings.push_back(std::move(r));
+  }
+  return readings;
+}
+
+}  // namespace ostrevia
