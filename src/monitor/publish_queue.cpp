@@ -130,13 +130,11 @@ void PublishQueue::Append(const std::vector<std::pair<std::string, std::string>>
     waiting_.push_back({nextId_++, topic, payload});
     entries_.push_back({recordSize, false});
   }
-  // The counters are kept before the messages that carry them: a kill in between can then leave a gap
-  // in a topic's seq, never hand the same seq to two different readings.
-  SaveSeq();
   if (fd_ >= 0 && !WriteAll(fd_, block.data(), block.size(), static_cast<off_t>(end_))) {
     error_ = std::string("cannot write the publishing queue: ") + std::strerror(errno);
   }
   end_ += block.size();
+  SaveSeq();
   Commit();
 }
 

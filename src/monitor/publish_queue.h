@@ -37,8 +37,7 @@ class PublishQueue {
 
   // The next seq of a topic (1 for a topic never seen), counted as taken.
   uint64_t NextSeq(const std::string& topic);
-  // Stores the seq counters, then appends the messages in order (one write): a kill in between leaves a
-  // gap in a seq, never the same seq on two readings.
+  // Appends messages in order (one write) and then stores the seq counters.
   void Append(const std::vector<std::pair<std::string, std::string>>& messages);
 
   // The messages waiting, oldest first.
