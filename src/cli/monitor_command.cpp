@@ -4,15 +4,10 @@
 // each pen's tag and value ("????" for an invalid reading) with its alarm mark. After --seconds or on
 // SIGINT/SIGTERM the poll stops, the record under way is finished and the command exits 0.
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,15 +19,12 @@
 #include "cli/command.h"
 #include "cli/options.h"
 #include "link/port_map.h"
-#include "app/settings_store.h"
 #include "monitor/monitoring_session.h"
-#include "monitor/mqtt_publisher.h"
-#include "monitor/publish_update.h"
 
 namespace ostrevia::cli {
 namespace {
 
-constexpr const char* kUsage = "monitor FILE.mon [--seconds N] [--period MS] [--publish URL [PUBLISHING OPTIONS]]";
+constexpr const char* kUsage = "monitor FILE.mon [--seconds N] [--period MS]";
 constexpr const char* kPurpose = "monitor and record the devices of a .mon set-up without windows";
 constexpr const char* kHelp =
     R"HELP(Loads FILE.mon as the program opens a monitoring file: the port, baud rate, time-out and
@@ -51,32 +43,17 @@ Options:
   --seconds N       end after N seconds (default: run until a signal ends it)
   --period MS       the poll period in milliseconds, 1 to 3600000 (default 1000); the
                     file's ReadTime is not used, as in the program
-  --publish URL     also publish every charted pen's reading to an MQTT broker, URL being
-                    mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX (TLS, the broker
-                    checked against the system's certificates or --ca-file and its host name);
-                    topic PREFIX/STATION/DEVICE/PARAMETER, a JSON payload, QoS 1, and a
-                    retained PREFIX/STATION/status "online"/"offline". While the broker is away
-                    the messages wait in a queue in the settings folder and are sent, in order,
-                    when it is back
-  --station NAME    the station in the topics (default: this computer's host name)
-  --user U          the user name at the broker; its password is the first line of
-  --password-file F a file only its owner may read (refused otherwise)
-  --ca-file F       the certificate authority that signed the broker's certificate
-  --queue-mb N      the most the queue keeps, in megabytes (default 256); when full the
-                    oldest messages go, and their number is reported at the end
   -h, --help        show this help and exit
 
 Exit status:
   0   ended by --seconds or a signal, everything as the file asks
   1   the file cannot be opened, has no [Graph N] section, or gives nothing to poll (no pen
       uses a configured device, or its Port is a number tied to no device); or, at the end,
-      the file was read only in part or a history file could not be recorded; or the
-      password file may be read by others than its owner
+      the file was read only in part or a history file could not be recorded
   2   the command line is wrong
 
 Examples:
   ostrevia-cli monitor linha1.mon --seconds 3600 --period 500 > linha1.log
-  ostrevia-cli monitor linha1.mon --publish mqtt://central:1883/fabrica --station linha1
 )HELP";
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -96,28 +73,6 @@ std::string UpdateLine(const MonitorWindow& w, const WindowUpdate& u) {
     if (pen.Mark.Visible) line += " " + Trimmed(pen.Mark.Text);
   }
   return line;
-}
-
-std::string HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "ostrevia";
-  return name;
-}
-
-// One queue per broker, station and monitoring file, in the settings folder: two monitors on one
-// computer never share one.
-std::string PublishQueueFolder(const std::string& url, const std::string& station, const std::string& file) {
-  std::string settings = SettingsStore::DefaultPath();
-  settings = settings.substr(0, settings.find_last_of('/'));
-  char* real = ::realpath(file.c_str(), nullptr);
-  const std::string absolute = real ? real : file;
-  std::free(real);
-  const size_t key = std::hash<std::string>{}(url + '\n' + station + '\n' + absolute);
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "%016zx", key);
-  ::mkdir(settings.c_str(), 0700);
-  ::mkdir((settings + "/publish").c_str(), 0700);
-  return settings + "/publish/" + PublishTopicLevel(station) + "-" + hex;
 }
 
 int Usage(const std::string& problem) { return UsageError("monitor", kUsage, problem); }
@@ -141,47 +96,13 @@ std::string NothingToPoll(MonitoringSession& session, const std::string& file) {
 int Run(const std::vector<std::string>& args) {
   Options given;
   std::string problem;
-  if (!given.Parse(args,
-                   {.valued = {"seconds", "period", "publish", "station", "user", "password-file", "ca-file",
-                               "queue-mb"},
-                    .positionals = 1},
-                   problem))
-    return Usage(problem);
-  uint64_t seconds = 0, period = 1000, queueMb = 256;
+  if (!given.Parse(args, {.valued = {"seconds", "period"}, .positionals = 1}, problem)) return Usage(problem);
+  uint64_t seconds = 0, period = 1000;
   if (!given.Number("seconds", 0, 100ull * 365 * 86400, seconds, problem, "seconds") ||
-      !given.Number("period", 1, 3600000, period, problem, "milliseconds") ||
-      !given.Number("queue-mb", 1, 1024 * 1024, queueMb, problem, "megabytes"))
+      !given.Number("period", 1, 3600000, period, problem, "milliseconds"))
     return Usage(problem);
   if (given.Positionals().empty()) return Usage("no monitoring file given");
   const std::string file = given.Positionals()[0];
-
-  std::optional<PublishOptions> publish;
-  if (given.Has("publish")) {
-    std::string error;
-    const auto target = ParsePublishUrl(given.Value("publish"), error);
-    if (!target) return Usage(error);
-    publish.emplace();
-    publish->Target = *target;
-    publish->Station = given.Value("station", HostName());
-    if (publish->Station.empty()) return Usage("the station name is empty");
-    if (given.Has("user") != given.Has("password-file"))
-      return Usage("--user and --password-file go together");
-    if (given.Has("user")) {
-      const auto password = ReadPasswordFile(given.Value("password-file"), error);
-      if (!password) {
-        std::fprintf(stderr, "ostrevia-cli monitor: %s\n", error.c_str());
-        return 1;
-      }
-      publish->User = given.Value("user");
-      publish->Password = *password;
-    }
-    publish->CaFile = given.Value("ca-file");
-    publish->QueueBytes = queueMb * 1024 * 1024;
-    publish->QueueFolder = PublishQueueFolder(given.Value("publish"), publish->Station, file);
-  } else {
-    for (const char* option : {"station", "user", "password-file", "ca-file", "queue-mb"})
-      if (given.Has(option)) return Usage(std::string("--") + option + " needs --publish");
-  }
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -210,12 +131,6 @@ int Run(const std::vector<std::string>& args) {
     return 1;
   }
 
-  std::unique_ptr<MqttPublisher> publisher;
-  if (publish) {
-    publisher = std::make_unique<MqttPublisher>(*publish);
-    publisher->Start();
-  }
-
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   const auto deadline =
@@ -237,22 +152,10 @@ int Run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < updates.size(); ++i) {
       if (!updates[i].HadData) continue;
       std::printf("%s\n", UpdateLine(*session.Windows()[i], updates[i]).c_str());
-      if (publisher) publisher->Publish(PublishReadingsOf(*session.Windows()[i], updates[i]));
     }
     std::fflush(stdout);
   }
   session.Stop();
-  if (publisher) {
-    publisher->Stop();
-    const PublishStats stats = publisher->Stats();
-    if (stats.Dropped > 0)
-      std::fprintf(stderr, "ostrevia-cli monitor: the publishing queue was full: %llu oldest messages dropped\n",
-                   static_cast<unsigned long long>(stats.Dropped));
-    if (stats.Waiting > 0)
-      std::fprintf(stderr, "ostrevia-cli monitor: %llu messages wait in the publishing queue for the broker%s%s\n",
-                   static_cast<unsigned long long>(stats.Waiting), stats.LastError.empty() ? "" : ": ",
-                   stats.LastError.c_str());
-  }
   // The reasons were said as the set-up was loaded; the end names what of it was not done.
   if (stopped)
     std::fprintf(stderr, "ostrevia-cli monitor: \"%s\" was read only up to the number that is not one\n",
