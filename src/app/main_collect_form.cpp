@@ -19,15 +19,11 @@
 #include "devices/network_config.h"
 #include "link/serial_link.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/history_host.h"
 
 namespace ostrevia {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void TFormMain::ConnectCollectCommands() {
   formCollect_ = new TFormCollect(this);
@@ -53,7 +49,7 @@ void TFormMain::ItemDeviceUploadClick() {
     offered = CollectableDevices(network_->Devices);
   }
   if (offered.empty()) {
-    ShowMessage(Q(formCollect_->Texts()[kCollectTextNoLogger]));
+    ShowMessage(ToQString(formCollect_->Texts()[kCollectTextNoLogger]));
     return;
   }
   formCollect_->SetDevices(std::move(offered), lastCollected_);
@@ -74,7 +70,7 @@ void TFormMain::ItemDeviceUploadClick() {
   }
   if (request.Name.empty()) {
     // The network changed under the dialog.
-    ShowMessage(Q(formCollect_->Texts()[kCollectTextNoLogger]));
+    ShowMessage(ToQString(formCollect_->Texts()[kCollectTextNoLogger]));
     return;
   }
   lastCollected_ = choice.DeviceName;
@@ -88,7 +84,7 @@ void TFormMain::ItemDeviceUploadClick() {
   const std::optional<uint16_t> baud = SelectedBaudField(monitorEnv_->BaudText);
   request.PortName = "COM" + std::to_string(port);
   if (!linkOpen && !baud) {
-    ostrevia::ShowMessage(this, Q(CollectPortMessage(request.PortName, NoBaudSelectedLine(monitorEnv_->BaudText))),
+    ostrevia::ShowMessage(this, ToQString(CollectPortMessage(request.PortName, NoBaudSelectedLine(monitorEnv_->BaudText))),
                           MessageIcon::Error);
     return;
   }

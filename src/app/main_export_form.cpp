@@ -16,12 +16,11 @@
 #include "history/history_report.h"
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "viewing/history_chart_form.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr char kCsvFilter[] = "Arquivo CSV (*.csv)";
 
@@ -43,14 +42,14 @@ HistoryChartForm* TFormMain::ActiveExportChart() {
   if (!child) return nullptr;
   auto* chart = qobject_cast<HistoryChartForm*>(child);
   if (!chart || !chart->objectName().contains("FormFile")) {
-    if (child->objectName().contains("FormList")) ShowMessage(Q(messages_[kTextSelectChart]));
+    if (child->objectName().contains("FormList")) ShowMessage(ToQString(messages_[kTextSelectChart]));
     return nullptr;
   }
   return chart->Record() ? chart : nullptr;
 }
 
 void TFormMain::ExportActiveChart(bool selection) {
-  const QString title = Q(messages_[kTextExportTitle]);
+  const QString title = ToQString(messages_[kTextExportTitle]);
   const QString filter = DialogFilters(messages_[kTextFilterText]).value(0);
   if (!selection && state_.HistoryChartCount == 0) return;
   HistoryChartForm* chart = ActiveExportChart();
@@ -58,7 +57,7 @@ void TFormMain::ExportActiveChart(bool selection) {
   const Device* record = chart->Record();
 
   const QString chosen =
-      hooks_.chooseSaveFile(this, title, Q(ProposedExportName(chart->windowTitle().toStdString())), filter);
+      hooks_.chooseSaveFile(this, title, ToQString(ProposedExportName(chart->windowTitle().toStdString())), filter);
   if (chosen.isEmpty()) return;
   const std::string fileName = ChosenExportName(chosen.toStdString());
   ReportOptions options;
@@ -79,8 +78,8 @@ void TFormMain::ItemExpCsvClick() {
   HistoryChartForm* chart = ActiveExportChart();
   if (!chart) return;
   const Device* record = chart->Record();
-  const QString chosen = hooks_.chooseSaveFile(this, Q(messages_[kTextExportTitle]),
-                                               Q(ProposedCsvName(chart->windowTitle().toStdString())),
+  const QString chosen = hooks_.chooseSaveFile(this, ToQString(messages_[kTextExportTitle]),
+                                               ToQString(ProposedCsvName(chart->windowTitle().toStdString())),
                                                QString::fromUtf8(kCsvFilter));
   if (chosen.isEmpty()) return;
   const std::string fileName = ChosenCsvName(chosen.toStdString());
@@ -100,8 +99,8 @@ void TFormMain::RunExport(const std::string& fileName, const std::function<bool(
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   if (!writing.get()) {
-    ostrevia::ShowMessage(this, QString::fromUtf8("Não foi possível exportar para \"%1\": %2").arg(Q(fileName), Q(error)),
-                          MessageIcon::Warning, Q(messages_[kTextAttention]));
+    ostrevia::ShowMessage(this, QString::fromUtf8("Não foi possível exportar para \"%1\": %2").arg(ToQString(fileName), ToQString(error)),
+                          MessageIcon::Warning, ToQString(messages_[kTextAttention]));
   }
 }
 

@@ -12,18 +12,17 @@
 
 #include "app/history_save.h"
 #include "app/main_form.h"
-#include "viewing/readings_list_form.h"
 #include "history/legacy_writer.h"
 #include "monitor/graph_form.h"
 #include "ui/message_boxes.h"
 #include "ui/progress_window.h"
 #include "ui/qt_colour.h"
+#include "ui/qt_text.h"
+#include "viewing/readings_list_form.h"
 #include "viewing/zoom_range_dialog.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::optional<TColor> PlatformColour(QWidget* parent, TColor initial) {
   const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
@@ -92,7 +91,7 @@ void TFormMain::HistoryChartClosed(HistoryChartForm& window) {
 void TFormMain::ShowHistoryPenMenu(const std::array<PenMenuItem, 16>& items) {
   for (size_t k = 0; k < penMenuItems_.size(); ++k) {
     QAction* item = penMenuItems_[k];
-    if (items[k].Shown) item->setText(Q(items[k].Caption));
+    if (items[k].Shown) item->setText(ToQString(items[k].Caption));
     item->setEnabled(items[k].Shown);
     item->setVisible(items[k].Shown);
   }
@@ -108,7 +107,7 @@ std::optional<TColor> TFormMain::ChooseColour(TColor initial) { return hooks_.ch
 void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   // Save as takes current-format windows only; a sixteen-pen window is saved with save.
   if (saveAs && qobject_cast<TFormFileOld*>(&window)) {
-    ShowMessage(Q(messages_[kTextSelectChart]));
+    ShowMessage(ToQString(messages_[kTextSelectChart]));
     return;
   }
   const QString caption = window.windowTitle();
@@ -116,11 +115,11 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   // A window whose file was rejected shows nothing: saving it would replace that file with an empty one.
   if (!record || record->LastError != 0) {
     ostrevia::ShowMessage(this, "\"" + caption + "\" não foi salvo: o gráfico não tem dados.", MessageIcon::Warning,
-                          Q(messages_[kTextAttention]));
+                          ToQString(messages_[kTextAttention]));
     return;
   }
-  const QString title = Q(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
-  const QString proposed = Q(ProposedHistoryFileName(caption.toStdString(), CaptionIsPath(caption)));
+  const QString title = ToQString(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
+  const QString proposed = ToQString(ProposedHistoryFileName(caption.toStdString(), CaptionIsPath(caption)));
   const QString filter = DialogFilters(messages_[kTextFilterHst]).value(0);
   const QString picked = hooks_.chooseSaveFile(this, title, proposed, filter);
   if (picked.isEmpty()) return;
@@ -135,8 +134,8 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   }
   if (!writing.get()) {
     // The writer's messages name the file and give the reason.
-    const QString said = error.empty() ? "Não foi possível salvar \"" + Q(chosen) + "\"." : Q(error);
-    ostrevia::ShowMessage(this, said, MessageIcon::Warning, Q(messages_[kTextAttention]));
+    const QString said = error.empty() ? "Não foi possível salvar \"" + ToQString(chosen) + "\"." : ToQString(error);
+    ostrevia::ShowMessage(this, said, MessageIcon::Warning, ToQString(messages_[kTextAttention]));
   }
 }
 

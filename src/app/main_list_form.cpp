@@ -6,18 +6,14 @@
 #include <QMdiSubWindow>
 
 #include "app/main_form.h"
+#include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/readings_list.h"
 #include "viewing/readings_list_form.h"
 #include "viewing/xls_writer.h"
-#include "ui/message_boxes.h"
 
 namespace ostrevia {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void TFormMain::ConnectListCommands() {
   ConnectCommand("ItemList", &TFormMain::ItemListClick);
@@ -68,10 +64,10 @@ void TFormMain::ItemListClick() {
   const std::string caption = chart ? chart->windowTitle().toStdString() : std::string();
   switch (command) {
     case ListCommand::NoCharts:
-      ShowMessage(Q(messages_[kTextNoHistoryCharts]));
+      ShowMessage(ToQString(messages_[kTextNoHistoryCharts]));
       return;
     case ListCommand::SelectChart:
-      ShowMessage(Q(messages_[kTextSelectChart]));
+      ShowMessage(ToQString(messages_[kTextSelectChart]));
       return;
     case ListCommand::Nothing:
       return;
@@ -111,7 +107,7 @@ void TFormMain::ItemListClick() {
 
 void TFormMain::ItemGraphicClick() {
   if (state_.HistoryChartCount == 0) {
-    ShowMessage(Q(messages_[kTextNoHistoryCharts]));
+    ShowMessage(ToQString(messages_[kTextNoHistoryCharts]));
     return;
   }
   QMdiSubWindow* current = mdiArea_->currentSubWindow();
@@ -127,20 +123,20 @@ void TFormMain::ExpXLSClick() {
   QMdiSubWindow* current = mdiArea_->currentSubWindow();
   QWidget* widget = current ? current->widget() : nullptr;
   if (qobject_cast<HistoryChartForm*>(widget)) {
-    ShowMessage(Q(messages_[kTextSelectListWindow]));
+    ShowMessage(ToQString(messages_[kTextSelectListWindow]));
     return;
   }
   auto* list = qobject_cast<ReadingsListForm*>(widget);
   if (!list) return;
-  const QString proposed = Q(ProposedXlsName(list->InfoCaption()));
-  QString chosen = hooks_.chooseSaveFile(this, Q(messages_[kTextExportTitle]), proposed,
+  const QString proposed = ToQString(ProposedXlsName(list->InfoCaption()));
+  QString chosen = hooks_.chooseSaveFile(this, ToQString(messages_[kTextExportTitle]), proposed,
                                          DialogFilters(messages_[kTextFilterXls]).value(0));
   if (chosen.isEmpty()) return;
-  chosen = Q(ChosenXlsName(chosen.toStdString()));
+  chosen = ToQString(ChosenXlsName(chosen.toStdString()));
   std::string error;
   // A workbook that cannot be written says so; the file there before stays as it was.
   if (!WriteXlsWorkbook(chosen.toStdString(), list->Book(), &error)) {
-    ostrevia::ShowMessage(this, Q(error), MessageIcon::Warning, Q(messages_[kTextAttention]));
+    ostrevia::ShowMessage(this, ToQString(error), MessageIcon::Warning, ToQString(messages_[kTextAttention]));
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/main_form.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "viewing/print_form.h"
 #include "viewing/print_layout.h"
 #include "viewing/readings_list_form.h"
@@ -25,8 +26,6 @@
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool IsChartWindow(const QWidget* child) {
   return child->objectName().contains("FormGraph") || child->objectName().contains("FormFile");
@@ -105,13 +104,13 @@ void TFormMain::ItemPrintClick() {
   QMdiSubWindow* active = mdiArea_->currentSubWindow();
   QWidget* child = active ? active->widget() : nullptr;
   if (!child) {
-    ShowMessage(Q(messages_[kTextNothingToPrint]));
+    ShowMessage(ToQString(messages_[kTextNothingToPrint]));
     return;
   }
   const std::unique_ptr<ReadingsListOutput> list = ReadingsList(child);
   const WorkbookSheet* sheet = list && !list->InformationHasFocus() ? list->CurrentSheet() : nullptr;
   if (!IsChartWindow(child) && !list) {
-    ShowMessage(Q(messages_[kTextCannotPrint]));
+    ShowMessage(ToQString(messages_[kTextCannotPrint]));
     return;
   }
   if (list && !list->InformationHasFocus() && !sheet) return;  // a list without sheets has nothing to print
@@ -132,7 +131,7 @@ void TFormMain::ItemPrintClick() {
     printer.setDocName(child->windowTitle());
     printed = PrintChartWindow(printer, *child, &error);
   } else if (!sheet) {
-    printed = PrintInformationText(printer, list->InformationLines(), Q(messages_[kTextInformationTitle]), &error);
+    printed = PrintInformationText(printer, list->InformationLines(), ToQString(messages_[kTextInformationTitle]), &error);
   } else {
     const SheetPrintPlan plan =
         PlanSheetPrint(*sheet, selection, printer.pageLayout().orientation() == QPageLayout::Landscape);
@@ -147,7 +146,7 @@ void TFormMain::ItemCopyClick() {
   QMdiSubWindow* active = mdiArea_->currentSubWindow();
   QWidget* child = active ? active->widget() : nullptr;
   if (!child) {
-    ShowMessage(Q(messages_[kTextNothingToCopy]));
+    ShowMessage(ToQString(messages_[kTextNothingToCopy]));
     return;
   }
   if (IsChartWindow(child)) {
@@ -160,7 +159,7 @@ void TFormMain::ItemCopyClick() {
     if (sheet && selection) CopySelection(*sheet, *selection);
     return;
   }
-  ShowMessage(Q(messages_[kTextCannotCopy]));
+  ShowMessage(ToQString(messages_[kTextCannotCopy]));
 }
 
 }  // namespace ostrevia

@@ -19,8 +19,8 @@
 #include "app/translation.h"
 #include "collect/collect_choice.h"
 #include "collect/collect_dialog.h"
-#include "devices/configure_dialog.h"
 #include "devices/configurator_dialog.h"
+#include "devices/configure_dialog.h"
 #include "devices/device_list.h"
 #include "devices/dump_dialog.h"
 #include "devices/memory_dump.h"
@@ -29,12 +29,11 @@
 #include "monitor/pen_setup_dialog.h"
 #include "prefs/prefs_dialog.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "viewing/zoom_range_dialog.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr char kNoManual[] =
     "O manual do programa não foi encontrado (pasta \"manual\" ao lado do programa ou "
@@ -47,7 +46,7 @@ bool DesktopOpensUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 QString ChmViewerOnPath() {
   const char* path = std::getenv("PATH");
   const auto viewer = FindChmViewer(path ? path : "");
-  return viewer ? Q(*viewer) : QString();
+  return viewer ? ToQString(*viewer) : QString();
 }
 
 bool StartViewer(const QString& viewer, const QString& file) { return QProcess::startDetached(viewer, {file}); }
@@ -92,15 +91,15 @@ void TFormMain::OpenHelpPage(std::string_view page) {
   const HelpTarget target = ResolveHelp(folder, page, !viewer.isEmpty());
   switch (target.Kind) {
     case HelpKind::Chm:
-      if (!hooks_.startHelpViewer || !hooks_.startHelpViewer(viewer, Q(target.Path))) {
-        ShowMessage(QString::fromUtf8(kHelpNotOpened) + Q(target.Path));
+      if (!hooks_.startHelpViewer || !hooks_.startHelpViewer(viewer, ToQString(target.Path))) {
+        ShowMessage(QString::fromUtf8(kHelpNotOpened) + ToQString(target.Path));
       }
       return;
     case HelpKind::Manual: {
-      QUrl url = QUrl::fromLocalFile(Q(target.Path));
-      if (!target.Fragment.empty()) url.setFragment(Q(target.Fragment));
+      QUrl url = QUrl::fromLocalFile(ToQString(target.Path));
+      if (!target.Fragment.empty()) url.setFragment(ToQString(target.Fragment));
       if (!hooks_.openHelpUrl || !hooks_.openHelpUrl(url)) {
-        ShowMessage(QString::fromUtf8(kHelpNotOpened) + Q(target.Path));
+        ShowMessage(QString::fromUtf8(kHelpNotOpened) + ToQString(target.Path));
       }
       return;
     }

@@ -7,7 +7,7 @@
 
 #include "app/ole_datetime.h"
 #include "cli/command.h"
-#include "cli/json_text.h"
+#include "app/json_text.h"
 #include "cli/options.h"
 #include "devices/device.h"
 #include "history/history_file.h"

@@ -9,7 +9,7 @@
 #include "app/settings_store.h"
 #include "app/translation.h"
 #include "cli/command.h"
-#include "cli/json_text.h"
+#include "app/json_text.h"
 #include "cli/options.h"
 
 namespace ostrevia::cli {

@@ -10,14 +10,10 @@
 #include <QVBoxLayout>
 
 #include "ui/named.h"
+#include "ui/qt_text.h"
 #include "ui/window_translation.h"
 
 namespace ostrevia {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 TFormCollect::TFormCollect(QWidget* parent) : QDialog(parent), texts_(CollectDialogBuiltInTexts()) {
   setObjectName("FormCollect");
@@ -71,7 +67,7 @@ void TFormCollect::SetDevices(std::vector<CollectCandidate> offered, const std::
   {
     const QSignalBlocker quiet(comboDevName_);
     comboDevName_->clear();
-    for (const CollectCandidate& c : offered_) comboDevName_->addItem(Q(c.Name));
+    for (const CollectCandidate& c : offered_) comboDevName_->addItem(ToQString(c.Name));
     comboDevName_->setCurrentIndex(InitialCollectIndex(offered_, lastCollected));
   }
   ComboDevNameChange(comboDevName_->currentIndex());
@@ -80,7 +76,7 @@ void TFormCollect::SetDevices(std::vector<CollectCandidate> offered, const std::
 
 void TFormCollect::ComboDevNameChange(int index) {
   const bool chosen = index >= 0 && static_cast<size_t>(index) < offered_.size();
-  panelDev_->setText(Q(chosen ? offered_[static_cast<size_t>(index)].TypeName : texts_[kCollectTextNone]));
+  panelDev_->setText(ToQString(chosen ? offered_[static_cast<size_t>(index)].TypeName : texts_[kCollectTextNone]));
   buttonOK_->setEnabled(chosen);
 }
 

@@ -8,13 +8,12 @@
 
 #include "collect/collect_choice.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/history_host.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // How often the screen is brought up to date while the helper reads the logger.
 constexpr std::chrono::milliseconds kRedrawInterval{20};
@@ -45,7 +44,7 @@ CollectionReport RunCollection(HistoryHost& host, const CollectionRequest& reque
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   if (!report.Outcome.linkOpen) {
-    ShowMessage(messageParent, Q(CollectPortMessage(request.PortName, report.Outcome.linkError)), MessageIcon::Error);
+    ShowMessage(messageParent, ToQString(CollectPortMessage(request.PortName, report.Outcome.linkError)), MessageIcon::Error);
     return report;
   }
   HistoryChartSource source;
@@ -55,7 +54,7 @@ CollectionReport RunCollection(HistoryHost& host, const CollectionRequest& reque
   report.Window = OpenHistoryWindow(host, std::move(source));
   if (report.Outcome.result == kCollectDone) {
     const std::string erase = CollectEraseMessage(request.Name, report.Outcome.erase, request.Texts);
-    if (!erase.empty()) ShowMessage(messageParent, Q(erase), MessageIcon::Warning);
+    if (!erase.empty()) ShowMessage(messageParent, ToQString(erase), MessageIcon::Warning);
   }
   return report;
 }

@@ -19,16 +19,15 @@
 #include "app/settings_store.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
+#include "ui/qt_text.h"
 #include "ui/window_translation.h"
 
 namespace ostrevia {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // "Name (*.x)|*.x|..." as the file dialog takes it: one "Name (*.x)" per pair.
 QStringList FilterEntries(const std::string& text) {
-  const QStringList parts = Q(text).split('|');
+  const QStringList parts = ToQString(text).split('|');
   QStringList entries;
   for (int i = 0; i < parts.size(); i += 2) {
     if (i + 1 >= parts.size() || parts[i].contains('(')) entries << parts[i];
@@ -98,7 +97,7 @@ TFormCfg::TFormCfg(QWidget* parent) : QDialog(parent), texts_(ConfiguratorBuiltI
   layout->addLayout(buttons);
 
   for (std::string_view name : kConfiguratorNames) {
-    comboCfg_->addItem(Q(std::string(name)));
+    comboCfg_->addItem(ToQString(std::string(name)));
     entries_.push_back({std::string(name), ""});
   }
   chooseProgram = ChooseProgramFile;
@@ -135,7 +134,7 @@ QStringList TFormCfg::ProgramFilters() const {
 
 void TFormCfg::ComboCfgChange(int index) {
   const bool chosen = index >= 0 && static_cast<size_t>(index) < entries_.size();
-  editPath_->setText(chosen ? Q(entries_[static_cast<size_t>(index)].Path) : QString());
+  editPath_->setText(chosen ? ToQString(entries_[static_cast<size_t>(index)].Path) : QString());
 }
 
 bool TFormCfg::KeepPath(const QString& path) {
@@ -146,7 +145,7 @@ bool TFormCfg::KeepPath(const QString& path) {
   if (entry.Path == text && store_ && store_->ReadString(settings_names::kConfiguratorKey, entry.Name)) return true;
   entry.Path = text;
   if (store_ && !WriteConfiguratorPath(*store_, entry.Name, text)) {
-    ShowMessage(this, Q(texts_[kCfgTextSaveFailed]), MessageIcon::Warning, QString::fromUtf8("Atenção"));
+    ShowMessage(this, ToQString(texts_[kCfgTextSaveFailed]), MessageIcon::Warning, QString::fromUtf8("Atenção"));
     return false;
   }
   return true;
@@ -154,7 +153,7 @@ bool TFormCfg::KeepPath(const QString& path) {
 
 void TFormCfg::ButtonBrowseClick() {
   if (!chooseProgram) return;
-  const QString chosen = chooseProgram(this, Q(texts_[kCfgTextChooseTitle]), editPath_->text(), ProgramFilters());
+  const QString chosen = chooseProgram(this, ToQString(texts_[kCfgTextChooseTitle]), editPath_->text(), ProgramFilters());
   if (chosen.isEmpty()) return;
   editPath_->setText(QDir::toNativeSeparators(chosen));
   KeepPath(editPath_->text());
@@ -163,21 +162,21 @@ void TFormCfg::ButtonBrowseClick() {
 void TFormCfg::ButtonRunClick() {
   const QString path = editPath_->text().trimmed();
   if (path.isEmpty()) {
-    ShowMessage(this, Q(texts_[kCfgTextNoProgram]), MessageIcon::Warning);
+    ShowMessage(this, ToQString(texts_[kCfgTextNoProgram]), MessageIcon::Warning);
     editPath_->setFocus();
     return;
   }
   KeepPath(path);
   // Nothing is closed for a program that cannot start.
   if (const auto problem = ProgramProblem(path.toStdString())) {
-    ShowMessage(this, Q(NotStartedMessage(texts_, path.toStdString(), *problem)), MessageIcon::Error);
+    ShowMessage(this, ToQString(NotStartedMessage(texts_, path.toStdString(), *problem)), MessageIcon::Error);
     return;
   }
   if (closeLink) closeLink();
   QString reason;
   const QString folder = QFileInfo(path).absolutePath();
   if (!startProgram || !startProgram(path, folder, &reason)) {
-    ShowMessage(this, Q(NotStartedMessage(texts_, path.toStdString(), reason.toStdString())), MessageIcon::Error);
+    ShowMessage(this, ToQString(NotStartedMessage(texts_, path.toStdString(), reason.toStdString())), MessageIcon::Error);
     return;
   }
   accept();

@@ -23,12 +23,11 @@
 #include "link/net_endpoint.h"
 #include "link/port_map.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 #include "ui/window_translation.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The cell editor starts with the cell's text without leading and trailing blanks.
 class TrimmedEditorDelegate : public QStyledItemDelegate {
@@ -217,8 +216,8 @@ void TFormConfigure::Language() {
   config.AddressDeclared = NetworkDialogText(116, config.AddressDeclared.c_str()).toStdString();
   config.NoneText = NetworkDialogText(90, config.NoneText.c_str()).toStdString();
   // The save-error box shows the main window's texts 71 and 70, translated as that window translates them.
-  saveError_ = Q(MainWindowText(ProgramTranslation(), kTextSaveSettingsError));
-  attention_ = Q(MainWindowText(ProgramTranslation(), kTextAttention));
+  saveError_ = ToQString(MainWindowText(ProgramTranslation(), kTextSaveSettingsError));
+  attention_ = ToQString(MainWindowText(ProgramTranslation(), kTextAttention));
 }
 
 void TFormConfigure::BuildGrid() {
@@ -266,7 +265,7 @@ void TFormConfigure::BuildGrid() {
 
 void TFormConfigure::ShowCell(int row, int column) {
   showing_ = true;
-  grid_->item(row, column)->setText(Q(network_.Config.Cell(column, row + 1)));
+  grid_->item(row, column)->setText(ToQString(network_.Config.Cell(column, row + 1)));
   showing_ = false;
 }
 
@@ -278,7 +277,7 @@ void TFormConfigure::ShowConfig() {
 void TFormConfigure::ShowSettings() {
   const NetworkConfig& config = network_.Config;
   ShowPortChoice();
-  comboBaud_->setCurrentIndex(comboBaud_->findText(Q(config.Baud), Qt::MatchExactly));
+  comboBaud_->setCurrentIndex(comboBaud_->findText(ToQString(config.Baud), Qt::MatchExactly));
   for (int row = 0; row < kNetworkRows; ++row) {
     for (int column = kColumnAddress; column <= kColumnLabel; ++column) ShowCell(row, column);
   }
@@ -290,7 +289,7 @@ void TFormConfigure::FillPortList() {
   const auto& ports = network_.Config.Ports();
   comboPort_->blockSignals(true);
   comboPort_->clear();
-  for (const auto& port : ports) comboPort_->addItem(Q(port.text));
+  for (const auto& port : ports) comboPort_->addItem(ToQString(port.text));
   comboPort_->blockSignals(false);
   ShowPortChoice();
 }
@@ -330,7 +329,7 @@ void TFormConfigure::StringGridDeviceClick(int row, int column) {
 }
 
 void TFormConfigure::OpenDevicePicker(int row) {
-  formSelectDevice_->SelectInList(Q(network_.Config.Cell(kColumnDevice, row + 1)));
+  formSelectDevice_->SelectInList(ToQString(network_.Config.Cell(kColumnDevice, row + 1)));
   if (formSelectDevice_->exec() != QDialog::Accepted) return;
   SetDeviceType(row, formSelectDevice_->SelectedDevice().toStdString());
 }
@@ -351,7 +350,7 @@ void TFormConfigure::SetDeviceType(int row, const std::string& type) {
 void TFormConfigure::ConfigurarClick() { formAdvance_->exec(); }
 
 void TFormConfigure::Message(const std::string& text, const QString& caption, bool warning) {
-  if (showMessage) showMessage(Q(text), caption, warning);
+  if (showMessage) showMessage(ToQString(text), caption, warning);
 }
 
 void TFormConfigure::ButtonOKClick() {

@@ -21,11 +21,10 @@
 #include "app/file_name.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
+#include "ui/qt_text.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::chrono::milliseconds kRedrawInterval{30};
 
@@ -60,9 +59,9 @@ QVariant DumpWordsModel::data(const QModelIndex& index, int role) const {
   const size_t address = calibration ? row : row - result_->Calibration.size();
   const uint16_t word = calibration ? result_->Calibration[address] : result_->Memory[address];
   switch (index.column()) {
-    case 0: return Q(DumpAreaName(calibration ? DumpArea::Calibration : DumpArea::Memory));
+    case 0: return ToQString(DumpAreaName(calibration ? DumpArea::Calibration : DumpArea::Memory));
     case 1: return QString::number(address);
-    case 2: return Q(HexWord(word));
+    case 2: return ToQString(HexWord(word));
     default: return QString::number(word);
   }
 }
@@ -148,7 +147,7 @@ void TfrmDump::SetDevices(std::vector<DumpCandidate> offered) {
   offered_ = std::move(offered);
   comboDevName_->clear();
   for (const DumpCandidate& c : offered_) {
-    comboDevName_->addItem(Q(c.Name) + QString(" (%1)").arg(c.Address));
+    comboDevName_->addItem(ToQString(c.Name) + QString(" (%1)").arg(c.Address));
   }
   int index = 0;
   for (int i = 0; i < comboDevName_->count(); ++i) {
@@ -202,7 +201,7 @@ void TfrmDump::ButtonReadClick() {
   reading_ = false;
   request_ = request;
   progressBar_->setValue(control.percent);
-  labelStatus_->setText(Q(DumpOutcomeText(*result_, request_)));
+  labelStatus_->setText(ToQString(DumpOutcomeText(*result_, request_)));
   model_->SetWords(&*result_);
   FollowState();
   gridWords_->setFocus();
@@ -210,7 +209,7 @@ void TfrmDump::ButtonReadClick() {
 
 void TfrmDump::ButtonSaveClick() {
   if (reading_ || !result_ || !chooseSaveFile) return;
-  const QString proposed = Q(RepairFileName("dump_" + request_.Name + ".txt"));
+  const QString proposed = ToQString(RepairFileName("dump_" + request_.Name + ".txt"));
   const QString path =
       chooseSaveFile(this, QString::fromUtf8("Salvar Dump"), proposed, QString::fromUtf8("Arquivo Texto (*.txt)"));
   if (path.isEmpty()) return;

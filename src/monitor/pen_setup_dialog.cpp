@@ -67,7 +67,6 @@ QString ChooserFilter(const QString& filter) {
   return filters.join(";;");
 }
 
-QString Q(const std::string& text) { return ToQString(text); }
 
 }  // namespace
 
@@ -233,7 +232,7 @@ void TFormConfMonitor::Language() {
   TranslateWindow(this, kCaptions, {}, PenSetupMessageLines(), &texts_);
 }
 
-QString TFormConfMonitor::Text(int index) const { return Q(texts_[index]); }
+QString TFormConfMonitor::Text(int index) const { return ToQString(texts_[index]); }
 
 const NetworkTable& TFormConfMonitor::Table() const { return network_.Config.Table; }
 
@@ -277,25 +276,25 @@ void TFormConfMonitor::ShowContent(const PenSetupContent& content) {
     const QSignalBlocker holdDevice(r.device);
     const QSignalBlocker holdParameter(r.parameter);
     r.device->setCurrentIndex(pen.DeviceName == kNoDeviceText ? 0
-                                                              : r.device->findText(Q(pen.DeviceName), Qt::MatchExactly));
+                                                              : r.device->findText(ToQString(pen.DeviceName), Qt::MatchExactly));
     r.parameter->clear();
-    for (const std::string& name : content.Rows[k].Parameters) r.parameter->addItem(Q(name));
-    r.parameter->setCurrentIndex(r.parameter->findText(Q(pen.ParameterName), Qt::MatchExactly));
-    r.type->setText(Q(content.Rows[k].TypeDisplay));
-    r.tag->setText(Q(pen.Tag));
-    r.unit->setText(Q(pen.Unit));
-    r.decimals->setText(Q(pen.Decimals));
+    for (const std::string& name : content.Rows[k].Parameters) r.parameter->addItem(ToQString(name));
+    r.parameter->setCurrentIndex(r.parameter->findText(ToQString(pen.ParameterName), Qt::MatchExactly));
+    r.type->setText(ToQString(content.Rows[k].TypeDisplay));
+    r.tag->setText(ToQString(pen.Tag));
+    r.unit->setText(ToQString(pen.Unit));
+    r.decimals->setText(ToQString(pen.Decimals));
   }
-  editTitle_->setText(Q(s.Title));
+  editTitle_->setText(ToQString(s.Title));
   checkHistory_->setChecked(s.History);
-  editHistFileName_->setText(Q(s.HistoryFileName));
+  editHistFileName_->setText(ToQString(s.HistoryFileName));
   spinSecToSave_->setValue(s.RateSeconds);
   checkConst_->setChecked(s.Constants);
   for (int i = 0; i < 2; ++i) {
-    constants_[i].name->setText(Q(s.ConstantLines[i].Name));
+    constants_[i].name->setText(ToQString(s.ConstantLines[i].Name));
     constants_[i].value->setValue(s.ConstantLines[i].Value);
-    constants_[i].tag->setText(Q(s.ConstantLines[i].Tag));
-    constants_[i].unit->setText(Q(s.ConstantLines[i].Unit));
+    constants_[i].tag->setText(ToQString(s.ConstantLines[i].Tag));
+    constants_[i].unit->setText(ToQString(s.ConstantLines[i].Unit));
   }
   EnableHistoryGroup();
   EnableConstantsGroup();
@@ -303,7 +302,7 @@ void TFormConfMonitor::ShowContent(const PenSetupContent& content) {
 
 void TFormConfMonitor::SetEditedWindow(PenSetupTarget* window) {
   editedWindow_ = window;
-  if (window) setWindowTitle(Text(kPsCaption) + " - " + Q(window->WindowCaption()));
+  if (window) setWindowTitle(Text(kPsCaption) + " - " + ToQString(window->WindowCaption()));
 }
 
 void TFormConfMonitor::FillFromEditedWindow() {
@@ -328,9 +327,9 @@ void TFormConfMonitor::RefillDeviceLists() {
     const QSignalBlocker hold(r.device);
     r.device->clear();
     r.device->addItem(Text(kPsNone));
-    for (size_t i = 1; i < choices.size(); ++i) r.device->addItem(Q(choices[i]));
-    r.device->setCurrentIndex(kept == kNoDeviceText ? 0 : r.device->findText(Q(kept), Qt::MatchExactly));
-    r.type->setText(Q(TypeDisplayOf(Table(), kept == kNoDeviceText ? std::string() : kept)));
+    for (size_t i = 1; i < choices.size(); ++i) r.device->addItem(ToQString(choices[i]));
+    r.device->setCurrentIndex(kept == kNoDeviceText ? 0 : r.device->findText(ToQString(kept), Qt::MatchExactly));
+    r.type->setText(ToQString(TypeDisplayOf(Table(), kept == kNoDeviceText ? std::string() : kept)));
   }
 }
 
@@ -364,12 +363,12 @@ void TFormConfMonitor::CheckConstClick() {
 
 void TFormConfMonitor::ButtonHistFileNameClick() {
   if (!chooseHistoryFile) return;
-  const QString chosen = chooseHistoryFile(Text(kPsHistoryTitle), Q(HistoryFileFilter(texts_)), "hst");
+  const QString chosen = chooseHistoryFile(Text(kPsHistoryTitle), ToQString(HistoryFileFilter(texts_)), "hst");
   if (!chosen.isEmpty()) editHistFileName_->setText(chosen);
 }
 
 void TFormConfMonitor::Say(const std::string& text, bool attention) {
-  ShowMessage(this, Q(text), attention ? MessageIcon::Warning : MessageIcon::None,
+  ShowMessage(this, ToQString(text), attention ? MessageIcon::Warning : MessageIcon::None,
               attention ? Text(kPsAttention) : QString());
 }
 
@@ -387,7 +386,7 @@ void TFormConfMonitor::ComboDevNamePenChange(int row) {
   PenSetupContent content = Content();
   AutoFillLogger(
       content, env_, Table(), continueHistory_, progress_, LoggerTextsOf(texts_),
-      [this](const std::string& question) { return Confirm(this, Q(question)); },
+      [this](const std::string& question) { return Confirm(this, ToQString(question)); },
       [this](const std::string& text, bool attention) { Say(text, attention); });
   ShowContent(content);
 }
@@ -406,17 +405,17 @@ void TFormConfMonitor::ButtonApplyClick() {
   const PenSetupTexts texts = ApplyTextsOf(texts_);
   ApplyQuestions questions;
   questions.ReplaceInvalidCharacters = [this](const std::string& question) {
-    return Confirm(this, Q(question), Text(kPsAttention));
+    return Confirm(this, ToQString(question), Text(kPsAttention));
   };
   questions.ExistingFile = [this](const std::string& question) {
-    switch (ConfirmOrCancel(this, Q(question))) {
+    switch (ConfirmOrCancel(this, ToQString(question))) {
       case Reply::Yes: return ApplyQuestions::Existing::Continue;
       case Reply::No: return ApplyQuestions::Existing::Restart;
       case Reply::Cancel: break;
     }
     return ApplyQuestions::Existing::Cancel;
   };
-  questions.CreateNewHistory = [this](const std::string& question) { return Confirm(this, Q(question)); };
+  questions.CreateNewHistory = [this](const std::string& question) { return Confirm(this, ToQString(question)); };
 
   const PenSetupResult result =
       ApplyPenSetup(editedWindow_->Model(), content.Setup, continueHistory_, questions, texts);

@@ -23,13 +23,12 @@
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/qt_colour.h"
+#include "ui/qt_text.h"
 #include "ui/value_panel.h"
 #include "viewing/history_host.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The progress window is brought up to date this often while points are made, and the helpers tell
 // how far they are every this many samples.
@@ -133,8 +132,8 @@ HistoryChartForm::HistoryChartForm(HistoryHost& host, HistoryChartKind kind, QWi
   // Texts (constructor and step 1 of the opening).
   const TranslationList& translation = ProgramTranslation();
   TranslateHistoryChartTexts(translation, texts_);
-  if (auto text = TranslatedNumberLabel(translation)) labelNumber_->setText(Q(*text));
-  if (auto text = TranslatedDateLabel(translation)) labelDateTime_->setText(Q(*text));
+  if (auto text = TranslatedNumberLabel(translation)) labelNumber_->setText(ToQString(*text));
+  if (auto text = TranslatedDateLabel(translation)) labelDateTime_->setText(ToQString(*text));
 }
 
 HistoryChartForm::~HistoryChartForm() { FormClose(); }
@@ -151,15 +150,15 @@ TFormFileOld::TFormFileOld(HistoryHost& host, QWidget* parent)
 std::unique_ptr<Device> HistoryChartForm::Obtain(HistoryChartSource& source) {
   switch (source.origin) {
     case HistoryChartSource::Origin::Combination:
-      setWindowTitle(Q(source.Caption));
+      setWindowTitle(ToQString(source.Caption));
       return std::move(source.Record);
     case HistoryChartSource::Origin::Collection: {
       std::unique_ptr<Device> record = std::move(source.Record);
       if (!record) record = std::make_unique<Device>();
-      setWindowTitle(Q(CollectionCaption(texts_, record->Title, host_.HistoryChartCount())));
+      setWindowTitle(ToQString(CollectionCaption(texts_, record->Title, host_.HistoryChartCount())));
       if (source.CollectionResult != 0) {
         const CollectTexts texts = HistoryCollectTexts(ProgramTranslation(), texts_);
-        ShowMessage(this, Q(CollectFailureMessage(texts, source.CollectionResult, record->LastError)),
+        ShowMessage(this, ToQString(CollectFailureMessage(texts, source.CollectionResult, record->LastError)),
                     MessageIcon::Error);
         return nullptr;
       }
@@ -168,21 +167,21 @@ std::unique_ptr<Device> HistoryChartForm::Obtain(HistoryChartSource& source) {
     case HistoryChartSource::Origin::File:
       break;
   }
-  setWindowTitle(Q(source.FileName));
+  setWindowTitle(ToQString(source.FileName));
   const HistoryKind kind = layout_.kind == HistoryChartKind::Current ? HistoryKind::Current : HistoryKind::Legacy;
   // Read on a helper thread while this one keeps the screen drawn (the progress window included).
   HistoryReadResult result;
   auto reading = std::async(std::launch::async, [&] { return ReadHistoryFile(source.FileName, kind, &result); });
   while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) LetProgressShow();
   std::unique_ptr<Device> record = reading.get();
-  if (!result.message.empty()) ShowMessage(this, Q(result.message), MessageIcon::Error);
+  if (!result.message.empty()) ShowMessage(this, ToQString(result.message), MessageIcon::Error);
   return record;
 }
 
 bool HistoryChartForm::Open(HistoryChartSource source) {
   const bool collection = source.origin == HistoryChartSource::Origin::Collection;
-  if (collection) setWindowTitle(Q(texts_[kTextCollecting]));
-  else if (source.origin == HistoryChartSource::Origin::File) setWindowTitle(Q(source.FileName));
+  if (collection) setWindowTitle(ToQString(texts_[kTextCollecting]));
+  else if (source.origin == HistoryChartSource::Origin::File) setWindowTitle(ToQString(source.FileName));
   // The value labels take their series' colours: eight for a collection, all sixteen otherwise.
   for (int n = 1; n <= (collection ? 8 : kHistoryPanels); ++n)
     Panel(n)->setValueColour(chart_->StyleOf(SlotOfPanel(n)).Colour);
@@ -281,8 +280,8 @@ bool HistoryChartForm::LoadSeries() {
     if (count > 0) progress.SetPosition(static_cast<int>(static_cast<uint64_t>(count - 1) * 100 / count));
   }
 
-  chart_->SetTitle(Q(record.Title));
-  chart_->SetFoot(Q(FootText(texts_, record.FirstTime, record.LastTime)));
+  chart_->SetTitle(ToQString(record.Title));
+  chart_->SetFoot(ToQString(FootText(texts_, record.FirstTime, record.LastTime)));
   sixteenPanels_ = NeedsSixteenPanels(record);
   ApplyChartPreferences(host_.Preferences());
   const AxisRange value = OpeningValueAxis(range);
@@ -306,8 +305,8 @@ void HistoryChartForm::BuildPanels() {
     hasPanel[slot] = true;
     ValuePanel* panel = Panel(n);
     panel->setValueText("----");
-    panel->setTag(Q(record.Tag[slot]));
-    panel->setUnit(Q(record.Unit[slot]));
+    panel->setTag(ToQString(record.Tag[slot]));
+    panel->setUnit(ToQString(record.Unit[slot]));
     panelDecimals_[n - 1] = PanelDecimalsOf(record.Decimals[slot]);
     const bool data = HasValueArray(record, slot);
     chart_->SetSeriesVisible(slot, data);
@@ -379,7 +378,7 @@ void HistoryChartForm::ChartFileMouseUp(QMouseEvent* event) {
 void HistoryChartForm::ChartFileMouseMove(QMouseEvent* event) { ReadOut(chart_->TimeAt(event->position().toPoint())); }
 
 void HistoryChartForm::ReadOut(double x) {
-  labelDateTime_->setText(Q(StatusDateText(texts_, x)));
+  labelDateTime_->setText(ToQString(StatusDateText(texts_, x)));
   if (!record_) return;
   const double second = TruncateToSecond(x);
   const int cursorSlots = std::min(CursorSlots(layout_, sixteenPanels_), layout_.seriesCount);
@@ -392,12 +391,12 @@ void HistoryChartForm::ReadOut(double x) {
     if (chart_->StyleOf(s).Visible) {
       const std::optional<size_t> i = CursorSampleIndex(timeAt, count, x);
       if (!i) continue;
-      if (isBase) labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
+      if (isBase) labelNumber_->setText(ToQString(BaseIntervalText(texts_, *i)));
       if (const int panel = PanelOfSlot(layout_, s))
-        Panel(panel)->setValueText(Q(PanelValueText(data->at(static_cast<int>(*i))->value, panelDecimals_[panel - 1])));
+        Panel(panel)->setValueText(ToQString(PanelValueText(data->at(static_cast<int>(*i))->value, panelDecimals_[panel - 1])));
     } else if (isBase) {
       if (const std::optional<size_t> i = FindExactTime(timeAt, second, count))
-        labelNumber_->setText(Q(BaseIntervalText(texts_, *i)));
+        labelNumber_->setText(ToQString(BaseIntervalText(texts_, *i)));
     }
   }
 }
@@ -442,7 +441,7 @@ void HistoryChartForm::ClearCursors() {
 }
 
 void HistoryChartForm::UpdateCursorReadOut() {
-  labelCursorTimes_->setText(Q(CursorTimesText(cursors_[0], cursors_[1])));
+  labelCursorTimes_->setText(ToQString(CursorTimesText(cursors_[0], cursors_[1])));
   // A column for each pen shown, in panel order.
   std::vector<int> panels;
   for (int n = 1; n <= (sixteenPanels_ ? kHistoryPanels : 8); ++n)
@@ -451,8 +450,8 @@ void HistoryChartForm::UpdateCursorReadOut() {
   for (int c = 0; c < static_cast<int>(panels.size()); ++c) {
     const int n = panels[c];
     const int slot = SlotOfPanel(n);
-    QString name = record_ && !record_->Tag[slot].empty() ? Q(record_->Tag[slot]) : QString("Pena %1").arg(n);
-    if (record_ && !record_->Unit[slot].empty()) name += " (" + Q(record_->Unit[slot]) + ")";
+    QString name = record_ && !record_->Tag[slot].empty() ? ToQString(record_->Tag[slot]) : QString("Pena %1").arg(n);
+    if (record_ && !record_->Unit[slot].empty()) name += " (" + ToQString(record_->Unit[slot]) + ")";
     auto* header = new QTableWidgetItem(name);
     header->setForeground(ToQColor(chart_->StyleOf(slot).Colour));
     gridCursors_->setHorizontalHeaderItem(c, header);
@@ -462,7 +461,7 @@ void HistoryChartForm::UpdateCursorReadOut() {
     const std::string texts[3] = {CursorValueText(a, decimals), CursorValueText(b, decimals),
                                   CursorDifferenceText(a, b, decimals)};
     for (int row = 0; row < 3; ++row) {
-      auto* item = new QTableWidgetItem(Q(texts[row]));
+      auto* item = new QTableWidgetItem(ToQString(texts[row]));
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       gridCursors_->setItem(row, c, item);
     }
@@ -538,7 +537,7 @@ void HistoryChartForm::ChartFileUndoZoom() { Zoom100(); }
 
 void HistoryChartForm::UpdateFootRange() {
   const AxisRange time = chart_->TimeRange();
-  chart_->SetFoot(Q(FootText(texts_, time.Min, time.Max)));
+  chart_->SetFoot(ToQString(FootText(texts_, time.Min, time.Max)));
 }
 
 AxisRange HistoryChartForm::ZoomTimeAxis() const { return chart_->TimeRange(); }

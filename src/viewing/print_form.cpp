@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "ui/chart_widget.h"
+#include "ui/qt_text.h"
 #include "ui/value_panel.h"
 #include "viewing/print_layout.h"
 
@@ -27,7 +28,6 @@ constexpr qreal kPrintScale = 2.0;
 // The list's column widths are screen pixels at this many to the inch.
 constexpr double kListPixelsPerInch = 96.0;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QString CannotPrint(const QPrinter& printer) {
   if (!printer.outputFileName().isEmpty()) {
@@ -201,7 +201,7 @@ bool PrintInformationText(QPrinter& printer, const std::vector<std::string>& lin
   font.setFixedPitch(true);
   document.setDefaultFont(font);
   QStringList text;
-  for (const std::string& line : lines) text << Q(line);
+  for (const std::string& line : lines) text << ToQString(line);
   document.setPlainText(text.join('\n'));
 
   QPainter painter;
@@ -227,7 +227,7 @@ bool PrintInformationText(QPrinter& printer, const std::vector<std::string>& lin
 
 bool PrintSheet(QPrinter& printer, const WorkbookSheet& sheet, const CellRange& area, bool landscape,
                 QString* error) {
-  printer.setDocName(Q(sheet.Name));
+  printer.setDocName(ToQString(sheet.Name));
   printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPainter painter;
   if (!Begin(painter, printer, error)) return false;
@@ -276,7 +276,7 @@ bool PrintSheet(QPrinter& printer, const WorkbookSheet& sheet, const CellRange& 
         if (text.empty()) continue;
         painter.setPen(ink);
         painter.drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         Q(text));
+                         ToQString(text));
       }
     }
   }
@@ -291,8 +291,8 @@ void CopyWindowImage(QWidget& window) {
 
 void CopySelection(const WorkbookSheet& sheet, const CellRange& range) {
   auto* data = new QMimeData;
-  data->setText(Q(SelectionText(sheet, range)));
-  data->setHtml(Q(SelectionHtml(sheet, range)));
+  data->setText(ToQString(SelectionText(sheet, range)));
+  data->setHtml(ToQString(SelectionHtml(sheet, range)));
   QGuiApplication::clipboard()->setMimeData(data);
 }
 

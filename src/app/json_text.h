@@ -1,9 +1,9 @@
 #pragma once
-// JSON texts for the commands that print JSON (info, settings).
+// JSON texts: the commands that print JSON (info, settings) and the published readings.
 #include <string>
 #include <string_view>
 
-namespace ostrevia::cli {
+namespace ostrevia {
 
 // A JSON string: quotes, backslash and control characters escaped; other bytes (UTF-8) as they are.
 std::string JsonString(std::string_view text);
@@ -15,4 +15,4 @@ void AppendJsonDouble(std::string& out, double value);
 void AppendJsonFloat(std::string& out, float value);
 std::string JsonDouble(double value);
 
-}  // namespace ostrevia::cli
+}  // namespace ostrevia

@@ -1,10 +1,10 @@
-#include "cli/json_text.h"
+#include "app/json_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace ostrevia::cli {
+namespace ostrevia {
 namespace {
 
 template <typename T>
@@ -58,4 +58,4 @@ std::string JsonDouble(double value) {
   return out;
 }
 
-}  // namespace ostrevia::cli
+}  // namespace ostrevia
