@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +29,7 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrevia-sim --link PATH | --listen URL --device ADDRESS:TYPE [--device ...] [--echo]\n"
                "                    [--baud B] [--pace] [--faults RATE] [--seed S] [--delay MS] [--late MS]\n"
-               "                    [--logger-words N]\n"
+               "                    [--logger-words N] [--unplug-after S [--replug-after S]]\n"
                "  --link PATH      symbolic link to create to the simulated port (removed on exit)\n"
                "  --listen URL     serve the network on TCP as well, as a serial device server does:\n"
                "                   tcp://HOST:PORT (RTU frames unchanged) or modbus-tcp://HOST:PORT\n"
@@ -40,6 +43,10 @@ void PrintUsage(std::FILE* to) {
                "  --late MS        how late a late reply is (default: past the master's time-out)\n"
                "  --logger-words N every data logger with a full memory of N words (a multiple of 8,\n"
                "                   8..16777216): eight channels stored every 10 s up to now\n"
+               "  --unplug-after S close the pseudo-terminal and remove the link S seconds after the\n"
+               "                   start, as a pulled-out adapter (a TCP connection over it is dropped)\n"
+               "  --replug-after S make a new pseudo-terminal behind the same link S seconds after the\n"
+               "                   unplug (without it the port stays unplugged)\n"
                "device types:\n");
   for (const auto& model : DeviceModels())
     std::fprintf(to, "  %-14.*s %.*s\n", static_cast<int>(model.type.size()), model.type.data(),
@@ -58,7 +65,19 @@ struct Arguments {
   std::vector<DeviceSpec> devices;
   SimOptions options;
   uint32_t loggerWords = 0;  // 0: each logger keeps its default memory
+  std::optional<double> unplugAfter, replugAfter;  // seconds
 };
+
+// Seconds written as a decimal number, 0 or more (strtod with a full-match check).
+bool ParseSeconds(std::string_view text, std::optional<double>& seconds) {
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (copy.empty() || *end != '\0' || errno != 0 || !(value >= 0 && value <= 1e7)) return false;
+  seconds = value;
+  return true;
+}
 
 // Returns an error text, or empty when `args` is complete.
 std::string Parse(int argc, char** argv, Arguments& args) {
@@ -114,10 +133,15 @@ std::string Parse(int argc, char** argv, Arguments& args) {
       if (!value(v) || !ParseNumber(v, args.loggerWords) || args.loggerWords < 8 || args.loggerWords % 8 != 0 ||
           args.loggerWords > LoggerDevice::kMaxFullWords)
         return "--logger-words needs a multiple of 8 from 8 to " + std::to_string(LoggerDevice::kMaxFullWords);
+    } else if (flag == "--unplug-after") {
+      if (!value(v) || !ParseSeconds(v, args.unplugAfter)) return "--unplug-after needs seconds (0 or more)";
+    } else if (flag == "--replug-after") {
+      if (!value(v) || !ParseSeconds(v, args.replugAfter)) return "--replug-after needs seconds (0 or more)";
     } else {
       return "unknown argument \"" + std::string(flag) + "\"";
     }
   }
+  if (args.replugAfter && !args.unplugAfter) return "--replug-after needs --unplug-after";
   if (args.link.empty() && args.listen.empty()) return "--link PATH or --listen URL is required";
   if (args.devices.empty()) return "at least one --device is required";
   return {};
@@ -209,13 +233,63 @@ int main(int argc, char** argv) {
   for (const auto& d : args.devices) std::printf("  address %u: %s\n", d.address, d.type.c_str());
   std::fflush(stdout);
 
+  // The unplug and the replug, if asked for, happen while the signals are awaited.
+  using Clock = std::chrono::steady_clock;
+  const auto after = [](double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  std::optional<Clock::time_point> unplugAt, replugAt;
+  if (args.unplugAfter) unplugAt = Clock::now() + after(*args.unplugAfter);
   int received = 0;
-  sigwait(&signals, &received);
+  int status = 0;
+  for (;;) {
+    const std::optional<Clock::time_point> next = unplugAt ? unplugAt : replugAt;
+    if (!next) {
+      sigwait(&signals, &received);
+      break;
+    }
+    const auto left = std::max(Clock::duration::zero(), *next - Clock::now());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    const int signal = sigtimedwait(&signals, nullptr, &timeout);
+    if (signal > 0) {
+      received = signal;
+      break;
+    }
+    if (Clock::now() < *next) continue;  // interrupted early
+    if (unplugAt) {
+      sim->Unplug();
+      if (!args.link.empty()) RemoveLink(args.link, sim->SlavePath());
+      std::printf("ostrevia-sim: unplugged %s\n", args.link.empty() ? sim->SlavePath().c_str() : args.link.c_str());
+      unplugAt.reset();
+      if (args.replugAfter) replugAt = Clock::now() + after(*args.replugAfter);
+    } else {
+      replugAt.reset();
+      if (!sim->Replug(&error)) {
+        std::fprintf(stderr, "ostrevia-sim: cannot plug the port in again: %s\n", error.c_str());
+        status = kExitFailure;
+        break;
+      }
+      if (!args.link.empty()) {
+        if (error = MakeLink(args.link, sim->SlavePath()); !error.empty()) {
+          std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
+          status = kExitFailure;
+          break;
+        }
+      }
+      for (auto& gateway : gateways) gateway->SetTerminal(sim->SlavePath());
+      std::printf("ostrevia-sim: plugged in again: %s -> %s\n", args.link.empty() ? "(no link)" : args.link.c_str(),
+                  sim->SlavePath().c_str());
+    }
+    std::fflush(stdout);
+  }
   gateways.clear();
   sim->Stop();
   if (!args.link.empty()) RemoveLink(args.link, sim->SlavePath());
   const auto stats = sim->Stats();
-  std::printf("ostrevia-sim: %s; %llu request(s) answered\n", strsignal(received),
-              static_cast<unsigned long long>(stats.requests));
-  return 0;
+  if (received != 0) {
+    std::printf("ostrevia-sim: %s; %llu request(s) answered\n", strsignal(received),
+                static_cast<unsigned long long>(stats.requests));
+  }
+  return status;
 }

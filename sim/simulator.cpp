@@ -73,29 +73,50 @@ std::unique_ptr<Simulator> Simulator::Start(const std::vector<DeviceSpec>& devic
       return nullptr;
     }
   }
-  auto fail = [&](const char* what) {
-    if (error) *error = Errno(what);
+  if (std::string why = sim->OpenTerminal(); !why.empty()) {
+    if (error) *error = why;
     return nullptr;
-  };
-  sim->master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (sim->master_fd_ < 0) return fail("posix_openpt");
-  if (grantpt(sim->master_fd_) != 0 || unlockpt(sim->master_fd_) != 0) return fail("unlockpt");
-  char name[128];
-  if (ptsname_r(sim->master_fd_, name, sizeof name) != 0) return fail("ptsname_r");
-  sim->slave_path_ = name;
-  // Holding the slave side open keeps the terminal (and its settings) alive between clients.
-  sim->slave_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (sim->slave_fd_ < 0) return fail("open slave");
-  termios tio{};
-  if (tcgetattr(sim->slave_fd_, &tio) != 0) return fail("tcgetattr");
-  cfmakeraw(&tio);
-  if (tcsetattr(sim->slave_fd_, TCSANOW, &tio) != 0) return fail("tcsetattr");
-  const int flags = fcntl(sim->master_fd_, F_GETFL);
-  if (flags < 0 || fcntl(sim->master_fd_, F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
-  sim->wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (sim->wake_fd_ < 0) return fail("eventfd");
-  sim->thread_ = std::thread([s = sim.get()] { s->Run(); });
+  }
   return sim;
+}
+
+std::string Simulator::OpenTerminal() {
+  auto fail = [&](const char* what) {
+    const std::string why = Errno(what);
+    for (int* fd : {&master_fd_, &slave_fd_, &wake_fd_}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+    return why;
+  };
+  master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_fd_ < 0) return fail("posix_openpt");
+  if (grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) return fail("unlockpt");
+  char name[128];
+  if (ptsname_r(master_fd_, name, sizeof name) != 0) return fail("ptsname_r");
+  slave_path_ = name;
+  // Holding the slave side open keeps the terminal (and its settings) alive between clients.
+  slave_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_fd_ < 0) return fail("open slave");
+  termios tio{};
+  if (tcgetattr(slave_fd_, &tio) != 0) return fail("tcgetattr");
+  cfmakeraw(&tio);
+  if (tcsetattr(slave_fd_, TCSANOW, &tio) != 0) return fail("tcsetattr");
+  const int flags = fcntl(master_fd_, F_GETFL);
+  if (flags < 0 || fcntl(master_fd_, F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0) return fail("eventfd");
+  thread_ = std::thread([this] { Run(); });
+  return {};
+}
+
+void Simulator::Unplug() { Stop(); }
+
+bool Simulator::Replug(std::string* error) {
+  if (Plugged()) return true;
+  const std::string why = OpenTerminal();
+  if (!why.empty() && error) *error = why;
+  return why.empty();
 }
 
 Simulator::~Simulator() { Stop(); }

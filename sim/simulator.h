@@ -35,7 +35,16 @@ class Simulator {
 
   // Ends the serving thread and closes the terminal; safe to call twice.
   void Stop();
-  // The slave device, e.g. /dev/pts/7.
+  // The adapter pulled out: the serving thread ends and the terminal is closed, so that its slave device
+  // vanishes and a master holding it open finds it hung up. The devices keep their state. Unplugging
+  // twice, or a stopped simulator, does nothing.
+  void Unplug();
+  // The adapter put back: a new pseudo-terminal (another SlavePath()) served by the same devices; false
+  // (and why) when it cannot be made. A plugged simulator is left as it is.
+  bool Replug(std::string* error = nullptr);
+  bool Plugged() const { return thread_.joinable(); }
+  // The slave device, e.g. /dev/pts/7; another one after a Replug (not to be asked meanwhile from
+  // another thread).
   const std::string& SlavePath() const { return slave_path_; }
 
   // Options take effect from the next byte received.
@@ -67,6 +76,8 @@ class Simulator {
  private:
   explicit Simulator(const SimOptions& options);
   void WithDevice(uint8_t address, const std::function<void(SimDevice&)>& fn);
+  // Makes the terminal and starts serving it; an error text, empty on success.
+  std::string OpenTerminal();
   void Run();
 
   mutable std::mutex mutex_;  // guards engine_

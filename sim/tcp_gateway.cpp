@@ -151,6 +151,16 @@ TcpGateway::~TcpGateway() {
   if (listener_ >= 0) ::close(listener_);
 }
 
+void TcpGateway::SetTerminal(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  terminal_ = path;
+}
+
+std::string TcpGateway::Terminal() const {
+  std::lock_guard lock(mutex_);
+  return terminal_;
+}
+
 std::string TcpGateway::Url() const {
   const bool v6 = host_.find(':') != std::string::npos;
   return scheme_ + "://" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
@@ -164,7 +174,7 @@ void TcpGateway::Serve() {
     if (client < 0) continue;
     int on = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const int terminal = ::open(terminal_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int terminal = ::open(Terminal().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (terminal >= 0) {
       termios t{};
       if (::tcgetattr(terminal, &t) == 0) {
@@ -193,9 +203,11 @@ void TcpGateway::Relay(int client, int terminal) {
       if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) return;  // the master went away
       if (n > 0 && !WriteAll(terminal, buffer, static_cast<size_t>(n))) return;
     }
-    if (p[1].revents & POLLIN) {
+    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::read(terminal, buffer, sizeof buffer);
       if (n > 0 && !SendAll(client, buffer, static_cast<size_t>(n))) return;
+      // The terminal hung up (the simulated adapter was pulled out): the connection goes with it.
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
     }
   }
 }

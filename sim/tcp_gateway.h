@@ -7,6 +7,7 @@
 //                           within the reply time goes back under the request's transaction id
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,15 +26,21 @@ class TcpGateway {
   uint16_t Port() const { return port_; }
   // The URL with the port bound.
   std::string Url() const;
+  // The terminal the next connection is served over (a replugged simulator has a new one); a
+  // connection in hand ends when its terminal hangs up.
+  void SetTerminal(const std::string& path);
 
  private:
   TcpGateway() = default;
   void Serve();
   void Relay(int client, int terminal);
   void Translate(int client, int terminal);
+  std::string Terminal() const;
 
   bool mbap_ = false;
-  std::string scheme_, host_, terminal_;
+  std::string scheme_, host_;
+  mutable std::mutex mutex_;  // guards terminal_
+  std::string terminal_;
   uint16_t port_ = 0;
   int listener_ = -1;
   std::atomic<bool> stop_{false};

@@ -1,6 +1,7 @@
 #include "app/comm_status.h"
 
 #include <mutex>
+#include <utility>
 
 #include "app/message_catalogue.h"
 
@@ -17,6 +18,11 @@ std::string& Text() {
 std::string& Prefix() {
   static std::string prefix = MainBuiltInTexts()[kTextCommError];
   return prefix;
+}
+std::pair<std::string, std::string>& LostTexts() {
+  static std::pair<std::string, std::string> texts{MainBuiltInTexts()[kTextLinkLost],
+                                                   MainBuiltInTexts()[kTextLinkRetrying]};
+  return texts;
 }
 }  // namespace
 
@@ -38,6 +44,16 @@ std::string CommErrorPrefix() {
 void SetCommErrorPrefix(std::string prefix) {
   std::lock_guard<std::mutex> lock(TextLock());
   Prefix() = std::move(prefix);
+}
+
+std::string LinkLostText(unsigned port) {
+  std::lock_guard<std::mutex> lock(TextLock());
+  return LostTexts().first + std::to_string(port) + LostTexts().second;
+}
+
+void SetLinkLostTexts(std::string before, std::string after) {
+  std::lock_guard<std::mutex> lock(TextLock());
+  LostTexts() = {std::move(before), std::move(after)};
 }
 
 }  // namespace ostrevia

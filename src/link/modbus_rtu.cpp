@@ -165,6 +165,8 @@ int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t 
 }
 
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame) {
+  // A lost port fails every transaction at once until it is back; its opening may be another protocol.
+  if (!link.Ready()) return 8;
   if (link.Protocol() == LinkProtocol::ModbusTcp) return RunModbusTcpTransaction(link, params, kind, frame);
   frame.crc = 0xFFFF;
   const size_t length = BuildRequest(params, kind, frame.transmit);

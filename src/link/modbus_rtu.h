@@ -68,7 +68,8 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
 // (Modbus TCP): its last two bytes are not looked at.
 int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t replyLength);
 
-// One whole transaction: purge, request, echo and reply, validation. The status is returned.
+// One whole transaction: purge, request, echo and reply, validation. The status is returned; 8 at once,
+// with nothing sent, while the link's port is lost (SerialLink::Ready).
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame);
 
 }  // namespace ostrevia

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -85,65 +86,113 @@ std::optional<NetEndpoint> ParseEndpoint(const std::string& text, std::string* e
 }
 
 int ConnectTcp(const NetEndpoint& endpoint, std::chrono::milliseconds timeout, std::string* error) {
-  const auto deadline = Clock::now() + timeout;
-  const std::string where = endpoint.host + ":" + std::to_string(endpoint.port);
+  TcpConnector connector(endpoint, timeout);
+  TcpConnector::State state;
+  while ((state = connector.Step(timeout)) == TcpConnector::State::Pending) {
+  }
+  if (state == TcpConnector::State::Connected) return connector.Take();
+  SetError(error, connector.Error());
+  return -1;
+}
+
+TcpConnector::TcpConnector(const NetEndpoint& endpoint, std::chrono::milliseconds timeout)
+    : where_(endpoint.host + ":" + std::to_string(endpoint.port)), deadline_(Clock::now() + timeout) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  const int lookup = ::getaddrinfo(endpoint.host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found);
+  const int lookup = ::getaddrinfo(endpoint.host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found_);
   if (lookup != 0) {
-    SetError(error, where + ": cannot find the host (" + ::gai_strerror(lookup) + ")");
-    return -1;
+    found_ = nullptr;
+    state_ = State::Failed;
+    error_ = where_ + ": cannot find the host (" + ::gai_strerror(lookup) + ")";
+    return;
   }
-  int lastError = ETIMEDOUT;
-  int fd = -1;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (s < 0) {
-      lastError = errno;
+  next_ = found_;
+  lastError_ = ETIMEDOUT;
+}
+
+TcpConnector::~TcpConnector() {
+  if (fd_ >= 0) ::close(fd_);
+  if (found_ != nullptr) ::freeaddrinfo(found_);
+}
+
+int TcpConnector::Take() {
+  if (state_ != State::Connected) return -1;
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void TcpConnector::Fail(int error) {
+  lastError_ = error;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TcpConnector::StartNext() {
+  while (fd_ < 0 && state_ == State::Pending) {
+    if (next_ == nullptr) {
+      state_ = State::Failed;
+      error_ = where_ + ": cannot connect (" + std::strerror(lastError_) + ")";
+      return;
+    }
+    const addrinfo* a = next_;
+    next_ = next_->ai_next;
+    fd_ = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd_ < 0) {
+      lastError_ = errno;
       continue;
     }
-    int result = ::connect(s, a->ai_addr, a->ai_addrlen);
-    if (result != 0 && errno == EINPROGRESS) {
-      for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-          errno = ETIMEDOUT;
-          break;
-        }
-        pollfd p{s, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-          errno = ready == 0 ? ETIMEDOUT : errno;
-          break;
-        }
-        int soError = 0;
-        socklen_t length = sizeof soError;
-        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &length) != 0) soError = errno;
-        if (soError == 0) result = 0;
-        errno = soError;
-        break;
-      }
+    if (::connect(fd_, a->ai_addr, a->ai_addrlen) == 0) {
+      state_ = State::Connected;
+    } else if (errno != EINPROGRESS) {
+      Fail(errno);
     }
-    if (result == 0) {
-      fd = s;
+  }
+}
+
+TcpConnector::State TcpConnector::Step(std::chrono::milliseconds wait) {
+  const auto waitEnd = Clock::now() + wait;
+  for (;;) {
+    if (state_ == State::Pending && fd_ < 0) StartNext();
+    if (state_ != State::Pending) break;
+    const auto now = Clock::now();
+    if (now >= deadline_) {
+      Fail(ETIMEDOUT);
+      next_ = nullptr;
+      StartNext();
+      break;
+    }
+    const auto until = std::min(waitEnd, deadline_);
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(until - now, Clock::duration::zero())).count();
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      Fail(errno);
+      continue;
+    }
+    if (ready == 0) {
+      if (Clock::now() >= waitEnd) return state_;
+      continue;
+    }
+    int soError = 0;
+    socklen_t length = sizeof soError;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &length) != 0) soError = errno;
+    if (soError == 0) {
+      state_ = State::Connected;
     } else {
-      lastError = errno;
-      ::close(s);
+      Fail(soError);
     }
   }
-  ::freeaddrinfo(found);
-  if (fd < 0) {
-    SetError(error, where + ": cannot connect (" + std::strerror(lastError) + ")");
-    return -1;
+  if (state_ == State::Connected && fd_ >= 0) {
+    int on = 1;
+    (void)::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    (void)::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   }
-  int on = 1;
-  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  (void)::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  return fd;
+  return state_;
 }
 
 }  // namespace ostrevia

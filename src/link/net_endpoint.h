@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+struct addrinfo;
+
 namespace ostrevia {
 
 enum class LinkProtocol {
@@ -36,5 +38,36 @@ std::optional<NetEndpoint> ParseEndpoint(const std::string& text, std::string* e
 // Connects a TCP socket to the endpoint within `timeout`: the descriptor, non-blocking, close-on-exec,
 // with Nagle's delay off; -1 and `error` when no address of the host accepts in time.
 int ConnectTcp(const NetEndpoint& endpoint, std::chrono::milliseconds timeout, std::string* error);
+
+// A connection made a little at a time, for a caller that must not block on it (a lost link trying its
+// gateway again between transactions). The constructor looks the host up; every Step sends or watches
+// the attempt on each address in turn, waiting at most `wait`, until one accepts or `timeout` has passed.
+class TcpConnector {
+ public:
+  enum class State { Pending, Connected, Failed };
+  TcpConnector(const NetEndpoint& endpoint, std::chrono::milliseconds timeout);
+  ~TcpConnector();  // closes a connection nobody took
+  TcpConnector(const TcpConnector&) = delete;
+  TcpConnector& operator=(const TcpConnector&) = delete;
+
+  State Step(std::chrono::milliseconds wait);
+  // The connected descriptor (as ConnectTcp gives it), handed over once; -1 before it is connected.
+  int Take();
+  // Why it failed, once Step said so.
+  const std::string& Error() const { return error_; }
+
+ private:
+  void StartNext();  // the next address, or Failed
+  void Fail(int error);
+
+  std::string where_;
+  addrinfo* found_ = nullptr;
+  addrinfo* next_ = nullptr;
+  int fd_ = -1;
+  int lastError_ = 0;
+  State state_ = State::Pending;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string error_;
+};
 
 }  // namespace ostrevia

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,16 +114,18 @@ int SerialLink::OpenPort(const DRVPAR& params) {
     openError_ = "COM" + std::to_string(params.port) + " is not tied to a device (see ostrevia-cli ports)";
     return 1;
   }
-  return OpenDevice(*path, EffectiveBaud(params.baud));
+  openedByPort_ = true;
+  return OpenDevice(*path, EffectiveBaud(params.baud), line);
 }
 
 int SerialLink::OpenPath(const std::string& path, uint16_t baud) {
   ClosePort();
   params_ = DRVPAR{0, baud};
-  return OpenDevice(path, EffectiveBaud(baud));
+  openedByPort_ = false;
+  return OpenDevice(path, EffectiveBaud(baud), line);
 }
 
-int SerialLink::OpenEndpoint(const std::string& text, uint32_t baud) {
+int SerialLink::OpenEndpoint(const std::string& text, uint32_t baud, const LineSettings& settings) {
   std::string error;
   const std::optional<NetEndpoint> endpoint = ParseEndpoint(text, &error);
   if (!endpoint) {
@@ -134,28 +137,32 @@ int SerialLink::OpenEndpoint(const std::string& text, uint32_t baud) {
     openError_ = error;
     return 1;
   }
-  direction_ = DirectionControl::None;
-  restoreRs485_ = false;
-  Opened(fd, text, baud);
-  protocol_ = endpoint->protocol;
+  Opened(fd, text, baud, settings, endpoint->protocol);
   return 0;
 }
 
-void SerialLink::Opened(int fd, const std::string& path, uint32_t baud) {
+void SerialLink::Opened(int fd, const std::string& path, uint32_t baud, const LineSettings& settings,
+                        LinkProtocol protocol) {
   fd_ = fd;
   path_ = path;
   baud_ = baud;
-  protocol_ = LinkProtocol::SerialRtu;
-  openedLine_ = line;
-  timeouts_ = TimeoutsFor(baud, line.Timeout);
+  protocol_ = protocol;
+  if (protocol != LinkProtocol::SerialRtu) {
+    direction_ = DirectionControl::None;  // the gateway drives its own line
+    restoreRs485_ = false;
+  }
+  openedLine_ = settings;
+  timeouts_ = TimeoutsFor(baud, settings.Timeout);
+  struct stat st {};
+  linksAtOpen_ = ::fstat(fd, &st) == 0 ? st.st_nlink : 0;
   lastReceived_ = lastActivity_ = requestStart_ = {};
   owed_.clear();
   unsettled_ = adapterEchoes_ = false;
 }
 
-int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
+int SerialLink::OpenDevice(const std::string& path, uint32_t baud, const LineSettings& settings) {
   openError_.clear();
-  if (IsEndpointText(path)) return OpenEndpoint(path, baud);
+  if (IsEndpointText(path)) return OpenEndpoint(path, baud, settings);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -173,7 +180,7 @@ int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
   if (::ioctl(fd, TIOCEXCL) != 0) return give_up("cannot take the port for exclusive use", errno);
   termios current{}, wanted{}, applied{};
   if (::tcgetattr(fd, &current) != 0) return give_up("cannot read the port's configuration", errno);
-  if (!BuildLineTermios(current, baud, line, &wanted)) return give_up("unsupported line settings", 0);
+  if (!BuildLineTermios(current, baud, settings, &wanted)) return give_up("unsupported line settings", 0);
   if (::tcsetattr(fd, TCSANOW, &wanted) != 0) return give_up("the port refuses the line settings", errno);
   // tcsetattr succeeds when any part of the request was taken: check that all of it was.
   constexpr tcflag_t kFrameBits = CSIZE | PARENB | PARODD | CSTOPB;
@@ -205,11 +212,18 @@ int SerialLink::OpenDevice(const std::string& path, uint32_t baud) {
     if (::ioctl(fd, TIOCMBIC, &rts) == 0) direction_ = DirectionControl::ManualRts;
   }
   (void)::tcflush(fd, TCIOFLUSH);
-  Opened(fd, path, baud);
+  Opened(fd, path, baud, settings);
   return 0;
 }
 
 void SerialLink::ClosePort() {
+  CloseHandle();
+  connector_.reset();
+  lost_.store(false, std::memory_order_release);
+  lostPort_ = 0;
+}
+
+void SerialLink::CloseHandle() {
   if (fd_ < 0) return;
   if (protocol_ != LinkProtocol::SerialRtu) {
     ::close(fd_);
@@ -240,6 +254,83 @@ bool SerialLink::OpenDriverPath(const std::string& path, uint16_t baud) {
 void SerialLink::CloseDriver() {
   if (open_) ClosePort();
   open_ = false;
+}
+
+std::optional<unsigned> SerialLink::LostPort() const {
+  if (!Lost()) return std::nullopt;
+  return lostPort_.load();
+}
+
+void SerialLink::PortFailed() {
+  if (fd_ < 0) return;
+  CloseHandle();
+  if (!open_) return;
+  nextAttempt_ = Clock::now() + kReconnectPeriod;
+  lostPort_ = openedByPort_ ? params_.port : 0;
+  lost_.store(true, std::memory_order_release);
+}
+
+bool SerialLink::Ready() {
+  if (fd_ >= 0 && protocol_ == LinkProtocol::SerialRtu && linksAtOpen_ > 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) PortFailed();  // the adapter's node is gone
+  }
+  if (!lost_.load(std::memory_order_relaxed)) return true;
+  if (!Reopen()) return false;
+  ++reconnections_;
+  lost_.store(false, std::memory_order_release);
+  lostPort_ = 0;
+  return true;
+}
+
+bool SerialLink::Reopen() {
+  const auto now = Clock::now();
+  const bool fresh = !connector_;
+  if (fresh) {
+    if (now < nextAttempt_) return false;
+    nextAttempt_ = now + kReconnectPeriod;
+    std::string target = path_;
+    if (openedByPort_) {
+      std::optional<std::string> resolved;
+      if (resolver_) resolved = resolver_(params_.port);
+      if (!resolved || resolved->empty()) return false;  // untied meanwhile: tried again later
+      target = *resolved;
+    }
+    if (!IsEndpointText(target)) return OpenDevice(target, baud_, openedLine_) == 0;
+    const std::optional<NetEndpoint> endpoint = ParseEndpoint(target, &openError_);
+    if (!endpoint) return false;
+    path_ = target;
+    reconnectProtocol_ = endpoint->protocol;
+    connector_ = std::make_unique<TcpConnector>(*endpoint, kConnectTimeout);
+  }
+  const auto state = connector_->Step(fresh ? kReconnectWait : std::chrono::milliseconds(0));
+  if (state == TcpConnector::State::Pending) return false;
+  if (state == TcpConnector::State::Failed) {
+    openError_ = connector_->Error();
+    connector_.reset();
+    return false;
+  }
+  const int fd = connector_->Take();
+  connector_.reset();
+  openError_.clear();
+  Opened(fd, path_, baud_, openedLine_, reconnectProtocol_);
+  return true;
+}
+
+int SerialLink::WaitReadable(Clock::time_point deadline) {
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) return 0;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return -1;
+    if (ready == 0) continue;
+    // A hung-up terminal or a closed connection also reads as readable: the read then finds the end.
+    return (p.revents & POLLIN) != 0 ? 1 : -1;
+  }
 }
 
 void SerialLink::SetRts(bool on) {
@@ -310,19 +401,20 @@ void SerialLink::SettleLine(const uint8_t* next, size_t nextLength) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && errno != EAGAIN)) break;  // the port is gone: nothing more can come
+    if (n == 0 || (n < 0 && errno != EAGAIN)) {  // the port is gone: nothing more can come
+      PortFailed();
+      break;
+    }
     auto until = lastActivity_ + quiet;
     for (const OwedReply& o : owed_) {
       if (o.Blocks(next, nextLength)) until = std::max(until, o.until);
     }
-    const auto now = Clock::now();
-    if (now >= until) break;
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0 && (p.revents & POLLIN) == 0) break;  // hung up or failed
+    const int ready = WaitReadable(until);
+    if (ready == 0) break;
+    if (ready < 0) {
+      PortFailed();
+      break;
+    }
   }
   unsettled_ = false;
   const auto now = Clock::now();
@@ -347,6 +439,7 @@ void SerialLink::Purge(const uint8_t* next, size_t nextLength) {
     return o.until > now && o.Blocks(next, nextLength);
   });
   if (unsettled_ || owedBlocks) SettleLine(next, nextLength);
+  if (fd_ < 0) return;
   if (protocol_ == LinkProtocol::SerialRtu) {
     (void)::tcflush(fd_, TCIOFLUSH);
   } else {
@@ -364,6 +457,7 @@ void SerialLink::DrainSocket() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno != EAGAIN) PortFailed();  // the gateway closed the connection, or it failed
     return;
   }
 }
@@ -382,7 +476,6 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
   requestStart_ = Clock::now();
   if (direction_ == DirectionControl::ManualRts) SetRts(true);
   size_t written = 0;
-  bool ok = true;
   // Writes have no time-out of their own; a port that takes nothing for this long is gone.
   const auto giveUp = Clock::now() + std::chrono::seconds(2);
   const bool socket = protocol_ != LinkProtocol::SerialRtu;
@@ -398,8 +491,9 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
       pollfd p{fd_, POLLOUT, 0};
       (void)::poll(&p, 1, 10);
     } else {
-      ok = false;
-      break;
+      // Refused for good (EIO, ENXIO, ENODEV, a reset connection) or taking nothing for 2 s: gone.
+      PortFailed();
+      return false;
     }
   }
   while (!socket && ::tcdrain(fd_) != 0 && errno == EINTR) {
@@ -408,7 +502,7 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeouts_.guardMs));
     SetRts(false);
   }
-  return ok;
+  return true;
 }
 
 size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
@@ -427,26 +521,23 @@ size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, si
   size_t got = 0;
   Clock::time_point lastByte{};
   while (got < expected) {
-    const auto now = Clock::now();
     const auto waitUntil = got > 0 ? std::min(deadline, std::max(lastByte, pauseEnd) + gap) : deadline;
-    if (now >= waitUntil) break;
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(waitUntil - now).count();
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    const int ready = WaitReadable(waitUntil);
+    if (ready == 0) break;
     if (ready < 0) {
-      if (errno == EINTR) continue;
+      PortFailed();
       break;
     }
-    if (ready == 0) continue;
-    if ((p.revents & POLLIN) == 0) break;  // hung up or failed: the port is gone
     // Until the echo question is settled, read no further than a reply without echo would reach, so
     // that bytes following such a reply stay unread.
     size_t want = expected - got;
     if (!echoDecided && got < replyOnly) want = std::min(want, replyOnly - got);
     const ssize_t n = ::read(fd_, dest + got, want);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
+    if (n <= 0) {  // the end of a hung-up terminal or a closed connection, or EIO and the like
+      PortFailed();
+      break;
+    }
     got += static_cast<size_t>(n);
     lastByte = Clock::now();
     if (echoDecided) continue;
@@ -475,21 +566,18 @@ size_t SerialLink::ReceiveUntil(uint8_t* dest, size_t length, Clock::time_point 
   if (fd_ < 0) return 0;
   size_t got = 0;
   while (got < length) {
-    const auto now = Clock::now();
-    if (now >= deadline) break;
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    const int ready = WaitReadable(deadline);
+    if (ready == 0) break;
     if (ready < 0) {
-      if (errno == EINTR) continue;
+      PortFailed();
       break;
     }
-    if (ready == 0) continue;
-    if ((p.revents & POLLIN) == 0) break;
     const ssize_t n = ::read(fd_, dest + got, length - got);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      PortFailed();
+      break;
+    }
     got += static_cast<size_t>(n);
     lastReceived_ = lastActivity_ = Clock::now();
   }

@@ -8,10 +8,12 @@
 #include <linux/serial.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,13 @@ enum class DirectionControl {
   ManualRts,    // RTS raised before a frame, dropped after the transmitter ran empty and the guard time
 };
 
+// How often a lost port is tried again, at most: when a transaction comes and this long has passed
+// since the last try.
+inline constexpr std::chrono::milliseconds kReconnectPeriod{250};
+// How long a reconnection to a network endpoint may hold up the transaction that starts it; a connection
+// that takes longer goes on being watched by the transactions after it, up to kConnectTimeout.
+inline constexpr std::chrono::milliseconds kReconnectWait{20};
+
 // Maps a port number to a device path or a network endpoint (net_endpoint.h); nullopt when the number is
 // not mapped.
 using PortResolver = std::function<std::optional<std::string>(unsigned port)>;
@@ -95,7 +104,7 @@ class SerialLink {
   // A path written as an endpoint (tcp://HOST:PORT, modbus-tcp://HOST:PORT) connects to it instead, within
   // kConnectTimeout; the baud then only sets the read time-outs, as for a serial port at that rate.
   int OpenPath(const std::string& path, uint16_t baud);
-  // Releases the port; nothing happens when none is open.
+  // Releases the port and ends a lost state; nothing else happens when none is open.
   void ClosePort();
 
   // The entries every caller uses: DDM_OpenDriver stores port and baud, opens, and sets the link-open
@@ -104,6 +113,23 @@ class SerialLink {
   bool OpenDriverPath(const std::string& path, uint16_t baud);
   void CloseDriver();
   bool IsOpen() const { return open_; }
+
+  // The port failed under the open link (the adapter was pulled out, the device node vanished, a read
+  // or write gave EIO, ENXIO or ENODEV, the gateway dropped the connection): its handle is closed, but
+  // the link stays open and every transaction fails at once with status 8 (Ready), until the same port
+  // number opens again, resolved afresh through the port map (or the same path, for a link opened by
+  // path), with the line settings and baud of the lost opening. CloseDriver ends it for good. Lost()
+  // and LostPort() may be asked from any thread.
+  bool Lost() const { return lost_.load(std::memory_order_acquire); }
+  // The port number a lost link is retrying (0 for a link opened by path); nullopt while it is not lost.
+  std::optional<unsigned> LostPort() const;
+  // Asked before every transaction: false while the port is lost. A lost port is tried again when
+  // kReconnectPeriod has passed since the last try (a network endpoint within kReconnectWait, the rest
+  // of its connection watched by the next transactions); true once it is back. On an open serial port
+  // it checks first that the device node is still there.
+  bool Ready();
+  // Times the link came back after a loss, since it was made.
+  uint64_t Reconnections() const { return reconnections_; }
 
   // Why the last opening failed, for messages; empty after a success.
   const std::string& OpenError() const { return openError_; }
@@ -156,9 +182,18 @@ class SerialLink {
   size_t ReceiveUntil(uint8_t* dest, size_t length, std::chrono::steady_clock::time_point deadline);
 
  private:
-  int OpenDevice(const std::string& path, uint32_t baud);
-  int OpenEndpoint(const std::string& text, uint32_t baud);
-  void Opened(int fd, const std::string& path, uint32_t baud);
+  int OpenDevice(const std::string& path, uint32_t baud, const LineSettings& settings);
+  int OpenEndpoint(const std::string& text, uint32_t baud, const LineSettings& settings);
+  void Opened(int fd, const std::string& path, uint32_t baud, const LineSettings& settings,
+              LinkProtocol protocol = LinkProtocol::SerialRtu);
+  // Releases the handle (ClosePort without ending a lost state).
+  void CloseHandle();
+  // The handle failed: closed, and the link lost when it is open.
+  void PortFailed();
+  bool Reopen();
+  // Waits until the handle is readable or `deadline` passes: 1 readable, 0 the deadline, -1 the port
+  // is gone (hung up, failed).
+  int WaitReadable(std::chrono::steady_clock::time_point deadline);
   // Discards every byte already received on a connection (a socket has no tcflush).
   void DrainSocket();
   void SetRts(bool on);
@@ -168,6 +203,14 @@ class SerialLink {
   PortResolver resolver_;
   int fd_ = -1;
   bool open_ = false;
+  std::atomic<bool> lost_{false};
+  std::atomic<unsigned> lostPort_{0};
+  bool openedByPort_ = false;   // reopened through the port map, else by path_
+  uint64_t linksAtOpen_ = 0;     // the device node's link count when opened: 0 later means it vanished
+  std::chrono::steady_clock::time_point nextAttempt_{};
+  std::unique_ptr<TcpConnector> connector_;  // a reconnection to an endpoint under way
+  LinkProtocol reconnectProtocol_ = LinkProtocol::RtuOverTcp;  // what that endpoint speaks
+  uint64_t reconnections_ = 0;
   DRVPAR params_;
   std::string path_;
   uint32_t baud_ = 0;

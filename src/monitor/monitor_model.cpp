@@ -46,6 +46,9 @@ WindowUpdate UpdateMonitorWindow(MonitorWindow& w, double now) {
     PenUpdate& p = u.Pens[k];
     p.Charted = true;
     p.Reading = ReadingFromRaw(raw, pen.Decimals);
+    const auto& times = d->Times;
+    if (static_cast<size_t>(c) < times.size() && !times[static_cast<size_t>(c)].empty())
+      p.ReadingTime = times[static_cast<size_t>(c)][0];
     if (w.Env.FirstSampleTime == 0) w.Env.FirstSampleTime = now;
     if (pen.DeviceName != kNoDeviceText && w.Settings[k].Enabled && p.Reading.Valid)
       p.Beep = EvaluateAlarm(w.Settings[k], pen.Mark, p.Reading.Value, pen.Sound);

@@ -94,6 +94,7 @@ class MonitorWindow {
 struct PenUpdate {
   bool Charted = false;  // a point was added in this update
   PenReading Reading;
+  double ReadingTime = 0;  // when the device read it; 0 when it keeps no time
   bool Beep = false;
 };
 

@@ -33,6 +33,12 @@ void MonitoringSession::StartThreads() {
     PollDevices(devices_, cursor_, [this](const std::string& text) {
       if (say_) say_(text);
     });
+    const std::optional<unsigned> lost = Link().LostPort();
+    if (lost.has_value() != linkLost_) {
+      linkLost_ = lost.has_value();
+      if (lost) lostPort_ = *lost;
+      if (linkChange_) linkChange_(linkLost_, lostPort_);
+    }
   });
   hist_.SetRunRecorders([this] { RunRecorders(recorders_, devices_, ProcessClockMs(), Now(), status_); });
   poll_.Start();

@@ -26,6 +26,10 @@ class MonitoringSession {
   // say: what the program would show (messages of the loading and the apply, the recorder's
   // failures, "Pointer loosing "); called from any of the threads.
   explicit MonitoringSession(Say say);
+  // Told on the poll thread when the link's port is lost (true, with its number) and when it is back
+  // (false, the same number): once each. Set before the first Load.
+  using LinkChange = std::function<void(bool lost, unsigned port)>;
+  void SetLinkChange(LinkChange change) { linkChange_ = std::move(change); }
   // Stops the threads (a step under way ends first), frees the windows and closes the link.
   ~MonitoringSession();
   MonitoringSession(const MonitoringSession&) = delete;
@@ -78,6 +82,9 @@ class MonitoringSession {
   MonitorEnvironment env_;
   std::vector<std::unique_ptr<MonitorWindow>> windows_;
   bool started_ = false;
+  LinkChange linkChange_;
+  bool linkLost_ = false;  // as the poll thread last saw it
+  unsigned lostPort_ = 0;
 };
 
 }  // namespace ostrevia

@@ -16,6 +16,7 @@ PollLink PollLink::Program() {
   link.Read = [](Device& d) { return ReadDeviceValues(d); };
   link.Status = [] { return static_cast<int>(CommStatus); };
   link.SetStatusText = [](std::string text) { SetCommStatusText(std::move(text)); };
+  link.LostPort = [] { return Link().LostPort(); };
   return link;
 }
 
@@ -32,7 +33,8 @@ void PollDevices(DeviceList& devices, PollCursor& cursor, const std::function<vo
     if (!link.IsOpen()) d.Polling = 0;
     if (!d.Polling) return PollVisit::Skipped;
     if (link.Read(d) != 0) {
-      link.SetStatusText(CommErrorText(link.Status()));
+      const std::optional<unsigned> lost = link.LostPort ? link.LostPort() : std::nullopt;
+      link.SetStatusText(lost ? LinkLostText(*lost) : CommErrorText(link.Status()));
     } else {
       link.SetStatusText(std::string());
       d.HasData = 1;

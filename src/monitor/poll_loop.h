@@ -3,6 +3,7 @@
 // who sets and clears PollEnabled: the play and stop communication buttons, the pause around a pen
 // set-up's apply, the end of a monitoring file's loading, the last monitoring window closed.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "monitor/poll_walk.h"
@@ -23,6 +24,9 @@ struct PollLink {
   std::function<int(Device&)> Read;       // ReadDeviceValues: 0 on success
   std::function<int()> Status;            // CommStatus after a failed read
   std::function<void(std::string)> SetStatusText;  // CommStatusText
+  // The port a lost link is retrying (SerialLink::LostPort); unset or nullopt: not lost. While it is
+  // lost the devices stay polled, each read fails at once, and the status line names the port.
+  std::function<std::optional<unsigned>()> LostPort;
   static PollLink Program();
 };
 

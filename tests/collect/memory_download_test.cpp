@@ -488,6 +488,35 @@ TEST_F(MemoryDownload, AFailedDownloadLeavesTheMemoryAlone) {
   });
 }
 
+// The adapter pulled out half way through the memory: the download fails with the link's status, the
+// erase is never ended, and the logger keeps every word.
+TEST_F(MemoryDownload, APortLostHalfWayFailsAndLeavesTheMemoryAlone) {
+  Load(OneRun({Counting(0)}, 5000));
+  bool unplugged = false;
+  progress_.hook = [&](const std::string& event) {
+    // The first of three blocks is in once the bar stands between its ends (the configuration's two
+    // parts only show 0 and 100).
+    if (!unplugged && event.rfind("bar ", 0) == 0 && event != "bar 0" && event != "bar 100") {
+      unplugged = true;
+      sim_->Unplug();
+    }
+  };
+  DownloadOptions options;
+  options.erase = true;
+  EraseReport erase;
+  EXPECT_EQ(Collect(options, &erase), 3);
+  ASSERT_TRUE(unplugged);
+  EXPECT_EQ(record_.LastError, 8);
+  EXPECT_TRUE(Link().Lost());
+  EXPECT_TRUE(DDM_IfDriverExist());
+  EXPECT_TRUE(erase.startWritten);
+  EXPECT_FALSE(erase.endWritten);
+  WithLogger([](LoggerDevice& d) {
+    EXPECT_EQ(d.Erase().ends, 0);
+    EXPECT_EQ(d.WordsWritten(), 5000u);
+  });
+}
+
 // A logger that answers late, alone and on a line that spoils replies: the download either holds
 // exactly what the logger recorded and the erase ends, or the logger keeps its memory. Behind an echo the
 // reply is given the pause and the byte gap after the request; without one the long reads

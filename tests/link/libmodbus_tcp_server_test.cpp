@@ -16,24 +16,15 @@
 
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
+#include "support/loopback.h"
 
 namespace ostrevia {
 namespace {
 
+using test::FreeLoopbackPort;
+
 constexpr uint8_t kUnit = 17;
 
-// A port on loopback that nobody listens on at the moment.
-int FreeLoopbackPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // A libmodbus Modbus TCP server, one connection at a time, until destroyed.
 class LibmodbusTcpServer {

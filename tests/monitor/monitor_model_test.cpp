@@ -6,6 +6,7 @@
 #include "monitor/mon_file.h"
 #include "monitor/monitor_test_support.h"
 #include "monitor/pen_setup_apply.h"
+#include "monitor/publish_update.h"
 #include "support/history_fixture.h"
 
 namespace ostrevia {
@@ -70,6 +71,28 @@ TEST_F(Update, ChartsEachPolledPenWithItsDecimalsAndLeavesInvalidReadingsAlone) 
   // With the poll stopped the update does nothing.
   rig.poll.SetPollEnabled(false);
   EXPECT_FALSE(UpdateMonitorWindow(window, kT0 + 2 * kSecond).Ran);
+}
+
+TEST_F(Update, PublishedReadingsAreTimedByTheDevicesReadingAndTakeOnePerParameter) {
+  MonitoringSetup s = TwoPens();
+  s.Pens[2].DeviceName = "A";  // a second pen on A's Temperatura publishes nothing more
+  s.Pens[2].ParameterName = "Temperatura";
+  Apply(s);
+  MarkData();
+  rig.devices.At(0).Times[0][0] = kT0 - 3 * kSecond;  // A was read 3 s before the update
+  rig.devices.At(1).Times[0][0] = 0;                  // B keeps no time: the update's is taken
+
+  const WindowUpdate u = UpdateMonitorWindow(window, kT0);
+  rig.devices.At(0).Times[0][0] = kT0;  // read again after the update: the update's reading stands
+  const std::vector<PublishReading> r = PublishReadingsOf(window, u);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].Device, "A");
+  EXPECT_DOUBLE_EQ(r[0].Time, kT0 - 3 * kSecond);
+  ASSERT_TRUE(r[0].Value.has_value());
+  EXPECT_DOUBLE_EQ(*r[0].Value, 12.34);
+  EXPECT_EQ(r[1].Device, "B");
+  EXPECT_DOUBLE_EQ(r[1].Time, kT0);
+  EXPECT_FALSE(r[1].Value.has_value());
 }
 
 TEST_F(Update, APenWaitsForItsDevicesFirstDataWithoutHoldingUpTheOthers) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct ScriptedLink {
   std::map<std::string, int> failing;
   int status = 0;
   std::string text = "before";
+  std::optional<unsigned> lostPort;
 
   PollLink Link() {
     PollLink l;
@@ -37,6 +39,7 @@ struct ScriptedLink {
     };
     l.Status = [this] { return status; };
     l.SetStatusText = [this](std::string t) { text = std::move(t); };
+    l.LostPort = [this] { return lostPort; };
     return l;
   }
 };
@@ -74,6 +77,29 @@ TEST_F(PollStep, ReadsPolledDevicesAndKeepsTheStatusOfTheLastRead) {
   EXPECT_EQ(link.text, "Erro de comunicação Código 8");
   EXPECT_EQ(link.closes, 0);
   EXPECT_TRUE(reports.empty());
+}
+
+// A lost port keeps the link open: every device stays polled, each read fails, and the status line
+// names the port instead of the status code; once it is back the codes come again.
+TEST_F(PollStep, ALostPortKeepsPollingAndNamesThePortInTheStatusLine) {
+  Add("a");
+  Add("b");
+  link.failing = {{"a", 8}, {"b", 8}};
+  link.lostPort = 7;
+  for (int step = 0; step < 3; ++step) Step();
+  EXPECT_EQ(link.reads.size(), 6u);
+  EXPECT_EQ(link.text, "Conexão perdida na porta COM7. Tentando reconectar...");
+  EXPECT_TRUE(devices.FindByName("a")->Polling);
+  EXPECT_TRUE(devices.FindByName("b")->Polling);
+  EXPECT_EQ(link.closes, 0);
+
+  link.lostPort.reset();
+  link.failing = {{"b", 5}};
+  Step();
+  EXPECT_EQ(link.text, "Erro de comunicação Código 5");
+  link.failing.clear();
+  Step();
+  EXPECT_EQ(link.text, "");
 }
 
 TEST_F(PollStep, ADeviceWithoutUsersStopsBeingPolledAndTheLastOneClosesTheLink) {

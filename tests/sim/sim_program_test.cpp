@@ -9,6 +9,7 @@
 
 #include "sim_test_port.h"
 #include "support/files.h"
+#include "support/child_program.h"
 #include "support/programs.h"
 
 namespace ostrevia::sim {
@@ -23,16 +24,16 @@ class SimProgramTest : public ::testing::Test {
 
   static std::string SimProgram() { return fixture::ProgramPath("ostrevia-sim"); }
 
-  // Its standard output and error go to one file.
+  // Its standard output and error go to one file; it dies with the test.
   void Spawn(const std::vector<std::string>& args) {
     const std::string out = (dir_ / "out.txt").string();
-    program_ = std::make_unique<fixture::RunningProgram>(SimProgram(), args, out, out);
+    program_ = std::make_unique<fixture::ChildProgram>(SimProgram(), args, out);
     ASSERT_TRUE(program_->Started());
   }
 
-  // The exit status, or -1 when the program did not end within the limit.
+  // The exit status; killed when the program did not end within the limit.
   int WaitExit(std::chrono::seconds limit = std::chrono::seconds{10}) { return program_->Wait(limit); }
-  void Signal(int signal) { ::kill(program_->Pid(), signal); }
+  void Signal(int signal) { program_->Signal(signal); }
 
   bool WaitForLink() {
     for (int i = 0; i < 500; ++i) {
@@ -42,11 +43,18 @@ class SimProgramTest : public ::testing::Test {
     }
     return false;
   }
+  bool WaitForNoLink() {
+    for (int i = 0; i < 500; ++i) {
+      if (!fs::exists(fs::symlink_status(link_))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
+    return false;
+  }
 
   fixture::ScratchFolder scratch_;
   const fs::path dir_ = scratch_.Path();
   const fs::path link_ = dir_ / "ttySIM";
-  std::unique_ptr<fixture::RunningProgram> program_;
+  std::unique_ptr<fixture::ChildProgram> program_;
 };
 
 TEST_F(SimProgramTest, ServesThroughItsLinkAndRemovesItOnSignal) {
@@ -100,6 +108,33 @@ TEST_F(SimProgramTest, ReplacesAStaleLinkButNothingElse) {
   EXPECT_EQ(fixture::ReadText(link_), "keep me");
 }
 
+// The adapter pulled out and put back: the terminal hangs up and the link goes, then a new terminal is
+// served behind the same link, by the same devices.
+TEST_F(SimProgramTest, UnplugsAndPlugsInAgainBehindTheSameLink) {
+  Spawn({"--link", link_.string(), "--device", "3:generic", "--unplug-after", "0.5", "--replug-after", "0.7"});
+  ASSERT_TRUE(WaitForLink());
+  const Bytes request = ReadRequest(3, 12, 1);
+  const Bytes reply = WithCrc({3, 3, 2, 0, 12});
+  {
+    TestPort port(link_.string());
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Transact(request, reply.size()), reply);
+    ASSERT_TRUE(WaitForNoLink());
+  }
+  EXPECT_NE(program_->Output().find("unplugged " + link_.string()), std::string::npos) << program_->Output();
+  ASSERT_TRUE(WaitForLink());
+  {
+    TestPort port(link_.string());
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Transact(request, reply.size()), reply);
+  }
+  EXPECT_NE(program_->Output().find("plugged in again: " + link_.string() + " -> /dev/pts/"), std::string::npos)
+      << program_->Output();
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
 TEST_F(SimProgramTest, RejectsBadArguments) {
   const std::string link = link_.string();
   const std::vector<std::vector<std::string>> cases = {
@@ -117,6 +152,10 @@ TEST_F(SimProgramTest, RejectsBadArguments) {
       {"--link", link, "--device", "1:Murlentrack", "--logger-words", "1001"},  // not a multiple of 8
       {"--link", link, "--device", "1:Murlentrack", "--logger-words", "0"},
       {"--link", link, "--device", "1:Murlentrack", "--logger-words", "16777224"},  // above 2^24
+      {"--link", link, "--device", "1:generic", "--replug-after", "1"},  // nothing to plug in again
+      {"--link", link, "--device", "1:generic", "--unplug-after", "-1"},
+      {"--link", link, "--device", "1:generic", "--unplug-after", "soon"},
+      {"--link", link, "--device", "1:generic", "--unplug-after", "1", "--replug-after", ""},
   };
   for (const auto& args : cases) {
     Spawn(args);
