@@ -8,5 +8,5 @@ build="$top/build-tsan"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVIA_SANITIZE=thread \
   -DOSTREVIA_GUI=OFF -DOSTREVIA_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/scripts/tsan-suppressions.txt"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)

@@ -24,28 +24,27 @@
 
 #include "app/about_dialog.h"
 #include "app/comm_status.h"
+#include "app/network_lock.h"
 #include "app/poll_threads.h"
 #include "app/preferences.h"
-#include "app/network_lock.h"
+#include "app/settings_store.h"
+#include "app/splash_window.h"
+#include "app/translation.h"
 #include "devices/advance_dialog.h"
 #include "devices/configure_dialog.h"
 #include "devices/network_config.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
-#include "app/settings_store.h"
-#include "app/splash_window.h"
-#include "app/translation.h"
+#include "monitor/publish_service.h"
 #include "prefs/preferences_edit.h"
 #include "prefs/prefs_dialog.h"
 #include "ui/chart_preferences.h"
 #include "ui/message_boxes.h"
 #include "ui/progress_window.h"
+#include "ui/qt_text.h"
 
 namespace ostrevia {
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // --- Tool-bar pictures -------------------------------------------------------------------------------
 // Drawn in a 24 x 24 grid so that they scale to any size and all share one flat style.
@@ -358,7 +357,7 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
   setObjectName("FormMain");
   setWindowTitle("Kova Ostrevia 1.70");
   setAttribute(Qt::WA_QuitOnClose, true);
-  translationPath_ = options.translationPath.isEmpty() ? Q(TranslationFilePath()) : options.translationPath;
+  translationPath_ = options.translationPath.isEmpty() ? ToQString(TranslationFilePath()) : options.translationPath;
   commandLineFile_ = options.commandLineFile;
   if (commandLineFile_.isNull() && options.useApplicationArguments) {
     commandLineFile_ = QCoreApplication::arguments().value(1);
@@ -395,6 +394,7 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
   if (translation.Loaded()) Language();
   // The poll's status line begins with this table's text 30.
   SetCommErrorPrefix(messages_[kTextCommError]);
+  SetLinkLostTexts(messages_[kTextLinkLost], messages_[kTextLinkRetrying]);
   // 4. Counters and references.
   ResetCounters(state_);
   // 5.
@@ -489,6 +489,7 @@ void TFormMain::BuildMenus() {
   QMenu* settings = menu("ItemConfiguracoes");
   AddItem(settings, "ItemConfiguradores");
   AddItem(settings, "ItemPreferencias");
+  AddItem(settings, "ItemPublicacao");
 
   QMenu* window = menu("Janela1");
   connect(AddItem(window, "ItemCascade"), &QAction::triggered, this, &TFormMain::ItemCascadeClick);
@@ -530,7 +531,7 @@ void TFormMain::BuildMenus() {
   for (const char* name : {"ExpAll", "ExpSel", "ExpCsv", "ExpXLS"}) AddItem(popExport_, name);
   connect(qobject_cast<QAction*>(commands_.value("ExpCsv")), &QAction::triggered, this, &TFormMain::ItemExpCsvClick);
 
-  for (const BuiltInText& caption : MainMenuCaptions()) SetCaption(caption.target, Q(caption.text));
+  for (const BuiltInText& caption : MainMenuCaptions()) SetCaption(caption.target, ToQString(caption.text));
 }
 
 QToolButton* TFormMain::AddButton(const char* name, const QIcon& icon) {
@@ -593,20 +594,20 @@ void TFormMain::BuildToolBar() {
   // The document commands wait for a document; the timer keeps them right from then on.
   for (std::string_view name : kDocumentCommands) SetCommandEnabled(name, false);
 
-  for (const BuiltInText& hint : MainToolHints()) SetHint(hint.target, Q(hint.text));
+  for (const BuiltInText& hint : MainToolHints()) SetHint(hint.target, ToQString(hint.text));
 }
 
 // --- Commands by name ----------------------------------------------------------------------------------
 
 void TFormMain::SetCaption(std::string_view name, const QString& text) {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) menu->setTitle(text);
   else if (auto* item = qobject_cast<QAction*>(command)) item->setText(text);
   else if (auto* button = qobject_cast<QToolButton*>(command)) button->setText(text);
 }
 
 void TFormMain::SetHint(std::string_view name, const QString& text) {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* button = qobject_cast<QToolButton*>(command)) {
     button->setToolTip(text);
     button->setStatusTip(text);
@@ -617,7 +618,7 @@ void TFormMain::SetHint(std::string_view name, const QString& text) {
 }
 
 QString TFormMain::Caption(std::string_view name) const {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) return menu->title();
   if (auto* item = qobject_cast<QAction*>(command)) return item->text();
   if (auto* button = qobject_cast<QToolButton*>(command)) return button->text();
@@ -625,26 +626,26 @@ QString TFormMain::Caption(std::string_view name) const {
 }
 
 QString TFormMain::Hint(std::string_view name) const {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* button = qobject_cast<QToolButton*>(command)) return button->toolTip();
   if (auto* item = qobject_cast<QAction*>(command)) return item->toolTip();
   return {};
 }
 
 void TFormMain::SetCommandEnabled(std::string_view name, bool enabled) {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) menu->menuAction()->setEnabled(enabled);
   else if (auto* item = qobject_cast<QAction*>(command)) item->setEnabled(enabled);
   else if (auto* button = qobject_cast<QToolButton*>(command)) {
     // The tool bar gives its button the enabled state of the button's place again whenever the
     // place is shown: both must say the same.
-    if (QAction* place = toolBarActions_.value(Q(name))) place->setEnabled(enabled);
+    if (QAction* place = toolBarActions_.value(ToQString(name))) place->setEnabled(enabled);
     button->setEnabled(enabled);
   }
 }
 
 bool TFormMain::CommandEnabled(std::string_view name) const {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) return menu->menuAction()->isEnabled();
   if (auto* item = qobject_cast<QAction*>(command)) return item->isEnabled();
   if (auto* button = qobject_cast<QToolButton*>(command)) return button->isEnabled();
@@ -652,17 +653,17 @@ bool TFormMain::CommandEnabled(std::string_view name) const {
 }
 
 void TFormMain::SetCommandVisible(std::string_view name, bool visible) {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) menu->menuAction()->setVisible(visible);
   else if (auto* item = qobject_cast<QAction*>(command)) item->setVisible(visible);
-  else if (QAction* place = toolBarActions_.value(Q(name))) place->setVisible(visible);
+  else if (QAction* place = toolBarActions_.value(ToQString(name))) place->setVisible(visible);
 }
 
 bool TFormMain::CommandVisible(std::string_view name) const {
-  QObject* command = commands_.value(Q(name));
+  QObject* command = commands_.value(ToQString(name));
   if (auto* menu = qobject_cast<QMenu*>(command)) return menu->menuAction()->isVisible();
   if (auto* item = qobject_cast<QAction*>(command)) return item->isVisible();
-  if (QAction* place = toolBarActions_.value(Q(name))) return place->isVisible();
+  if (QAction* place = toolBarActions_.value(ToQString(name))) return place->isVisible();
   return false;
 }
 
@@ -671,8 +672,8 @@ bool TFormMain::CommandVisible(std::string_view name) const {
 void TFormMain::Language() {
   const TranslationList& translation = ProgramTranslation();
   const TranslationPass pass = TranslateMainWindow(
-      translation, messages_, [this](std::string_view target, const std::string& text) { SetCaption(target, Q(text)); },
-      [this](std::string_view target, const std::string& text) { SetHint(target, Q(text)); });
+      translation, messages_, [this](std::string_view target, const std::string& text) { SetCaption(target, ToQString(text)); },
+      [this](std::string_view target, const std::string& text) { SetHint(target, ToQString(text)); });
   // A short file does not stop the program: the missing lines keep their built-in texts; say so once.
   const std::string warning = pass.WarningOnce();
   if (!warning.empty()) qWarning("ostrevia: %s", warning.c_str());
@@ -735,6 +736,7 @@ void TFormMain::FormCreate() {
   ConnectListCommands();
   BuildTools();
   ConnectPrintCommands();
+  BuildPublishing();
 }
 
 void TFormMain::ItemDeviceConfigureClick() {
@@ -764,7 +766,7 @@ void TFormMain::FormShow() {
     const StartupFile kind = ClassifyStartupArgument(p.toStdString());
     const LoadOutcome monitor = kind.monitorFile ? hooks_.loadMonitorFile(p) : LoadOutcome::Done;
     if (monitor == LoadOutcome::Failed) {
-      ShowMessage(Q(messages_[kTextFilePrefix]) + p + Q(messages_[kTextNotExistSuffix]));
+      ShowMessage(ToQString(messages_[kTextFilePrefix]) + p + ToQString(messages_[kTextNotExistSuffix]));
     }
     // A history file the reader rejects has said so itself, in its window.
     if (kind.historyFile) hooks_.openHistoryWindow(p);
@@ -798,11 +800,11 @@ void TFormMain::FormActivate() {
   if (!state_.FirstActivation) return;
   state_.FirstActivation = false;
   const TranslationList& translation = ProgramTranslation();
-  QString caption = Q(kSplashCaption);
+  QString caption = ToQString(kSplashCaption);
   if (translation.Loaded()) {
     TranslationPass pass(translation);
     std::string text;
-    if (pass.Text(kSplashCaptionLine, {}, text)) caption = Q(text);
+    if (pass.Text(kSplashCaptionLine, {}, text)) caption = ToQString(text);
     const std::string warning = pass.WarningOnce();
     if (!warning.empty()) qWarning("ostrevia: %s", warning.c_str());
   }
@@ -816,7 +818,8 @@ void TFormMain::TimerMainTimer() {
   QPalette palette = statusBar_->palette();
   palette.setColor(QPalette::WindowText, Qt::red);
   statusBar_->setPalette(palette);
-  statusBar_->showMessage(Q(CommStatusText()));
+  statusBar_->showMessage(ToQString(CommStatusText()));
+  ShowPublishStatus();
 
   const TimerEnables enables =
       MainTimerEnables(state_.MonitorWindowCount, state_.HistoryChartCount, pollThread_ && pollThread_->GetPollEnabled());
@@ -1078,6 +1081,8 @@ void TFormMain::FormClose() {
   }
   // 4. No poll step runs from here on.
   pollThread_->Suspend();
+  // The publisher says "offline" and keeps in its queue what the broker has not taken.
+  if (publishing_) publishing_->Stop();
   // 5-6. The devices of the applied labels, then the two lists.
   network_->RemoveAppliedDevices();
   {

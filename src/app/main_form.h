@@ -31,12 +31,14 @@
 #include "monitor/history_recorder.h"
 #include "monitor/monitor_host.h"
 #include "monitor/poll_walk.h"
+#include "monitor/publish_settings.h"
 #include "viewing/combine.h"
 #include "viewing/list_host.h"
 #include "viewing/history_chart_form.h"
 #include "viewing/history_host.h"
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -67,6 +69,8 @@ class TFormGraph;
 class TFormPenConf;
 class TFormProgress;
 class TFormPrefs;
+class TFormPublish;
+class PublishService;
 class TFormRange;
 class TfrmDump;
 struct PreferencesEdit;
@@ -129,6 +133,10 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   // The one progress window that long operations show.
   TFormProgress* FormProgress() const { return formProgress_; }
   TFormPrefs* FormPrefs() const { return formPrefs_; }
+  // Publishing the monitoring readings to an MQTT broker (main_publish_form.cpp): the dialog and the
+  // one publisher every monitoring window's updates go through.
+  TFormPublish* FormPublish() const { return formPublish_; }
+  PublishService* Publishing() const { return publishing_.get(); }
   // The collect dialog, created hidden with the window.
   TFormCollect* FormCollect() const { return formCollect_; }
   // The configurator launcher and the memory dump (main_tools_form.cpp), created hidden with the window.
@@ -166,6 +174,7 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ShowMonitorPenMenu(const std::array<PenMenuItem, kMonitorPens>& items) override;
   void MonitorWindowClosed(TFormGraph& window) override;
   void Beep() override;
+  void MonitorWindowUpdated(const MonitorWindow& window, const WindowUpdate& update) override;
 
   // History chart windows. OpenHistoryChart puts the window for `source` in a sub-window of its own
   // and shows it; nullptr when the window closed itself while opening.
@@ -226,6 +235,7 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ItemContentsClick();
   void ItemAboutClick();
   void ItemPreferenciasClick();
+  void ItemPublicacaoClick();
   void SButtonPlayCommClick();
   void SButtonStopCommClick();
   void ItemDeviceConfigureClick();
@@ -306,6 +316,11 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void BuildTools();
   // The print and copy commands (main_print_form.cpp).
   void ConnectPrintCommands();
+  // Publishing (main_publish_form.cpp): the dialog, the publisher started from the stored settings,
+  // restarted when they change, and its state in the status line.
+  void BuildPublishing();
+  void RestartPublishing(const PublishSettings& settings);
+  void ShowPublishStatus();
 
   MainWindowState state_;
   MessageTable messages_;
@@ -350,6 +365,12 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   TFormCfg* formCfg_ = nullptr;
   TfrmDump* frmDump_ = nullptr;
   std::shared_ptr<QPrinter> printer_;  // made when first used
+
+  TFormPublish* formPublish_ = nullptr;
+  std::unique_ptr<PublishService> publishing_;
+  std::optional<PublishSettings> publishSettings_;  // those the publisher runs with
+  std::string publishProblem_;                      // why the stored settings cannot be used
+  QLabel* publishStatus_ = nullptr;
 };
 
 }  // namespace ostrevia

@@ -25,23 +25,19 @@
 #include "monitor/recorder_schedule.h"
 #include "ui/message_boxes.h"
 #include "ui/progress_window.h"
+#include "ui/qt_text.h"
 
 namespace ostrevia {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 QStringList DialogFilters(const std::string& text) {
-  const QStringList parts = Q(text).split('|');
+  const QStringList parts = ToQString(text).split('|');
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString& name = parts[i];
     const QString pattern = parts[i + 1];
     filters << (name.contains("(" + pattern + ")") ? name : name + " (" + pattern + ")");
   }
-  if (filters.isEmpty() && !text.empty()) filters << Q(text);
+  if (filters.isEmpty() && !text.empty()) filters << ToQString(text);
   return filters;
 }
 
@@ -79,7 +75,7 @@ void TFormMain::BuildMonitoring() {
 
   // The threads hand what they have to tell to the user-interface thread and go on without waiting.
   auto tell = [this](const std::string& text) {
-    QMetaObject::invokeMethod(this, [this, message = Q(text)] { ShowMessage(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, message = ToQString(text)] { ShowMessage(message); }, Qt::QueuedConnection);
   };
   recordingStatus_ = std::make_unique<RecordingStatus>(tell);
   pollThread_->SetPollDevices([this, tell] { PollDevices(network_->Devices, pollCursor_, tell); });
@@ -146,7 +142,7 @@ void TFormMain::ConnectMonitoringCommands() {
 
 TFormGraph* TFormMain::CreateMonitorWindow(bool showPenDialog) {
   if (state_.MonitorWindowCount >= kMaxMonitorWindows) {
-    ShowMessage(Q(messages_[kTextMaxMonitors]));
+    ShowMessage(ToQString(messages_[kTextMaxMonitors]));
     return nullptr;
   }
   ++state_.MonitorWindowCount;
@@ -170,7 +166,7 @@ TFormGraph* TFormMain::ActiveMonitorWindow() const {
 void TFormMain::ItemDeviceMonitorClick() {
   formConfMonitor_->SetContinueHistory(false);
   if (!CreateMonitorWindow(true)) return;
-  formConfMonitor_->setWindowTitle(Q(messages_[kTextPenSetupCaption]));
+  formConfMonitor_->setWindowTitle(ToQString(messages_[kTextPenSetupCaption]));
   formConfMonitor_->ShowEditor();
 }
 
@@ -198,7 +194,7 @@ void TFormMain::ShowMonitorPenMenu(const std::array<PenMenuItem, kMonitorPens>& 
   for (size_t k = 0; k < penMenuItems_.size(); ++k) {
     QAction* item = penMenuItems_[k];
     const bool shown = k < items.size() && items[k].Shown;
-    if (k < items.size()) item->setText(Q(items[k].Caption));
+    if (k < items.size()) item->setText(ToQString(items[k].Caption));
     item->setEnabled(shown);
     item->setVisible(shown);
   }
@@ -247,13 +243,13 @@ LoadOutcome TFormMain::LoadMonitoringFile(const QString& path) {
     if (read.NetworkRead) {
       network_->Config.Table = file.Comm.Rows;
       const ApplyResult applied = network_->Apply();
-      if (!applied.ok) said << Q(applied.error);
+      if (!applied.ok) said << ToQString(applied.error);
     }
   }
   state_.Communication = network_->Config.Settings();
   formConfigure_->ShowSettings();
   FollowNetworkSettings();
-  if (read.outcome == MonitoringLoadResult::kStopped) said << Q(read.message);
+  if (read.outcome == MonitoringLoadResult::kStopped) said << ToQString(read.message);
 
   TFormGraph* current = nullptr;
   MonitoringWindowSteps steps;
@@ -264,7 +260,7 @@ LoadOutcome TFormMain::LoadMonitoringFile(const QString& path) {
   steps.WindowApplied = [&current](MonitorWindow&) {
     if (current) current->ModelApplied();
   };
-  steps.Say = [&said](const std::string& text) { said << Q(text); };
+  steps.Say = [&said](const std::string& text) { said << ToQString(text); };
   LoadMonitoringWindows(file, read, steps);
   formConfMonitor_->HideEditor();
 
@@ -289,7 +285,7 @@ bool TFormMain::SaveMonitoringFile(const QString& path, QString* error) {
   }
   std::string why;
   if (ostrevia::SaveMonitoringFile(path.toStdString(), file, &why)) return true;
-  if (error) *error = Q(why);
+  if (error) *error = ToQString(why);
   return false;
 }
 
@@ -297,7 +293,7 @@ bool TFormMain::SaveMonitoringFile(const QString& path, QString* error) {
 
 void TFormMain::ItemOpenClick() {
   const QStringList filters = DialogFilters(messages_[kTextFilterHst]) + DialogFilters(messages_[kTextFilterMon]);
-  const auto [path, filter] = hooks_.chooseOpenFile(this, Q(messages_[kTextOpenTitle]), filters);
+  const auto [path, filter] = hooks_.chooseOpenFile(this, ToQString(messages_[kTextOpenTitle]), filters);
   if (path.isEmpty()) return;
   if (filter != 2) {
     // A readings list in front: a chart window comes forward first.
@@ -315,29 +311,29 @@ void TFormMain::ItemOpenClick() {
   }
   for (QMdiSubWindow* child : ChildWindows()) {
     if (qobject_cast<TFormGraph*>(child->widget())) {
-      ostrevia::ShowMessage(this, Q(messages_[kTextOneMonitoringFile]), MessageIcon::Error, Q(messages_[kTextAttention]));
+      ostrevia::ShowMessage(this, ToQString(messages_[kTextOneMonitoringFile]), MessageIcon::Error, ToQString(messages_[kTextAttention]));
       return;
     }
   }
-  if (LoadMonitoringFile(path) == LoadOutcome::Failed) ShowMessage(Q(messages_[kTextFileMissing]));
+  if (LoadMonitoringFile(path) == LoadOutcome::Failed) ShowMessage(ToQString(messages_[kTextFileMissing]));
 }
 
 void TFormMain::ItemSaveClick() { SaveActiveWindow(false); }
 void TFormMain::ItemSaveAsClick() { SaveActiveWindow(true); }
 
 void TFormMain::SaveActiveWindow(bool saveAs) {
-  const QString title = Q(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
+  const QString title = ToQString(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
   TFormGraph* graph = ActiveMonitorWindow();
   if (!graph) {
     if (HistoryChartForm* chart = ActiveHistoryWindow()) {
       SaveHistoryWindow(*chart, saveAs);
       return;
     }
-    ShowMessage(Q(messages_[kTextSelectChart]));
+    ShowMessage(ToQString(messages_[kTextSelectChart]));
     return;
   }
   const std::string& named = graph->Model().Title.empty() ? graph->Model().Caption : graph->Model().Title;
-  const QString proposed = Q(RepairFileName(named)) + ".mon";
+  const QString proposed = ToQString(RepairFileName(named)) + ".mon";
   QString chosen = hooks_.chooseSaveFile(this, title, proposed, DialogFilters(messages_[kTextFilterMon]).value(0));
   if (chosen.isEmpty()) return;
   if (!chosen.contains(".mon")) chosen += ".mon";
@@ -345,7 +341,7 @@ void TFormMain::SaveActiveWindow(bool saveAs) {
   QString error;
   if (!SaveMonitoringFile(chosen, &error)) {
     ostrevia::ShowMessage(this, "Não foi possível salvar \"" + chosen + "\": " + error, MessageIcon::Warning,
-                          Q(messages_[kTextAttention]));
+                          ToQString(messages_[kTextAttention]));
   }
 }
 

@@ -156,6 +156,8 @@ std::vector<std::string> MainBuiltInTexts() {
   texts[88] = "AutoComm";
   texts[89] = "Parity";
   texts[90] = "";
+  texts[kTextLinkLost] = "Conexão perdida na porta COM";
+  texts[kTextLinkRetrying] = ". Tentando reconectar...";
   return texts;
 }
 
@@ -197,6 +199,7 @@ constexpr BuiltInText kMenuCaptions[] = {
     {"ItemConfiguracoes", "&Configurações"},
     {"ItemConfiguradores", "&Configuradores"},
     {"ItemPreferencias", "&Preferências"},
+    {"ItemPublicacao", "Publicação &MQTT"},  // ours: no translation line
     {"Janela1", "&Janela"},
     {"ItemCascade", "&Cascata"},
     {"ItemArrangeIcons", "Organ&izar Ícones"},
@@ -284,6 +287,16 @@ constexpr std::array<MessageLine, 53> BuildMessageLines() {
 }
 constexpr std::array<MessageLine, 53> kMessageLines = BuildMessageLines();
 
+constexpr MessageLine kAddedMessageLines[] = {{kTextLinkLost, 307}, {kTextLinkRetrying, 308}};
+
+// The added lines that the file holds; the others keep their built-in texts, unremarked.
+void ApplyAddedLines(const TranslationList& translation, MessageTable& table, int onlyIndex = -1) {
+  for (const MessageLine& entry : kAddedMessageLines) {
+    if (onlyIndex >= 0 && entry.index != onlyIndex) continue;
+    if (const std::string* text = translation.Line(static_cast<size_t>(entry.line))) table.Set(entry.index, *text);
+  }
+}
+
 }  // namespace
 
 std::span<const BuiltInText> MainMenuCaptions() { return kMenuCaptions; }
@@ -291,6 +304,7 @@ std::span<const BuiltInText> MainToolHints() { return kToolHints; }
 std::span<const TranslationTarget> MainMenuCaptionLines() { return kMenuCaptionLines; }
 std::span<const TranslationTarget> MainToolHintLines() { return kToolHintLines; }
 std::span<const MessageLine> MainMessageLines() { return kMessageLines; }
+std::span<const MessageLine> MainAddedMessageLines() { return kAddedMessageLines; }
 
 std::string MainWindowText(const TranslationList& translation, int index) {
   MessageTable table(MainBuiltInTexts());
@@ -299,6 +313,7 @@ std::string MainWindowText(const TranslationList& translation, int index) {
     for (const MessageLine& entry : MainMessageLines()) {
       if (entry.index == index) pass.Apply(std::span(&entry, 1), table);
     }
+    ApplyAddedLines(translation, table, index);
   }
   return table[index];
 }
@@ -309,6 +324,7 @@ TranslationPass TranslateMainWindow(const TranslationList& translation, MessageT
   pass.Apply(MainMenuCaptionLines(), setCaption);
   pass.Apply(MainToolHintLines(), setHint);
   pass.Apply(MainMessageLines(), table);
+  ApplyAddedLines(translation, table);
   // The history texts belong to no window; the main window translates them for the whole program.
   pass.NoteMissing(TranslateHistoryTexts(translation));
   return pass;

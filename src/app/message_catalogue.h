@@ -68,7 +68,7 @@ class TranslationPass {
 
 // --- The main window -------------------------------------------------------------------------------
 
-inline constexpr int kMainMessageCount = 91;
+inline constexpr int kMainMessageCount = 93;
 
 // Main-window texts used by name.
 enum MainText {
@@ -102,9 +102,13 @@ enum MainText {
   kTextFilterXls = 76,           // "Arquivo XLS (*.xls)|*.xls"
   kTextSelectListWindow = 77,    // "Selecione uma janela com a tabela de coletas!"
   kTextAutoCommName = 88,        // registry value name of the automatic-communication preference
+  // Texts this program added after the table it follows, at its end: the status line while the link
+  // is lost, "Conexão perdida na porta COM" + n + ". Tentando reconectar...".
+  kTextLinkLost = 91,            // "Conexão perdida na porta COM"
+  kTextLinkRetrying = 92,        // ". Tentando reconectar..."
 };
 
-// The 91 built-in texts, index 0 to 90; entries the program never fills are empty.
+// The 93 built-in texts, index 0 to 92; entries the program never fills are empty.
 std::vector<std::string> MainBuiltInTexts();
 
 // Text `index` of the main window's table as its translation gives it: the translated line when the
@@ -123,6 +127,9 @@ std::span<const BuiltInText> MainToolHints();
 std::span<const TranslationTarget> MainMenuCaptionLines();
 std::span<const TranslationTarget> MainToolHintLines();
 std::span<const MessageLine> MainMessageLines();
+// The lines of the texts added at the table's end (91 := line 307, 92 := line 308), after the highest
+// line a complete file must have: taken when the file holds them, and a file without them is not short.
+std::span<const MessageLine> MainAddedMessageLines();
 
 // The main window's Language: captions, hints, the message table and the program-wide history texts
 // table. Returns the pass so that the caller can report a short file once.

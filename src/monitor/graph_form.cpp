@@ -24,6 +24,7 @@
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
+#include "ui/qt_text.h"
 #include "ui/value_panel.h"
 #include "ui/window_translation.h"
 
@@ -37,7 +38,6 @@ constexpr int kStatusGap = 3;  // pixels between the acknowledge button and the 
 constexpr double kZoomInPercent = 120;
 constexpr double kZoomOutPercent = 80;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<std::string> BuiltInMessages() {
   std::vector<std::string> texts(TFormGraph::kMessages);
@@ -68,7 +68,7 @@ TFormGraph::TFormGraph(MonitorHost& host, const std::string& caption, bool openP
       prefs_(host.Preferences()),
       messages_(BuiltInMessages()) {
   setObjectName("FormGraph");
-  setWindowTitle(Q(caption));
+  setWindowTitle(ToQString(caption));
   setFocusPolicy(Qt::StrongFocus);
 
   chart_ = Named(new ChartWidget(this), "Chart1");
@@ -179,7 +179,7 @@ void TFormGraph::SetClock(std::function<double()> now) {
 
 std::string TFormGraph::WindowCaption() const { return windowTitle().toStdString(); }
 
-QString TFormGraph::CloseQuestion() const { return Q(messages_[kMsgCloseQuestion]); }
+QString TFormGraph::CloseQuestion() const { return ToQString(messages_[kMsgCloseQuestion]); }
 
 void TFormGraph::SetClosing(bool on) {
   model_.Closing = on;
@@ -190,11 +190,11 @@ void TFormGraph::SetClosing(bool on) {
 void TFormGraph::ShowPen(int k) {
   const MonitorPen& pen = model_.Pens[k];
   ValuePanel* panel = panelValues_->panel(k + 1);
-  panel->setTag(Q(pen.TagLabel));
-  panel->setUnit(Q(pen.UnitLabel));
-  panel->setValueText(Q(pen.ValueText));
+  panel->setTag(ToQString(pen.TagLabel));
+  panel->setUnit(ToQString(pen.UnitLabel));
+  panel->setValueText(ToQString(pen.ValueText));
   panel->setValueColour(model_.Settings[k].Colour);
-  panel->setAlarmMark(Q(pen.Mark.Text), pen.Mark.Visible);
+  panel->setAlarmMark(ToQString(pen.Mark.Text), pen.Mark.Visible);
   SeriesStyle style = chart_->StyleOf(k);
   style.Colour = pen.SeriesColour;
   style.Width = pen.Width;
@@ -224,9 +224,9 @@ void TFormGraph::ModelApplied() {
   for (int k = 0; k < kMonitorPens; ++k) ShowPen(k);
   ShowConstantSeries();
   ShowRecognizeButton();
-  chart_->SetTitle(Q(model_.Title));
-  setWindowTitle(Q(model_.Caption));
-  if (QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(Q(model_.Caption));
+  chart_->SetTitle(ToQString(model_.Title));
+  setWindowTitle(ToQString(model_.Caption));
+  if (QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(ToQString(model_.Caption));
   if (model_.ChartTimerRunning && !model_.Closing) {
     timerGrafico_->setInterval(model_.Env.Poll.GetPollPeriod());
     timerGrafico_->start();
@@ -262,6 +262,7 @@ void TFormGraph::TimerGraficoTimer() {
   const double t = Now();
   const WindowUpdate u = UpdateMonitorWindow(model_, t);
   if (!u.Ran) return;
+  host_.MonitorWindowUpdated(model_, u);
   for (int k = 0; k < kMonitorPens; ++k) {
     const PenUpdate& p = u.Pens[k];
     if (!p.Charted) continue;
@@ -272,8 +273,8 @@ void TFormGraph::TimerGraficoTimer() {
     // An invalid reading is drawn at 0.
     chart_->AppendPoint(k, t, p.Reading.Valid ? p.Reading.Value : 0.0);
     ValuePanel* panel = panelValues_->panel(k + 1);
-    panel->setValueText(Q(model_.Pens[k].ValueText));
-    panel->setAlarmMark(Q(model_.Pens[k].Mark.Text), model_.Pens[k].Mark.Visible);
+    panel->setValueText(ToQString(model_.Pens[k].ValueText));
+    panel->setAlarmMark(ToQString(model_.Pens[k].Mark.Text), model_.Pens[k].Mark.Visible);
     if (p.Beep) host_.Beep();
   }
   if (u.HadData) {
@@ -287,8 +288,8 @@ void TFormGraph::TimerGraficoTimer() {
     }
     const AcquisitionTexts texts =
         AcquisitionStatus(t, u.Count, messages_[kMsgData], messages_[kMsgAcquisition]);
-    labelDateTime_->setText(Q(texts.DateTime));
-    labelNumber_->setText(Q(texts.Count));
+    labelDateTime_->setText(ToQString(texts.DateTime));
+    labelNumber_->setText(ToQString(texts.Count));
   }
   SetConstConf(u.Constants, t);
   chart_->Redraw();
@@ -361,7 +362,7 @@ void TFormGraph::resizeEvent(QResizeEvent* event) {
 void TFormGraph::btnRecognizeAlarmClick() {
   RecognizeAlarms(model_);
   for (int k = 0; k < kMonitorPens; ++k)
-    panelValues_->panel(k + 1)->setAlarmMark(Q(model_.Pens[k].Mark.Text), model_.Pens[k].Mark.Visible);
+    panelValues_->panel(k + 1)->setAlarmMark(ToQString(model_.Pens[k].Mark.Text), model_.Pens[k].Mark.Visible);
 }
 
 void TFormGraph::BtnConfConstClick() {
@@ -487,7 +488,7 @@ void TFormGraph::closeEvent(QCloseEvent* event) {
   timerGrafico_->stop();
   timerBuffered_->stop();
   // 2.
-  for (const std::string& message : ReleaseMonitorWindow(model_)) ShowMessage(this, Q(message), MessageIcon::Error);
+  for (const std::string& message : ReleaseMonitorWindow(model_)) ShowMessage(this, ToQString(message), MessageIcon::Error);
   // 3-4.
   PenSetupEditor& editor = host_.PenSetup();
   editor.HideEditor();

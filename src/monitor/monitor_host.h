@@ -62,6 +62,8 @@ class MonitorHost {
   virtual void MonitorWindowClosed(TFormGraph& window) = 0;
   // The alarm beep: the desktop's bell.
   virtual void Beep() = 0;
+  // Every chart update of a window, after the model took it (the program publishes the pens from it).
+  virtual void MonitorWindowUpdated(const MonitorWindow& /*window*/, const WindowUpdate& /*update*/) {}
 };
 
 }  // namespace ostrevia

@@ -250,6 +250,25 @@ TEST_F(MainWindow, TheCommunicationErrorTextIsTheTablesText30) {
   EXPECT_EQ(form.findChild<QStatusBar*>("StatusBar")->currentMessage(), "Communication error code 8");
 }
 
+// A lost port's status line: the table's texts 91 and 92 around the port number, from lines 307 and 308
+// when the file has them; a complete file without them keeps the built-in texts.
+TEST_F(MainWindow, TheLostPortTextIsTheTablesTexts91And92) {
+  const struct {
+    int lines;
+    const char* expected;
+  } cases[] = {{309, "Lost COM7, retrying"}, {307, "Conexão perdida na porta COM7. Tentando reconectar..."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string file;
+    for (int n = 0; n < c.lines; ++n)
+      file += (n == 307 ? std::string("Lost COM") : n == 308 ? std::string(", retrying") : "L" + std::to_string(n)) + "\r\n";
+    TFormMain& form = Form(file);
+    SetCommStatusText(LinkLostText(7));
+    form.TimerMainTimer();
+    EXPECT_EQ(form.findChild<QStatusBar*>("StatusBar")->currentMessage().toStdString(), c.expected);
+  }
+}
+
 TEST_F(MainWindow, CommandLineFileChoosesWhatStartsUp) {
   {
     SettingsStore store = Store();

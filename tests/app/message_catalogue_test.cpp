@@ -125,7 +125,7 @@ TEST(TranslationFile, BesideTheExecutableThenInTheSharedFolder) {
 
 TEST(MainMessageTable, BuiltInTextsSampled) {
   const MessageTable table(MainBuiltInTexts());
-  EXPECT_EQ(table.Size(), 91);
+  EXPECT_EQ(table.Size(), 93);
   EXPECT_EQ(table[kTextFilePrefix] + "x.mon" + table[kTextNotExistSuffix], "Arquivo x.mon não existe!");
   EXPECT_EQ(table[kTextFilterMon], "Monitoração Ostrevia (*.mon)|*.mon");
   EXPECT_EQ(table[51], "\\Software\\Kova\\Ostrevia");
@@ -133,7 +133,8 @@ TEST(MainMessageTable, BuiltInTextsSampled) {
   EXPECT_EQ(table[kTextAutoCommName], "AutoComm");
   EXPECT_EQ(table[50].size(), 98u);
   for (int unlisted : {0, 11, 31, 32, 35, 36, 37, 49, 75, 90}) EXPECT_EQ(table[unlisted], "") << unlisted;
-  EXPECT_EQ(table[91], "");  // beyond the table
+  EXPECT_EQ(table[kTextLinkLost] + "7" + table[kTextLinkRetrying], "Conexão perdida na porta COM7. Tentando reconectar...");
+  EXPECT_EQ(table[93], "");  // beyond the table
 }
 
 // Another window showing one of the main window's texts gets it as the main window's table has it.
@@ -148,7 +149,8 @@ TEST_F(MainTranslation, AnotherWindowGetsTheMainWindowsTextAsTranslated) {
   };
   const Case cases[] = {{71, "L260"}, {70, "L163"}, {30, "L86"}, {1, "L57"}, {45, "L131"},
                         {51, "\\Software\\Kova\\Ostrevia"},  // not translated
-                        {91, ""}};
+                        {91, "Conexão perdida na porta COM"},  // a complete file ends before its line
+                        {93, ""}};
   for (const Case& c : cases) EXPECT_EQ(MainWindowText(list, c.index), c.text) << c.index;
   TranslationList shortFile;
   ASSERT_TRUE(shortFile.Load(WriteTrl(folder_, NumberedFile(200))));
@@ -207,6 +209,25 @@ TEST_F(MainTranslation, EmptyLinesGiveEmptyTexts) {
 TEST_F(MainTranslation, Line300NamesTheAutomaticCommunicationValue) {
   const Translated t = TranslateFile(folder_, NumberedFile(307, {{300, "Comunica\xe7\xe3o"}}));
   EXPECT_EQ(t.table[kTextAutoCommName], "Comunicação");
+}
+
+// The texts added at the table's end have lines past the last one a complete file must hold: a file
+// with them translates them, a complete file without them is not short.
+TEST_F(MainTranslation, AddedTextsTakeTheirLinesWhenTheFileHasThem) {
+  const Translated longer = TranslateFile(folder_, NumberedFile(309));
+  EXPECT_EQ(longer.firstMissing, -1);
+  EXPECT_EQ(longer.table[kTextLinkLost], "L307");
+  EXPECT_EQ(longer.table[kTextLinkRetrying], "L308");
+  TranslationList list;
+  ASSERT_TRUE(list.Load(WriteTrl(folder_, NumberedFile(308))));
+  EXPECT_EQ(MainWindowText(list, kTextLinkLost), "L307");
+  EXPECT_EQ(MainWindowText(list, kTextLinkRetrying), ". Tentando reconectar...");
+
+  const Translated complete = TranslateFile(folder_, NumberedFile(307));
+  EXPECT_EQ(complete.firstMissing, -1);
+  EXPECT_EQ(complete.warning, "");
+  EXPECT_EQ(complete.table[kTextLinkLost], "Conexão perdida na porta COM");
+  EXPECT_EQ(complete.table[kTextLinkRetrying], ". Tentando reconectar...");
 }
 
 TEST_F(MainTranslation, ShortFileKeepsBuiltInsAndNamesTheFirstMissingLine) {
