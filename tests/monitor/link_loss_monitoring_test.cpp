@@ -28,9 +28,8 @@
 #include "link/port_map.h"
 #include "link/serial_link.h"
 #include "monitor/monitoring_session.h"
-#include "support/child_program.h"
-#include "support/files.h"
 #include "support/programs.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/loopback.h"
 
@@ -94,8 +93,8 @@ class LinkLossMonitoring : public ::testing::Test {
   }
 
   // Starts ostrevia-sim with these arguments and waits until it serves.
-  std::unique_ptr<fixture::ChildProgram> StartSimulator(const std::vector<std::string>& args, const std::string& out) {
-    auto sim = std::make_unique<fixture::ChildProgram>(fixture::ProgramPath("ostrevia-sim"), args, out);
+  std::unique_ptr<fixture::RunningProgram> StartSimulator(const std::vector<std::string>& args, const std::string& out) {
+    auto sim = std::make_unique<fixture::RunningProgram>(fixture::ProgramPath("ostrevia-sim"), args, out, out);
     EXPECT_TRUE(sim->Started());
     EXPECT_TRUE(sim->WaitForOutput("device(s)", 10s)) << sim->Output();
     return sim;
@@ -236,8 +235,9 @@ TEST_F(LinkLossMonitoring, TheCommandLineSaysTheLossAndTheReturnOnce) {
   auto sim = StartSimulator({"--link", tty, "--device", "2:Vextrano", "--baud", "19200", "--unplug-after", "2",
                              "--replug-after", "3"},
                             folder_.File("sim.out"));
-  fixture::ChildProgram cli(fixture::ProgramPath("ostrevia-cli"),
-                            {"monitor", mon, "--seconds", "9", "--period", "500"}, folder_.File("cli.out"));
+  fixture::RunningProgram cli(fixture::ProgramPath("ostrevia-cli"),
+                              {"monitor", mon, "--seconds", "9", "--period", "500"}, folder_.File("cli.out"),
+                              folder_.File("cli.out"));
   ASSERT_TRUE(cli.Started());
   EXPECT_EQ(cli.Wait(30s), 0) << cli.Output();
   const std::string out = cli.Output();

@@ -9,7 +9,6 @@
 
 #include "sim_test_port.h"
 #include "support/files.h"
-#include "support/child_program.h"
 #include "support/programs.h"
 
 namespace ostrevia::sim {
@@ -27,11 +26,11 @@ class SimProgramTest : public ::testing::Test {
   // Its standard output and error go to one file; it dies with the test.
   void Spawn(const std::vector<std::string>& args) {
     const std::string out = (dir_ / "out.txt").string();
-    program_ = std::make_unique<fixture::ChildProgram>(SimProgram(), args, out);
+    program_ = std::make_unique<fixture::RunningProgram>(SimProgram(), args, out, out);
     ASSERT_TRUE(program_->Started());
   }
 
-  // The exit status; killed when the program did not end within the limit.
+  // The exit status, or -1 when the program did not end within the limit (it is killed at the end).
   int WaitExit(std::chrono::seconds limit = std::chrono::seconds{10}) { return program_->Wait(limit); }
   void Signal(int signal) { program_->Signal(signal); }
 
@@ -54,7 +53,7 @@ class SimProgramTest : public ::testing::Test {
   fixture::ScratchFolder scratch_;
   const fs::path dir_ = scratch_.Path();
   const fs::path link_ = dir_ / "ttySIM";
-  std::unique_ptr<fixture::ChildProgram> program_;
+  std::unique_ptr<fixture::RunningProgram> program_;
 };
 
 TEST_F(SimProgramTest, ServesThroughItsLinkAndRemovesItOnSignal) {

@@ -19,7 +19,9 @@ struct EnvChange {
   std::optional<std::string> value;
 };
 
-// A program started in the background; killed at the end if it is still running.
+// A program started in the background that never outlives the test nor holds its output: standard output
+// and error go to files, its input is /dev/null, the kernel kills it when the test process ends
+// (PR_SET_PDEATHSIG), and the destructor kills and reaps it if it is still running.
 class RunningProgram {
  public:
   // A program named without a folder is looked for on the PATH. Standard output and error go to the files
@@ -36,9 +38,19 @@ class RunningProgram {
   // the limit (or never started).
   int Wait(std::chrono::milliseconds limit);
   int Wait();
+  // Sends `signal` and waits for the end, with the status as Wait gives it.
+  int Stop(int signal);
+  // Sends `signal` and goes on.
+  void Signal(int signal) const;
+
+  // What it wrote to its standard output so far.
+  std::string Output() const;
+  // Waits until its output holds `text`; false when it did not within `limit` or the program ended.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit) const;
 
  private:
   pid_t pid_ = -1;
+  std::string outFile_;
 };
 
 struct ProgramRun {
