@@ -17,7 +17,9 @@ std::vector<PublishReading> PublishReadingsOf(const MonitorWindow& w, const Wind
     if (!p.Charted || !pen.PenDevice) continue;
     if (!seen.insert({pen.DeviceName, pen.ParameterName}).second) continue;
     PublishReading r;
-    r.Time = p.ReadingTime != 0 ? p.ReadingTime : u.Time;
+    // A failed read keeps the time of the device's last good reading: an invalid one is timed by the
+    // update that found it, so that it never stands at the time of a good one.
+    r.Time = p.Reading.Valid && p.ReadingTime != 0 ? p.ReadingTime : u.Time;
     r.Device = pen.DeviceName;
     r.Parameter = pen.ParameterName;
     r.Tag = pen.TagLabel;

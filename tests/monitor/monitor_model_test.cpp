@@ -74,13 +74,15 @@ TEST_F(Update, ChartsEachPolledPenWithItsDecimalsAndLeavesInvalidReadingsAlone) 
 }
 
 TEST_F(Update, PublishedReadingsAreTimedByTheDevicesReadingAndTakeOnePerParameter) {
+  // B's reading failed: its device keeps the time of its last good reading, which must not be given to
+  // the invalid one (a subscriber keyed on time would lose that good reading).
   MonitoringSetup s = TwoPens();
   s.Pens[2].DeviceName = "A";  // a second pen on A's Temperatura publishes nothing more
   s.Pens[2].ParameterName = "Temperatura";
   Apply(s);
   MarkData();
   rig.devices.At(0).Times[0][0] = kT0 - 3 * kSecond;  // A was read 3 s before the update
-  rig.devices.At(1).Times[0][0] = 0;                  // B keeps no time: the update's is taken
+  rig.devices.At(1).Times[0][0] = kT0 - 5 * kSecond;  // B's last good reading: the update's time is taken
 
   const WindowUpdate u = UpdateMonitorWindow(window, kT0);
   rig.devices.At(0).Times[0][0] = kT0;  // read again after the update: the update's reading stands
