@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/fd_wait.h"
+
 namespace ostrevia {
 
 namespace {
@@ -164,12 +166,7 @@ TcpConnector::State TcpConnector::Step(std::chrono::milliseconds wait) {
       StartNext();
       break;
     }
-    const auto until = std::min(waitEnd, deadline_);
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(until - now, Clock::duration::zero())).count();
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    pollfd p{fd_, POLLOUT, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = PollUntil(fd_, POLLOUT, std::min(waitEnd, deadline_));
     if (ready < 0) {
       Fail(errno);
       continue;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "link/crc16.h"
+#include "link/fd_wait.h"
 #include "link/port_map.h"
 
 namespace ostrevia {
@@ -318,19 +319,11 @@ bool SerialLink::Reopen() {
 }
 
 int SerialLink::WaitReadable(Clock::time_point deadline) {
-  for (;;) {
-    const auto now = Clock::now();
-    if (now >= deadline) return 0;
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return -1;
-    if (ready == 0) continue;
-    // A hung-up terminal or a closed connection also reads as readable: the read then finds the end.
-    return (p.revents & POLLIN) != 0 ? 1 : -1;
-  }
+  if (Clock::now() >= deadline) return 0;  // a wait whose time is up reads nothing more
+  const int events = PollUntil(fd_, POLLIN, deadline);
+  if (events <= 0) return events;
+  // A hung-up terminal or a closed connection also reads as readable: the read then finds the end.
+  return (events & POLLIN) != 0 ? 1 : -1;
 }
 
 void SerialLink::SetRts(bool on) {
