@@ -20,6 +20,7 @@
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
 #include "simulator.h"
+#include "support/register_reads.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -31,16 +32,8 @@ constexpr unsigned kPort = 7;
 constexpr uint16_t kBaud = 49664;  // 115200 as it arrives
 
 int16_t ReadOne(ostrevia::SerialLink& link) {
-  auto frame = std::make_unique<ostrevia::FrameBuffer>();
-  uint16_t word = 0;
-  ostrevia::CMDPAR params;
-  params.Address = kGeneric;
-  params.Function = 3;
-  params.Start = 300;
-  params.Count = 1;
-  params.Dest = &word;
-  const int16_t status = ostrevia::RunTransaction(link, params, ostrevia::TransactionKind::Read, *frame);
-  return status == 0 && word != 300 ? -1 : status;
+  const ostrevia::test::WordRead read = ostrevia::test::ReadOneWord(link, 300, kGeneric);
+  return read.status == 0 && read.word != 300 ? -1 : read.status;
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

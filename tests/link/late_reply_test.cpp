@@ -12,11 +12,13 @@
 #include "link/serial_link.h"
 #include "simulator.h"
 #include "support/pty_peer.h"
+#include "support/register_reads.h"
 
 namespace ostrevia {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ReadOneWord;
 using std::chrono::milliseconds;
 
 constexpr uint8_t kGeneric = 1;  // register r of the generic device holds r from register 10 on
@@ -28,21 +30,6 @@ std::unique_ptr<sim::Simulator> StartGeneric(const sim::SimOptions& options) {
   return sim;
 }
 
-struct Read {
-  int16_t status;
-  uint16_t word;
-};
-
-Read ReadOneWord(SerialLink& link, FrameBuffer& frame, uint16_t reg) {
-  uint16_t word = 0;
-  CMDPAR params;
-  params.Address = kGeneric;
-  params.Function = 3;
-  params.Start = reg;
-  params.Count = 1;
-  params.Dest = &word;
-  return {RunTransaction(link, params, TransactionKind::Read, frame), word};
-}
 
 uint16_t BaudField(uint32_t baud) { return static_cast<uint16_t>(baud); }  // 115200 arrives as 49664
 
@@ -69,7 +56,7 @@ TEST(ReplyBudget, TheFirstReplyByteGetsThePauseAndItsTimeOut) {
         ASSERT_TRUE(sim);
         SerialLink link;
         ASSERT_TRUE(link.OpenDriverPath(sim->SlavePath(), BaudField(baud))) << link.OpenError();
-        const Read read = ReadOneWord(link, *frame, 300);
+        const test::WordRead read = ReadOneWord(link, *frame, 300);
         EXPECT_EQ(read.status, c.status);
         if (read.status == 0) {
           EXPECT_EQ(read.word, 300);
@@ -116,7 +103,7 @@ TEST(LateReplies, NeverPassForTheReplyToTheNextRequest) {
     int good = 0;
     for (int i = 0; i < 18; ++i) {
       const uint16_t reg = static_cast<uint16_t>(300 + i % 3);
-      const Read read = ReadOneWord(link, *frame, reg);
+      const test::WordRead read = ReadOneWord(link, *frame, reg);
       if (read.status != 0) continue;
       ++good;
       EXPECT_EQ(read.word, reg) << "read " << i << " took another register's reply for its own";
@@ -148,7 +135,7 @@ TEST(LateReplies, AreCountedAsStrayBytes) {
   const auto before = std::chrono::steady_clock::now();
   link.SettleLine();
   EXPECT_LT(std::chrono::steady_clock::now() - before, link.SettleTime());
-  const Read read = ReadOneWord(link, *frame, 301);
+  const test::WordRead read = ReadOneWord(link, *frame, 301);
   EXPECT_EQ(read.status, 0);
   EXPECT_EQ(read.word, 301);
   EXPECT_EQ(link.StrayBytes(), 7u);
@@ -171,7 +158,7 @@ TEST(SpoiltEcho, TheReplyBehindItStillCounts) {
       return test::Answer{{echo}};
     });
     auto frame = std::make_unique<FrameBuffer>();
-    const Read read = ReadOneWord(link, *frame, 300);
+    const test::WordRead read = ReadOneWord(link, *frame, 300);
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(read.word, 300);
   }

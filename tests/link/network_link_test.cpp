@@ -13,11 +13,13 @@
 #include "link/serial_link.h"
 #include "slave_engine.h"
 #include "support/tcp_peer.h"
+#include "support/register_reads.h"
 
 namespace ostrevia {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ReadOneWord;
 using test::Answer;
 using test::Bytes;
 using test::TcpPeer;
@@ -26,22 +28,6 @@ constexpr uint8_t kGeneric = 1;  // register r of the generic device holds r fro
 constexpr int32_t kTimeout = 40;
 constexpr uint16_t kBaud = 49664;  // 115200 as it arrives
 
-struct Read {
-  int16_t status;
-  uint16_t word;
-};
-
-Read ReadOneWord(SerialLink& link, uint16_t reg, uint8_t address = kGeneric) {
-  auto frame = std::make_unique<FrameBuffer>();
-  uint16_t word = 0;
-  CMDPAR params;
-  params.Address = address;
-  params.Function = 3;
-  params.Start = reg;
-  params.Count = 1;
-  params.Dest = &word;
-  return {RunTransaction(link, params, TransactionKind::Read, *frame), word};
-}
 
 // A gateway in front of a simulated generic device.
 class SimulatedGateway {
@@ -154,7 +140,7 @@ TEST(RtuOverTcp, GivesTheStatusesOfTheSerialLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     peer.SetResponder([&](const Bytes&) { return c.answer; });
-    const Read read = ReadOneWord(*link, 300);
+    const test::WordRead read = ReadOneWord(*link, 300);
     EXPECT_EQ(read.status, c.status);
     if (c.status == 0) {
       EXPECT_EQ(read.word, 300);
@@ -178,13 +164,13 @@ TEST(RtuOverTcp, LateAndStrayBytesNeverPassForTheNextReply) {
     return Answer{{replyTo(request)}};
   });
   EXPECT_EQ(ReadOneWord(*link, 301).status, 8);
-  const Read next = ReadOneWord(*link, 300);
+  const test::WordRead next = ReadOneWord(*link, 300);
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.word, 300);
   EXPECT_EQ(link->StrayBytes(), 7u);
   EXPECT_EQ(ReadOneWord(*link, 302).word, 302);
   std::this_thread::sleep_for(20ms);
-  const Read after = ReadOneWord(*link, 303);
+  const test::WordRead after = ReadOneWord(*link, 303);
   EXPECT_EQ(after.status, 0);
   EXPECT_EQ(after.word, 303);
   EXPECT_EQ(link->StrayBytes(), 10u);
@@ -195,20 +181,13 @@ TEST(ModbusTcp, ReadsAndWritesASimulatedDevice) {
   auto link = Connect(gateway.Peer().Url());
   EXPECT_EQ(link->Protocol(), LinkProtocol::ModbusTcp);
   for (const uint16_t reg : {10, 300, 301}) {
-    const Read read = ReadOneWord(*link, reg);
+    const test::WordRead read = ReadOneWord(*link, reg);
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(read.word, reg);
   }
   // A block of registers, and the request as it went out: MBAP header, unit id, PDU, no CRC.
-  auto frame = std::make_unique<FrameBuffer>();
   uint16_t words[125] = {};
-  CMDPAR params;
-  params.Address = kGeneric;
-  params.Function = 3;
-  params.Start = 100;
-  params.Count = 125;
-  params.Dest = words;
-  ASSERT_EQ(RunTransaction(*link, params, TransactionKind::Read, *frame), 0);
+  ASSERT_EQ(test::ReadWords(*link, 100, 125, words), 0);
   EXPECT_EQ(words[0], 100);
   EXPECT_EQ(words[124], 224);
   const Bytes last = gateway.Peer().Requests().back();
@@ -274,7 +253,7 @@ TEST(ModbusTcp, MapsRepliesOntoTheStatuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     peer.SetResponder(c.answer);
-    const Read read = ReadOneWord(*link, 300);
+    const test::WordRead read = ReadOneWord(*link, 300);
     EXPECT_EQ(read.status, c.status);
     if (c.status == 0) {
       EXPECT_EQ(read.word, 300);
@@ -298,7 +277,7 @@ TEST(ModbusTcp, ALateReplyIsDroppedByItsTransactionId) {
   });
   EXPECT_EQ(ReadOneWord(*link, 45).status, 8);
   std::this_thread::sleep_for(late);  // the late reply is in the stream before the next request
-  const Read next = ReadOneWord(*link, 46);
+  const test::WordRead next = ReadOneWord(*link, 46);
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.word, 46);
 }

@@ -18,39 +18,25 @@
 #include "simulator.h"
 #include "support/files.h"
 #include "tcp_gateway.h"
+#include "support/register_reads.h"
 
 namespace ostrevia {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ReadOneWord;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t kGeneric = 1;  // register r of the generic device holds r from register 10 on
 constexpr unsigned kPort = 7;
 constexpr uint16_t kBaud = 19200;
 
-struct Read {
-  int16_t status;
-  uint16_t word;
-};
-
-Read ReadOneWord(SerialLink& link, uint16_t reg) {
-  auto frame = std::make_unique<FrameBuffer>();
-  uint16_t word = 0;
-  CMDPAR params;
-  params.Address = kGeneric;
-  params.Function = 3;
-  params.Start = reg;
-  params.Count = 1;
-  params.Dest = &word;
-  return {RunTransaction(link, params, TransactionKind::Read, *frame), word};
-}
 
 // Reads until one succeeds, a little apart, as the poll would; false when none did within `limit`.
 bool ReadsAgainWithin(SerialLink& link, std::chrono::milliseconds limit, uint16_t reg = 300) {
   const auto until = Clock::now() + limit;
   while (Clock::now() < until) {
-    const Read r = ReadOneWord(link, reg);
+    const test::WordRead r = ReadOneWord(link, reg);
     if (r.status == 0) return r.word == reg;
     std::this_thread::sleep_for(20ms);
   }

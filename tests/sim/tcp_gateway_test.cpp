@@ -12,11 +12,13 @@
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
 #include "simulator.h"
+#include "support/register_reads.h"
 
 namespace ostrevia::sim {
 namespace {
 
-constexpr uint8_t kGeneric = 1;  // register r holds r from register 10 on
+using test::ReadWords;
+constexpr uint8_t kGeneric = test::kGenericAddress;
 
 struct Network {
   std::unique_ptr<Simulator> sim;
@@ -34,16 +36,6 @@ Network Start(const std::string& url, const SimOptions& options = {}) {
   return n;
 }
 
-int16_t ReadWords(SerialLink& link, uint16_t start, uint16_t count, uint16_t* dest) {
-  auto frame = std::make_unique<FrameBuffer>();
-  CMDPAR params;
-  params.Address = kGeneric;
-  params.Function = 3;
-  params.Start = start;
-  params.Count = count;
-  params.Dest = dest;
-  return RunTransaction(link, params, TransactionKind::Read, *frame);
-}
 
 TEST(TcpGateway, OurMasterReadsTheSimulatedDevicesOverBothFramings) {
   for (const char* url : {"tcp://127.0.0.1:0", "modbus-tcp://127.0.0.1:0"}) {
@@ -73,14 +65,7 @@ TEST(TcpGateway, AnExceptionAndSilenceGiveTheirStatuses) {
   link.line.Timeout = 40;
   ASSERT_TRUE(link.OpenDriverPath(n.gateway->Url(), 49664)) << link.OpenError();
   uint16_t word = 0;
-  auto frame = std::make_unique<FrameBuffer>();
-  CMDPAR params;
-  params.Address = 9;  // nobody there
-  params.Function = 3;
-  params.Start = 300;
-  params.Count = 1;
-  params.Dest = &word;
-  EXPECT_EQ(RunTransaction(link, params, TransactionKind::Read, *frame), 8);
+  EXPECT_EQ(ReadWords(link, 300, 1, &word, 9), 8);  // nobody at address 9
   EXPECT_EQ(ReadWords(link, 301, 1, &word), 0);
   EXPECT_EQ(word, 301);
 }
