@@ -63,15 +63,23 @@ std::optional<PublishTarget> ParsePublishUrl(const std::string& url, std::string
   return target;
 }
 
-std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+PasswordFileFault CheckPasswordFile(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = "cannot read the password file " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    error = "the password file " + path + " may be read by others than its owner (chmod 600 it)";
-    return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0 || ::access(path.c_str(), R_OK) != 0) return PasswordFileFault::Unreadable;
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return PasswordFileFault::OpenToOthers;
+  return PasswordFileFault::None;
+}
+
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+  switch (CheckPasswordFile(path)) {
+    case PasswordFileFault::Unreadable:
+      error = "cannot read the password file " + path + ": " + std::strerror(errno);
+      return std::nullopt;
+    case PasswordFileFault::OpenToOthers:
+      error = "the password file " + path + " may be read by others than its owner (chmod 600 it)";
+      return std::nullopt;
+    case PasswordFileFault::None:
+      break;
   }
   std::ifstream in(path);
   if (!in) {
@@ -90,7 +98,6 @@ std::once_flag libraryInit;
 
 // How many messages may wait for their acknowledgement at once.
 constexpr size_t kSendWindow = 1000;
-
 
 }  // namespace
 

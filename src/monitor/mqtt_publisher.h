@@ -36,6 +36,10 @@ struct PublishTarget {
 // for anything else.
 std::optional<PublishTarget> ParsePublishUrl(const std::string& url, std::string& error);
 
+// Whether a file may hold a password: one this user can read and neither its group nor others may.
+enum class PasswordFileFault { None, Unreadable, OpenToOthers };
+PasswordFileFault CheckPasswordFile(const std::string& path);
+
 // The password in a file of the user's: its first line. Refused (nullopt, error) when the file cannot
 // be read or when its group or others may read it.
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error);

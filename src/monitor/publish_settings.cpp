@@ -35,19 +35,17 @@ std::optional<PublishRefusal> Refuse(PublishRefusal::Field field, std::string me
   return PublishRefusal{field, std::move(message)};
 }
 
-// Why the password file cannot serve, in the program's words; empty when it can.
-bool ReadableFile(const std::string& path, struct stat* st) {
-  return ::stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode) && ::access(path.c_str(), R_OK) == 0;
-}
+// A regular file this user can read (what the dialog's browse buttons pick).
 bool ReadableFile(const std::string& path) {
   struct stat st {};
-  return ReadableFile(path, &st);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
+// Why the password file cannot serve, in the program's words; empty when it can.
 std::string PasswordFileProblem(const std::string& path) {
-  struct stat st {};
-  if (!ReadableFile(path, &st)) return "Não foi possível ler o arquivo de senha " + path + "!";
-  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+  const PasswordFileFault fault = ReadableFile(path) ? CheckPasswordFile(path) : PasswordFileFault::Unreadable;
+  if (fault == PasswordFileFault::Unreadable) return "Não foi possível ler o arquivo de senha " + path + "!";
+  if (fault == PasswordFileFault::OpenToOthers)
     return "O arquivo de senha " + path + " pode ser lido por outros usuários além do dono (use chmod 600)!";
   return {};
 }
