@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -25,6 +24,7 @@
 #include "monitor/pen_setup_dialog.h"
 #include "simulator.h"
 #include "support/files.h"
+#include "support/gui/event_wait.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
 
@@ -63,14 +63,7 @@ class MainMonitoring : public ::testing::Test {
 
   // Runs the event loop until `done` holds or the time is up.
   static bool Until(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > ms) return false;
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return fixture::RunEventsUntil(done, ms);
   }
   static void DeleteClosedWindows() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

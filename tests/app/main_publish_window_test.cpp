@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -30,6 +29,7 @@
 #include "monitor/publish_settings.h"
 #include "simulator.h"
 #include "support/files.h"
+#include "support/gui/event_wait.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
 
@@ -56,15 +56,16 @@ class MainPublish : public ::testing::Test {
     DDM_CloseDriver();
   }
 
+  // The program as started with `file` on its command line (none when empty), without a translation.
+  void StartProgram(const std::string& file) {
+    MainFormOptions options;
+    options.translationPath = QString::fromStdString(folder_ + "/none.trl");
+    options.commandLineFile = QString::fromStdString(file);
+    form_ = std::make_unique<TFormMain>(options);
+  }
+
   static bool Until(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > ms) return false;
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return fixture::RunEventsUntil(done, ms);
   }
 
   QList<TFormGraph*> Windows() const {
@@ -118,10 +119,7 @@ TEST_F(MainPublish, MonitoringWindowsPublishWhatTheyShowAndTheDialogRestartsTheP
                               "[Graph 1]\nPen1=Forno|Temperatura|T1|C|2|255|0|1|0|10|20|0|\nTitleGraph=Forno\n"
                               "[Graph 2]\nPen1=IO|Entrada Analógica 1|AI1|V|1|16711680|\n"
                               "Pen2=Forno|Temperatura|T2|C|1|32768|\nTitleGraph=Linha\n");
-  MainFormOptions options;
-  options.translationPath = QString::fromStdString(folder_ + "/none.trl");
-  options.commandLineFile = QString::fromStdString(mon);
-  form_ = std::make_unique<TFormMain>(options);
+  StartProgram(mon);
   TFormMain& form = *form_;
   form.FormShow();
   const QList<TFormGraph*> windows = Windows();
@@ -225,10 +223,7 @@ TEST_F(MainPublish, SettingsThatCannotBeUsedAreToldInTheStatusLineAndNothingIsPu
     settings.PasswordFile = pw;
     ASSERT_TRUE(SavePublishSettings(store, settings));
   }
-  MainFormOptions options;
-  options.translationPath = QString::fromStdString(folder_ + "/none.trl");
-  options.commandLineFile = "";
-  form_ = std::make_unique<TFormMain>(options);
+  StartProgram("");
   form_->TimerMainTimer();
   auto* status = form_->findChild<QLabel*>("LabelPublish");
   ASSERT_NE(status, nullptr);
@@ -239,10 +234,7 @@ TEST_F(MainPublish, SettingsThatCannotBeUsedAreToldInTheStatusLineAndNothingIsPu
 }
 
 TEST_F(MainPublish, PublishingOffShowsNothingInTheStatusLine) {
-  MainFormOptions options;
-  options.translationPath = QString::fromStdString(folder_ + "/none.trl");
-  options.commandLineFile = "";
-  form_ = std::make_unique<TFormMain>(options);
+  StartProgram("");
   form_->TimerMainTimer();
   auto* status = form_->findChild<QLabel*>("LabelPublish");
   ASSERT_NE(status, nullptr);

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "monitor/mqtt_broker.h"
 #include "monitor/publish_dialog.h"
 #include "support/files.h"
+#include "support/gui/event_wait.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
 
@@ -54,15 +54,9 @@ class PublishDialog : public ::testing::Test {
   }
   // Runs the event loop until "Testar" has told its outcome.
   static bool UntilTested(TFormPublish& dialog) {
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.Testing()) {
-      if (clock.elapsed() > 20000) return false;
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool told = fixture::RunEventsUntil([&] { return !dialog.Testing(); }, 20000);
     QApplication::processEvents();
-    return true;
+    return told;
   }
 
   fixture::ScratchFolder folder_;
