@@ -1,10 +1,6 @@
 // Our master over modbus-tcp:// against an independent Modbus TCP server: pymodbus, run by
 // pymodbus_server.py next to this file, on loopback. The units that server serves and the faults some of
 // them show are described at the top of the script.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +18,7 @@
 #include "link/net_endpoint.h"
 #include "link/serial_link.h"
 #include "support/files.h"
+#include "support/programs.h"
 
 namespace ostrevia {
 namespace {
@@ -39,44 +36,12 @@ constexpr uint16_t kCoilMirror = 400;  // coil c is mirrored in holding register
 // Register r of every served unit holds this until written.
 uint16_t Held(uint32_t reg) { return static_cast<uint16_t>(1000 + reg); }
 
-// Starts `args` with its output and errors going to `log` and no standard input; the child is killed
-// when this thread ends, so that it cannot outlive a test that crashes. -1 when fork fails.
-pid_t StartChild(const std::vector<std::string>& args, const std::string& log) {
-  std::vector<std::string> texts = args;
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  // The child: only calls that are safe after fork.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(127);  // the test ended before the line above took effect
-  const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) ::_exit(127);
-  ::dup2(in, 0);
-  ::dup2(out, 1);
-  ::dup2(out, 2);
-  ::close_range(3, ~0U, 0);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
-// Exit status of a child run to its end; -1 when it could not be run.
-int RunChild(const std::vector<std::string>& args) {
-  const pid_t pid = StartChild(args, "/dev/null");
-  int raw = 0;
-  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return -1;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 // The Python that has pymodbus's server: Debian's own first (a Python of the user's may come first on
 // the PATH), then whichever the PATH gives.
 const std::optional<std::string>& PymodbusPython() {
   static const std::optional<std::string> python = []() -> std::optional<std::string> {
     for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-      if (RunChild({candidate, "-c", "import pymodbus.server"}) == 0) return candidate;
+      if (fixture::RunProgram(candidate, {"-c", "import pymodbus.server"}).status == 0) return candidate;
     }
     return std::nullopt;
   }();
@@ -87,7 +52,8 @@ struct ServerOptions {
   bool answerMissing = false;  // answer for units it does not serve with an exception
 };
 
-// One run of the pymodbus server at a time; killed when stopped or destroyed.
+// One run of the pymodbus server at a time, with no input and its output in a log; killed when stopped
+// or destroyed, and with the test when it ends.
 class PymodbusServer {
  public:
   explicit PymodbusServer(ServerOptions options = {}) : options_(options) {}
@@ -101,19 +67,15 @@ class PymodbusServer {
     Stop();
     const std::string ready = scratch_.File("ready");
     std::remove(ready.c_str());
-    std::vector<std::string> args = {*PymodbusPython(), "-B", OSTREVIA_PYMODBUS_SERVER,
+    std::vector<std::string> args = {"-B", OSTREVIA_PYMODBUS_SERVER,
                                      "--port", std::to_string(port), "--ready", ready,
                                      "--delay", std::to_string(std::chrono::duration<double>(kLateBy).count())};
     if (options_.answerMissing) args.push_back("--answer-missing");
-    pid_ = StartChild(args, Log());
-    if (pid_ < 0) return Failed("cannot start " + args[0]);
+    program_ = std::make_unique<fixture::RunningProgram>(*PymodbusPython(), args, Log(), Log());
+    if (!program_->Started()) return Failed("cannot start " + *PymodbusPython());
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-        pid_ = -1;
-        return Failed("the server ended at its start:\n" + fixture::ReadText(Log()));
-      }
+      if (program_->Wait(20ms) >= 0) return Failed("the server ended at its start:\n" + fixture::ReadText(Log()));
       const std::string text = fixture::ReadText(ready);
       if (!text.empty()) {
         port_ = static_cast<uint16_t>(std::stoi(text));
@@ -123,16 +85,10 @@ class PymodbusServer {
         ::close(probe);
         return true;
       }
-      std::this_thread::sleep_for(20ms);
     }
     return Failed("the server did not listen within 30 s:\n" + fixture::ReadText(Log()));
   }
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Stop() { program_.reset(); }  // killed and reaped
   uint16_t Port() const { return port_; }
   std::string Url() const { return "modbus-tcp://127.0.0.1:" + std::to_string(port_); }
   const std::string& Error() const { return error_; }
@@ -147,7 +103,7 @@ class PymodbusServer {
 
   ServerOptions options_;
   fixture::ScratchFolder scratch_;
-  pid_t pid_ = -1;
+  std::unique_ptr<fixture::RunningProgram> program_;
   uint16_t port_ = 0;
   std::string error_;
 };

@@ -83,6 +83,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    ::close_range(3, ~0U, 0);  // nothing else of the test's: no socket or pipe of it stays open
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
