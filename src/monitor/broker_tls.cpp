@@ -5,6 +5,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <mutex>
+
 namespace ostrevia {
 namespace {
 
@@ -17,6 +19,14 @@ int OnVerify(int ok, X509_STORE_CTX* store) {
 }
 
 }  // namespace
+
+mosquitto* NewBrokerClient(const std::string& id, void* owner) {
+  static std::once_flag libraryInit;
+  std::call_once(libraryInit, [] { mosquitto_lib_init(); });
+  mosquitto* client = mosquitto_new(id.c_str(), true, owner);
+  if (client) mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  return client;
+}
 
 bool IsNetworkAddress(const std::string& host) {
   unsigned char bytes[16];

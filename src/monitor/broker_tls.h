@@ -1,6 +1,6 @@
 #pragma once
-// The TLS side of a connection to an MQTT broker, shared by the publisher and the connection check: the
-// broker's certificate is checked against the CA file given (or the system's store) and its name or
+// The client and the TLS side of a connection to an MQTT broker, shared by the publisher and the
+// connection check: the broker's certificate is checked against the CA file given (or the system's store) and its name or
 // address against the host connected to; a refused certificate keeps the reason.
 #include <string>
 
@@ -30,5 +30,9 @@ class BrokerTls {
 };
 
 bool IsNetworkAddress(const std::string& host);
+
+// A new MQTT 3.1.1 client of the broker, named `id`, whose callbacks get `owner`; the client library is
+// set up once for the program. nullptr when it cannot be made.
+mosquitto* NewBrokerClient(const std::string& id, void* owner);
 
 }  // namespace ostrevia

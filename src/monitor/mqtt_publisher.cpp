@@ -94,8 +94,6 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::string
 
 namespace {
 
-std::once_flag libraryInit;
-
 // How many messages may wait for their acknowledgement at once.
 constexpr size_t kSendWindow = 1000;
 
@@ -194,12 +192,11 @@ struct MqttPublisher::Worker {
   void Connect() {
     Drop();
     const std::string id = "ostrevia-" + PublishTopicLevel(options.Station) + "-" + std::to_string(::getpid());
-    mosq = mosquitto_new(id.c_str(), true, this);
+    mosq = NewBrokerClient(id, this);
     if (!mosq) {
       SetError("cannot create the MQTT client");
       return;
     }
-    mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_max_inflight_messages_set(mosq, 0);
     mosquitto_connect_callback_set(mosq, &Worker::OnConnect);
     mosquitto_disconnect_callback_set(mosq, &Worker::OnDisconnect);
@@ -361,9 +358,7 @@ struct MqttPublisher::Worker {
   }
 };
 
-MqttPublisher::MqttPublisher(PublishOptions options) : options_(std::move(options)) {
-  std::call_once(libraryInit, [] { mosquitto_lib_init(); });
-}
+MqttPublisher::MqttPublisher(PublishOptions options) : options_(std::move(options)) {}
 
 MqttPublisher::~MqttPublisher() { Stop(); }
 

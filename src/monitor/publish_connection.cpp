@@ -5,15 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "monitor/broker_tls.h"
 #include "monitor/publish_message.h"
 
 namespace ostrevia {
 namespace {
-
-std::once_flag libraryInit;
 
 struct Attempt {
   bool answered = false;
@@ -49,7 +46,6 @@ std::string ErrorReason(int rc, int error) {
 
 ConnectionCheck CheckBrokerConnection(const PublishOptions& options, std::chrono::milliseconds limit,
                                       std::stop_token stop) {
-  std::call_once(libraryInit, [] { mosquitto_lib_init(); });
   const std::string where = options.Target.Host + ":" + std::to_string(options.Target.Port);
   auto failed = [&](const std::string& why) {
     return ConnectionCheck{false, "Não foi possível conectar ao servidor MQTT " + where + ": " + why + "."};
@@ -57,13 +53,12 @@ ConnectionCheck CheckBrokerConnection(const PublishOptions& options, std::chrono
   Attempt attempt;
   BrokerTls tls;  // the same certificate and host name checks as the publisher's; outlives the client
   const std::string id = "ostrevia-test-" + PublishTopicLevel(options.Station) + "-" + std::to_string(::getpid());
-  mosquitto* mosq = mosquitto_new(id.c_str(), true, &attempt);
+  mosquitto* mosq = NewBrokerClient(id, &attempt);
   if (!mosq) return failed("o cliente MQTT não pôde ser criado");
   struct Destroy {
     mosquitto* m;
     ~Destroy() { mosquitto_destroy(m); }
   } destroy{mosq};
-  mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   mosquitto_connect_callback_set(mosq, [](mosquitto*, void* self, int rc) {
     auto* a = static_cast<Attempt*>(self);
     a->answered = true;
