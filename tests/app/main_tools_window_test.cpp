@@ -35,12 +35,15 @@
 #include "logger_device.h"
 #include "simulator.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
 #include "viewing/zoom_range_dialog.h"
 
 namespace ostrevia {
 namespace {
+
+using fixture::Find;
 
 namespace fs = std::filesystem;
 
@@ -89,13 +92,6 @@ class MainTools : public ::testing::Test {
 
   QUrl Page(const char* name) const {
     return QUrl::fromLocalFile(QString::fromStdString(ExecutableFolder() + "/manual/" + name));
-  }
-
-  template <class T>
-  static T* Find(QWidget* w, const char* name) {
-    T* found = w->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
   }
 
   fixture::ScratchFolder scratch_;

@@ -12,16 +12,12 @@
 
 #include "app/translation.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 
 namespace ostrevia {
 namespace {
 
-template <typename T>
-T* Find(const QWidget& dialog, const QString& name) {
-  T* control = dialog.findChild<T*>(name);
-  EXPECT_NE(control, nullptr) << name.toStdString();
-  return control;
-}
+using fixture::Find;
 
 QStringList Items(const QComboBox& combo) {
   QStringList items;

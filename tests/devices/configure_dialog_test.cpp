@@ -27,18 +27,14 @@
 #include "link/port_map.h"
 #include "link/serial_link.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
 
 namespace ostrevia {
 namespace {
 
-template <class T = QWidget>
-T* Find(QObject* parent, const char* name) {
-  T* found = parent->findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
+using fixture::Find;
 
 void Click(QObject* parent, const char* name) {
   if (auto* button = Find<QAbstractButton>(parent, name)) button->click();

@@ -14,18 +14,14 @@
 
 #include "app/translation.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "ui/colour_swatch.h"
 #include "ui/message_boxes.h"
 
 namespace ostrevia {
 namespace {
 
-template <class T>
-T* Find(QObject& parent, const QString& name) {
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name.toStdString();
-  return found;
-}
+using fixture::Find;
 
 ConstantsEdit SampleEdit() {
   return {{{true, 0x000000FF, "100", "3", false}, {false, 0x00FF0000, "-7", "1", true}}};

@@ -23,6 +23,7 @@
 #include "monitor/monitor_test_support.h"
 #include "monitor/pen_setup_apply.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_colour.h"
@@ -30,6 +31,8 @@
 
 namespace ostrevia {
 namespace {
+
+using fixture::Find;
 
 using testing_support::MonitorRig;
 
@@ -78,13 +81,6 @@ class FakeHost : public MonitorHost {
   std::vector<TFormGraph*> closed;
   int beeps = 0;
 };
-
-template <class T>
-T* Find(QObject& parent, const QString& name) {
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name.toStdString();
-  return found;
-}
 
 // A window on device A (channels Temperatura, Setpoint) and B (Temperatura), its clock in the test's hand.
 class GraphForm : public ::testing::Test {

@@ -18,18 +18,14 @@
 
 #include "app/translation.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "ui/colour_swatch.h"
 #include "ui/message_boxes.h"
 
 namespace ostrevia {
 namespace {
 
-template <class T>
-T* Find(QObject& parent, const QString& name) {
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name.toStdString();
-  return found;
-}
+using fixture::Find;
 
 QCheckBox* Box(QObject& dialog, const char* name) { return Find<QCheckBox>(dialog, name); }
 QLineEdit* Field(QObject& dialog, const char* name) { return Find<QLineEdit>(dialog, name); }

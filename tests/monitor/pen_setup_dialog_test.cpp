@@ -23,18 +23,14 @@
 #include "devices/network_config.h"
 #include "monitor/pen_setup_target.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "ui/message_boxes.h"
 #include "ui/progress_window.h"
 
 namespace ostrevia {
 namespace {
 
-template <class T>
-T* Find(QObject& parent, const QString& name) {
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name.toStdString();
-  return found;
-}
+using fixture::Find;
 
 QStringList Items(QComboBox* combo) {
   QStringList items;

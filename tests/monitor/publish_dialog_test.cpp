@@ -19,20 +19,15 @@
 #include "monitor/publish_dialog.h"
 #include "support/files.h"
 #include "support/gui/event_wait.h"
+#include "support/gui/find_child.h"
 #include "support/scoped_env.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 
 namespace ostrevia {
 namespace {
 
-template <class T>
-T* Find(QWidget& w, const char* name) {
-  T* found = w.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
-
-QString U(const std::string& text) { return QString::fromStdString(text); }
+using fixture::Find;
 
 class PublishDialog : public ::testing::Test {
  protected:
@@ -74,7 +69,7 @@ TEST_F(PublishDialog, ShowsTheEditInItsFieldsAndGivesItBack) {
   EXPECT_EQ(Find<QLineEdit>(dialog, "EditPrefix")->text(), "fabrica");
   EXPECT_EQ(Find<QLineEdit>(dialog, "EditStation")->text(), "linha/1");
   EXPECT_EQ(Find<QLineEdit>(dialog, "EditUser")->text(), "operador");
-  EXPECT_EQ(Find<QLineEdit>(dialog, "EditPasswordFile")->text(), U(secret_));
+  EXPECT_EQ(Find<QLineEdit>(dialog, "EditPasswordFile")->text(), ToQString(secret_));
   EXPECT_EQ(Find<QLineEdit>(dialog, "EditQueueSize")->text(), "64");
   EXPECT_TRUE(Find<QCheckBox>(dialog, "CheckEnabled")->isChecked());
   // The topics as they will be, the station made a single level.
@@ -150,7 +145,7 @@ TEST_F(PublishDialog, TheBrowseButtonsFillTheirFields) {
   answer = "";  // cancelled: the field stays
   Find<QPushButton>(dialog, "ButtonBrowseCa")->click();
   EXPECT_EQ(Find<QLineEdit>(dialog, "EditCaFile")->text(), "/etc/ssl/ca.pem");
-  EXPECT_EQ(asked, (QStringList{U("Arquivo da senha|" + secret_), QString::fromUtf8("Certificado da autoridade (CA)|"),
+  EXPECT_EQ(asked, (QStringList{ToQString("Arquivo da senha|" + secret_), QString::fromUtf8("Certificado da autoridade (CA)|"),
                                 QString::fromUtf8("Certificado da autoridade (CA)|/etc/ssl/ca.pem")}));
 }
 

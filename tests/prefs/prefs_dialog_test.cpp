@@ -18,6 +18,7 @@
 #include "app/settings_store.h"
 #include "prefs/prefs_dialog.h"
 #include "support/files.h"
+#include "support/gui/find_child.h"
 #include "support/scoped_env.h"
 #include "ui/chart_preferences.h"
 #include "ui/colour_swatch.h"
@@ -26,12 +27,7 @@
 namespace ostrevia {
 namespace {
 
-template <class T>
-T* Find(QObject& parent, const char* name) {
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
+using fixture::Find;
 
 PreferencesEdit SampleEdit() {
   PreferencesEdit e;

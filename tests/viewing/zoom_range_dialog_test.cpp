@@ -1,6 +1,7 @@
 // The zoom range dialog offscreen: its controls, masks and texts, FormShow from a history chart and from
 // a monitoring window's target, the spins, OK on a real history chart (axes and foot), a refused OK and
 // Cancel, and its texts from the translation.
+#include "support/gui/find_child.h"
 #include "viewing/zoom_range_dialog.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,10 @@
 namespace ostrevia {
 namespace {
 
+using fixture::Find;
+
 using fixture::HistoryFixture;
 using fixture::OleDate;
-
-template <class T>
-T* Find(QObject& parent, const QString& name) {
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name.toStdString();
-  return found;
-}
 
 double At(int h, int m, int s) { return OleDate(2026, 12, 30, h, m, s); }
 
