@@ -143,7 +143,9 @@ TEST_F(LiveRead, K740WithAFailingSecondChannelKeepsTheFirstAndMarksTheRest) {
   Device& k740 = Make("K740");
   ASSERT_EQ(Read(k740), 0);
   EXPECT_EQ(TakeRequests(), (std::vector<Request>{{1, 1}, {2, 1}, {5, 1}}));
+  // Each channel keeps its own time: under a slow build the three reads may straddle a second.
   const double before = Time(k740, 1);
+  const double beforeThird = Time(k740, 2);
   ASSERT_GT(before, 0);
 
   Set(1, 216);
@@ -154,7 +156,7 @@ TEST_F(LiveRead, K740WithAFailingSecondChannelKeepsTheFirstAndMarksTheRest) {
   EXPECT_EQ(Value(k740, 1), kNoValue);
   EXPECT_EQ(Value(k740, 2), kNoValue);
   EXPECT_EQ(Time(k740, 1), before);
-  EXPECT_EQ(Time(k740, 2), before);
+  EXPECT_EQ(Time(k740, 2), beforeThird);
   EXPECT_GE(Time(k740, 0), before);
 }
 
