@@ -5,6 +5,7 @@
 
 #include "devices/device_reads.h"
 #include "devices/driver_interface.h"
+#include "link/modbus_rtu.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
 
@@ -76,8 +77,30 @@ std::string StatusMeaning(int status) {
   return std::to_string(status) + ": " + (known ? kMeanings[status] : "unknown status");
 }
 
+std::string ExceptionName(uint8_t code) {
+  switch (code) {
+    case 1: return "illegal function";
+    case 2: return "illegal data address";
+    case 3: return "illegal data value";
+    case 4: return "server device failure";
+    case 5: return "acknowledge";
+    case 6: return "server device busy";
+    case 8: return "memory parity error";
+    case 0x0A: return "gateway path unavailable";
+    case 0x0B: return "gateway target device failed to respond";
+    default: return "unknown exception";
+  }
+}
+
 void ExplainStatus(const char* command, int status) {
-  if (status != 0) std::fprintf(stderr, "ostrevia-cli %s: status %s\n", command, StatusMeaning(status).c_str());
+  if (status == 0) return;
+  // A refusal names its exception (the last transaction's, which is the one explained).
+  if (status == 5 && CommException != 0) {
+    std::fprintf(stderr, "ostrevia-cli %s: status 5: exception %u (%s)\n", command, CommException,
+                 ExceptionName(CommException).c_str());
+    return;
+  }
+  std::fprintf(stderr, "ostrevia-cli %s: status %s\n", command, StatusMeaning(status).c_str());
 }
 
 }  // namespace ostrevia::cli

@@ -37,8 +37,10 @@ bool KnownDeviceType(const std::string& type, std::string& problem);
 
 // A transaction status for people: "8: Timeout (no reply, or fewer bytes than the reply needs)".
 std::string StatusMeaning(int status);
-// "ostrevia-cli COMMAND: status N: meaning" on stderr, beside the "status N" a command prints; nothing
-// for status 0.
+// The standard name of a Modbus exception code: "illegal data address".
+std::string ExceptionName(uint8_t code);
+// "ostrevia-cli COMMAND: status N: meaning" on stderr, beside the "status N" a command prints; for a
+// refusal "status 5: exception 2 (illegal data address)"; nothing for status 0.
 void ExplainStatus(const char* command, int status);
 
 }  // namespace ostrevia::cli

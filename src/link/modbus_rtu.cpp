@@ -10,6 +10,7 @@ namespace ostrevia {
 
 CMDPAR CmdPar;
 int16_t CommStatus = 0;
+uint8_t CommException = 0;
 
 namespace {
 
@@ -135,7 +136,8 @@ int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t 
   switch (code) {
     case 3: {
       const size_t byteCount = reply[2];
-      if (byteCount == 0) return 2;
+      // A reply with fewer words than asked leaves the rest of Dest unset: not a success.
+      if (byteCount == 0 || byteCount / 2 < params.Count) return 2;
       StoreWords(params, reply + 3, std::min({byteCount / 2, room, WordsHeld(r, 3)}));
       return 0;
     }
@@ -153,7 +155,7 @@ int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t 
     case kReadMemory: {
       if (r < 6) return 2;
       const size_t wordCount = Long(reply + 2);
-      if (wordCount == 0) return 2;
+      if (wordCount == 0 || wordCount < params.Count) return 2;
       StoreWords(params, reply + 6, std::min({wordCount, room, WordsHeld(r, 6)}));
       return 0;
     }
@@ -165,41 +167,67 @@ int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t 
 }
 
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame) {
+  frame.exception = 0;
   // A lost port fails every transaction at once until it is back; its opening may be another protocol.
   if (!link.Ready()) return 8;
   if (link.Protocol() == LinkProtocol::ModbusTcp) return RunModbusTcpTransaction(link, params, kind, frame);
   frame.crc = 0xFFFF;
   const size_t length = BuildRequest(params, kind, frame.transmit);
   if (length == 0) return 6;
-  link.Purge(frame.transmit, length);
-  frame.crc = Crc16(frame.transmit, length - 2);
   const ReplyShape shape = ShapeOf(params);
   frame.expected = shape.echoLength + shape.replyLength;
   // An exchange the receive area could not hold is not started.
   if (frame.expected > kReceiveArea) return 8;
+  link.ProbeEchoFor(frame.transmit, length);
+  link.Purge(frame.transmit, length);
+  frame.crc = Crc16(frame.transmit, length - 2);
+  if (!link.SendFrame(frame.transmit, length)) {
+    link.ExchangeEnded(frame.transmit, length, /*answered=*/false, /*owes=*/false);
+    return 8;
+  }
+  const SerialLink::Exchange got =
+      link.ReceiveExchange(frame.transmit, length, shape.replyLength, frame.receive, kReceiveArea);
   int16_t status = 8;
-  if (link.SendFrame(frame.transmit, length)) {
-    const size_t received = link.ReceiveReply(frame.transmit, length, shape.replyLength, frame.receive, kReceiveArea);
-    status = ValidateReply(params, frame.receive, received, shape.replyLength);
+  switch (got.verdict) {
+    case ExchangeVerdict::Reply:
+      status = ValidateReply(params, frame.receive + got.replyOffset, got.replyLength, shape.replyLength);
+      break;
+    case ExchangeVerdict::Exception:
+      status = 5;
+      frame.exception = got.exception;
+      break;
+    case ExchangeVerdict::Nothing:
+      status = 8;
+      break;
+    case ExchangeVerdict::Short:
+      // Only a frame in the place of the reply counts: the last bytes of a spoilt exchange are not one.
+      status = ValidateReply(params, frame.receive, got.received, shape.replyLength);
+      if (status == 0) status = 7;
+      break;
+    case ExchangeVerdict::Doubtful:
+      status = got.received > 0 ? 7 : 8;
+      break;
   }
-  // Whatever the device still sends for this request must not be taken for the reply to another one.
-  if (status == 0) {
-    link.NoteAnswered(frame.transmit, length);
-  } else if (status == 8) {
-    link.MarkReplyOwed(frame.transmit, length, std::chrono::milliseconds(ReadBudgetMs(link.Timeouts(), frame.expected)));
-  } else {
-    link.MarkUnsettled();
-  }
+  if (status == 5 && frame.exception == 0 && got.replyLength >= 3) frame.exception = frame.receive[got.replyOffset + 2];
+  // Whatever the device still sends for this request must not be taken for the reply to another one. A
+  // whole frame from this address ends the exchange; silence, a part of a reply, another address's frame
+  // or a doubtful one leaves this reply owed.
+  const bool answered = status == 0 || status == 5;
+  const bool owes = !answered && (status == 8 || status == 1 || got.verdict == ExchangeVerdict::Doubtful ||
+                                  got.verdict == ExchangeVerdict::Short);
+  link.ExchangeEnded(frame.transmit, length, answered, owes);
   return status;
 }
 
 int ReadWords() {
   CommStatus = RunTransaction(Link(), CmdPar, TransactionKind::Read, GlobalFrame());
+  CommException = GlobalFrame().exception;
   return CommStatus;
 }
 
 int WriteWords() {
   CommStatus = RunTransaction(Link(), CmdPar, TransactionKind::Write, GlobalFrame());
+  CommException = GlobalFrame().exception;
   return CommStatus;
 }
 

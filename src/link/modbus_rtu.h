@@ -9,6 +9,9 @@
 //   0 valid, data stored          1 another address answered     2 too short, or a read carrying no data
 //   3 code-6 register above 255   4 a write echoing another value 5 exception reply
 //   6 any other function byte     7 CRC mismatch                  8 fewer bytes than the reply length
+// A read reply carrying fewer words than asked is 2. A standard 5-byte exception frame ends the read at
+// once as 5. Where the bytes cannot be told from another request's reply (reply_rules.h), 7, or 8 when
+// nothing came but the request's own echo; a wrong value is never the fallback.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +32,8 @@ struct CMDPAR {
 // The one parameter block and the status of the last transaction, shared by all callers.
 extern CMDPAR CmdPar;
 extern int16_t CommStatus;
+// The exception code of the last transaction when it ended with status 5 (0 otherwise).
+extern uint8_t CommException;
 
 // One transaction on Link() with CmdPar; both return 0 when the status is 0, non-zero otherwise, and set
 // CommStatus. ReadWords takes codes 3, 5, 6, 112 and 114; WriteWords 5, 6 and 113 (which has the code-6
@@ -45,6 +50,7 @@ struct FrameBuffer {
   uint8_t receive[kReceiveArea] = {};
   uint16_t crc = 0xFFFF;
   size_t expected = 0;  // echo + reply bytes awaited
+  uint8_t exception = 0;  // the code of an exception reply (status 5)
 };
 
 // What a request's code implies for the bytes that come back: its echo, then the reply.
@@ -68,8 +74,9 @@ int16_t ValidateReply(const CMDPAR& params, const uint8_t* received, size_t rece
 // (Modbus TCP): its last two bytes are not looked at.
 int16_t ValidateCheckedReply(const CMDPAR& params, const uint8_t* reply, size_t replyLength);
 
-// One whole transaction: purge, request, echo and reply, validation. The status is returned; 8 at once,
-// with nothing sent, while the link's port is lost (SerialLink::Ready).
+// One whole transaction: the line made ready by its rules (reply_rules.h), request, echo and reply,
+// validation. The status is returned; 8 at once, with nothing sent, while the link's port is lost
+// (SerialLink::Ready). frame.exception holds the code of an exception reply.
 int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame);
 
 }  // namespace ostrevia

@@ -71,7 +71,13 @@ int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, Transact
     }
     if (Word(header) != transaction) continue;  // the late reply to an earlier request
     if (header[6] != params.Address) return 1;
-    if ((pdu[0] & 0x80) != 0) return 5;
+    if ((pdu[0] & 0x80) != 0) {
+      const uint8_t code = pduLength >= 2 ? pdu[1] : 0;
+      // The gateway found no path to the device, or the device behind it did not answer: no device.
+      if (code == kGatewayPathUnavailable || code == kGatewayTargetFailed) return 8;
+      frame.exception = code;
+      return 5;
+    }
     if (pduLength < needed) return 2;
     if (pduLength > needed) return 7;
     frame.receive[0] = header[6];

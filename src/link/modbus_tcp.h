@@ -4,7 +4,9 @@
 // address) instead of the address byte and the CRC. The loggers' own codes 112 and 114 travel the same
 // way, the length field carrying the whole reply.
 //
-// A reply maps onto the statuses of modbus_rtu.h: an exception (function | 0x80) gives 5, a reply shorter
+// A reply maps onto the statuses of modbus_rtu.h: an exception (function | 0x80) gives 5, but a
+// gateway's own 0x0A (no path) and 0x0B (the device behind it did not answer) give 8, as silence on a
+// serial line would; a reply shorter
 // than its function needs 2, another unit id 1, a length field that cannot be right (below 2, above what
 // the receive area holds, longer than the function's reply) or a protocol id other than 0 gives 7. A
 // reply with another transaction id answers an earlier request: it is dropped and the read goes on, so
@@ -17,6 +19,8 @@
 namespace ostrevia {
 
 inline constexpr size_t kMbapHeaderLength = 7;
+inline constexpr uint8_t kGatewayPathUnavailable = 0x0A;
+inline constexpr uint8_t kGatewayTargetFailed = 0x0B;
 
 // The Modbus TCP request for an RTU request frame (address, PDU, CRC): MBAP header with `transaction`,
 // then the PDU. Returns its length; out has room for kTransmitArea + kMbapHeaderLength bytes.

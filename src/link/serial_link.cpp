@@ -15,6 +15,7 @@
 
 #include "link/crc16.h"
 #include "link/fd_wait.h"
+#include "link/line_record.h"
 #include "link/port_map.h"
 
 namespace ostrevia {
@@ -156,9 +157,12 @@ void SerialLink::Opened(int fd, const std::string& path, uint32_t baud, const Li
   timeouts_ = TimeoutsFor(baud, settings.Timeout);
   struct stat st {};
   linksAtOpen_ = ::fstat(fd, &st) == 0 ? st.st_nlink : 0;
-  lastReceived_ = lastActivity_ = requestStart_ = {};
-  owed_.clear();
-  unsettled_ = adapterEchoes_ = false;
+  lastReceived_ = requestEnd_ = {};
+  // What the last closing of this line left owed is owed still; without its word the line is settled
+  // before the first request, so that a reply another process gave up on is not taken for one of ours.
+  lineIdentity_ = LineIdentity(fd, path, protocol != LinkProtocol::SerialRtu);
+  const std::optional<LineRecord> record = TakeLineRecord(lineIdentity_);
+  guard_.Opened(Timing(), Clock::now(), record && record->clean, record ? record->owedUntil : Clock::time_point{});
 }
 
 int SerialLink::OpenDevice(const std::string& path, uint32_t baud, const LineSettings& settings) {
@@ -226,6 +230,12 @@ void SerialLink::ClosePort() {
 
 void SerialLink::CloseHandle() {
   if (fd_ < 0) return;
+  if (protocol_ != LinkProtocol::ModbusTcp) {
+    // Bytes still waiting were not asked for: the line is not left clean.
+    int pending = 0;
+    if (::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) guard_.Stray(Clock::now(), static_cast<size_t>(pending));
+    LeaveLineRecord(lineIdentity_, LineRecord{guard_.Clean(Clock::now()), guard_.OwedUntil()});
+  }
   if (protocol_ != LinkProtocol::SerialRtu) {
     ::close(fd_);
     fd_ = -1;
@@ -335,123 +345,105 @@ std::chrono::milliseconds SerialLink::SettleTime() const {
   return std::chrono::milliseconds(std::max(openedLine_.Timeout, 0) + timeouts_.gapMs);
 }
 
-bool SerialLink::OwedReply::Is(const uint8_t* other, size_t otherLength) const {
-  return otherLength == length && std::memcmp(request, other, length) == 0;
+LineTiming SerialLink::Timing() const {
+  LineTiming timing;
+  timing.settle = SettleTime();
+  timing.gap = std::chrono::milliseconds(timeouts_.gapMs);
+  timing.pause = std::chrono::milliseconds(kReplyPauseMs);
+  // Over a connection the gateway keeps the silence of its own line.
+  timing.silence = protocol_ == LinkProtocol::SerialRtu ? InterFrameSilence(baud_) : std::chrono::microseconds(0);
+  return timing;
 }
 
-bool SerialLink::OwedReply::Blocks(const uint8_t* next, size_t nextLength) const {
-  if (next == nullptr) return true;
-  return nextLength > 0 && next[0] == request[0] && !Is(next, nextLength);
+std::chrono::milliseconds SerialLink::Budget(size_t expected) const {
+  return std::chrono::milliseconds(ReadBudgetMs(timeouts_, expected));
 }
 
 void SerialLink::MarkUnsettled() {
-  unsettled_ = true;
-  lastActivity_ = std::max(lastActivity_, Clock::now());
-}
-
-void SerialLink::MarkReplyOwed(const uint8_t* request, size_t length, std::chrono::milliseconds budget) {
-  MarkUnsettled();
-  if (length == 0 || length > sizeof(OwedReply::request)) return;
-  const auto until = Clock::now() + budget + SettleTime();
-  for (OwedReply& o : owed_) {
-    if (o.Is(request, length)) {  // a retry that failed too: the earliest sending, the latest deadline
-      o.until = std::max(o.until, until);
-      return;
-    }
-  }
-  if (owed_.size() == kMostOwed) {
-    owed_.erase(std::min_element(owed_.begin(), owed_.end(),
-                                 [](const OwedReply& x, const OwedReply& y) { return x.until < y.until; }));
-  }
-  OwedReply o;
-  std::memcpy(o.request, request, length);
-  o.length = length;
-  o.since = requestStart_;
-  o.until = until;
-  owed_.push_back(o);
-}
-
-void SerialLink::NoteAnswered(const uint8_t* request, size_t length) {
   const auto now = Clock::now();
-  for (OwedReply& o : owed_) {
-    if (!o.Is(request, length)) continue;
-    const auto latency = now - o.since;
-    o.since = requestStart_;
-    o.until = std::max(o.until, requestStart_ + latency + SettleTime());
+  guard_.Failed(nullptr, 0, now, std::chrono::milliseconds(0), now, /*owes=*/false);
+}
+
+bool SerialLink::DrainStray() {
+  uint8_t sink[512];
+  const bool socket = protocol_ != LinkProtocol::SerialRtu;
+  for (;;) {
+    const ssize_t n = socket ? ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) : ::read(fd_, sink, sizeof sink);
+    if (n > 0) {
+      lastReceived_ = Clock::now();
+      guard_.Stray(lastReceived_, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    PortFailed();  // the end of a hung-up terminal or a closed connection, or EIO and the like
+    return false;
   }
 }
 
 void SerialLink::SettleLine(const uint8_t* next, size_t nextLength) {
   if (fd_ < 0) return;
-  const auto quiet = SettleTime();
-  uint8_t sink[512];
   for (;;) {
-    const ssize_t n = ::read(fd_, sink, sizeof sink);
-    if (n > 0) {
-      strayBytes_ += static_cast<uint64_t>(n);
-      lastReceived_ = lastActivity_ = Clock::now();
-      owed_.clear();  // what was owed has come; the quiet after it is what counts now
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && errno != EAGAIN)) {  // the port is gone: nothing more can come
-      PortFailed();
-      break;
-    }
-    auto until = lastActivity_ + quiet;
-    for (const OwedReply& o : owed_) {
-      if (o.Blocks(next, nextLength)) until = std::max(until, o.until);
-    }
-    const int ready = WaitReadable(until);
+    if (!DrainStray()) return;
+    const int ready = WaitReadable(guard_.ClearAt(next, nextLength));
     if (ready == 0) break;
     if (ready < 0) {
       PortFailed();
-      break;
+      return;
     }
   }
-  unsettled_ = false;
-  const auto now = Clock::now();
-  std::erase_if(owed_, [&](const OwedReply& o) { return o.until <= now; });
+  guard_.Cleared(Clock::now());
 }
 
 void SerialLink::Purge(const uint8_t* next, size_t nextLength) {
   if (fd_ < 0) return;
   if (protocol_ == LinkProtocol::ModbusTcp) {
     // Late replies are told apart by their transaction id; only a stream out of step is settled.
-    if (unsettled_) SettleLine();
+    if (!guard_.Clean(Clock::now())) SettleLine();
     return;
   }
-  // Bytes still waiting came after the last exchange: nobody asked for them, and more may follow.
-  int pending = 0;
-  if (::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
-    lastReceived_ = lastActivity_ = Clock::now();
-    unsettled_ = true;
-  }
-  const auto now = Clock::now();
-  const bool owedBlocks = std::any_of(owed_.begin(), owed_.end(), [&](const OwedReply& o) {
-    return o.until > now && o.Blocks(next, nextLength);
-  });
-  if (unsettled_ || owedBlocks) SettleLine(next, nextLength);
-  if (fd_ < 0) return;
-  if (protocol_ == LinkProtocol::SerialRtu) {
-    (void)::tcflush(fd_, TCIOFLUSH);
-  } else {
-    DrainSocket();
+  // Bytes that arrive between the settling and the flush came unasked too: the line settles again.
+  for (;;) {
+    SettleLine(next, nextLength);
+    if (fd_ < 0) return;
+    if (protocol_ == LinkProtocol::SerialRtu) (void)::tcflush(fd_, TCIOFLUSH);
+    int pending = 0;
+    if (::ioctl(fd_, FIONREAD, &pending) != 0 || pending == 0) return;
   }
 }
 
-void SerialLink::DrainSocket() {
-  uint8_t sink[512];
-  for (;;) {
-    const ssize_t n = ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
-    if (n > 0) {
-      strayBytes_ += static_cast<uint64_t>(n);
-      lastReceived_ = lastActivity_ = Clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN) PortFailed();  // the gateway closed the connection, or it failed
-    return;
+void SerialLink::ProbeEchoFor(const uint8_t* request, size_t length) {
+  if (fd_ < 0 || protocol_ == LinkProtocol::ModbusTcp || !guard_.NeedsEchoProbe(request, length)) return;
+  // A read sent to every address: no device answers a broadcast read, and nothing is changed.
+  uint8_t probe[8] = {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0, 0};
+  const uint16_t crc = Crc16(probe, 6);
+  probe[6] = static_cast<uint8_t>(crc);
+  probe[7] = static_cast<uint8_t>(crc >> 8);
+  Purge(probe, sizeof probe);
+  if (!SendFrame(probe, sizeof probe)) return;
+  // The whole budget of a read: an echo that is only slow must not pass for no echo, or the echo of a
+  // write nobody heard would pass for its reply.
+  const auto deadline = requestEnd_ + Budget(sizeof probe);
+  const auto gap = std::chrono::milliseconds(timeouts_.gapMs);
+  const auto pauseEnd = requestEnd_ + std::chrono::milliseconds(kReplyPauseMs);
+  uint8_t echo[sizeof probe];
+  size_t got = 0;
+  while (got < sizeof echo) {
+    const int ready = WaitReadable(got == 0 ? deadline : std::min(deadline, std::max(lastReceived_, pauseEnd) + gap));
+    if (ready == 0) break;
+    if (ready < 0) return PortFailed();
+    const ssize_t n = ::read(fd_, echo + got, sizeof echo - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return PortFailed();
+    got += static_cast<size_t>(n);
+    lastReceived_ = Clock::now();
+  }
+  if (got == sizeof probe && std::memcmp(echo, probe, sizeof probe) == 0) {
+    guard_.LearnEcho(true);
+  } else if (got == 0) {
+    guard_.LearnEcho(false);
+  } else {
+    guard_.Stray(lastReceived_, got);  // something else was on the line: still not known
   }
 }
 
@@ -466,7 +458,6 @@ void SerialLink::WaitSilence() {
 bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
   if (fd_ < 0) return false;
   WaitSilence();
-  requestStart_ = Clock::now();
   if (direction_ == DirectionControl::ManualRts) SetRts(true);
   size_t written = 0;
   // Writes have no time-out of their own; a port that takes nothing for this long is gone.
@@ -495,64 +486,65 @@ bool SerialLink::SendFrame(const uint8_t* frame, size_t length) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeouts_.guardMs));
     SetRts(false);
   }
+  requestEnd_ = Clock::now();
   return true;
 }
 
-size_t SerialLink::ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
-                                size_t capacity) {
-  if (fd_ < 0) return 0;
-  const auto requestEnd = Clock::now();
-  // The reply gathers during this pause: the byte gap counts only from its end.
-  const auto pauseEnd = requestEnd + std::chrono::milliseconds(kReplyPauseMs);
-  const auto deadline = requestEnd + std::chrono::milliseconds(ReadBudgetMs(timeouts_, requestLength + replyLength));
-  const auto gap = std::chrono::milliseconds(timeouts_.gapMs);
-  const size_t withEcho = std::min(requestLength + replyLength, capacity);
-  const size_t replyOnly = std::min(replyLength, capacity);
-  size_t expected = withEcho;
-  bool echoDecided = false;  // settled once the request's echo came, or a reply came without one
-  bool echoBroken = false;   // the first bytes differ from the request
-  size_t got = 0;
-  Clock::time_point lastByte{};
-  while (got < expected) {
-    const auto waitUntil = got > 0 ? std::min(deadline, std::max(lastByte, pauseEnd) + gap) : deadline;
-    const int ready = WaitReadable(waitUntil);
-    if (ready == 0) break;
-    if (ready < 0) {
+SerialLink::Exchange SerialLink::ReceiveExchange(const uint8_t* request, size_t requestLength, size_t replyLength,
+                                                uint8_t* dest, size_t capacity) {
+  Exchange out;
+  if (fd_ < 0) return out;
+  lastBudget_ = Budget(requestLength + replyLength);
+  ExchangeReader reader(request, requestLength, replyLength, guard_.Echo(), guard_.Timing(), requestEnd_, lastBudget_,
+                        guard_.QuietCheck(requestEnd_), dest, capacity);
+  uint8_t sink[512];
+  while (!reader.Done()) {
+    const int events = PollUntil(fd_, POLLIN, reader.WaitUntil());
+    if (events == 0) {
+      reader.TimedOut(Clock::now());
+      continue;
+    }
+    if (events < 0 || (events & POLLIN) == 0) {
       PortFailed();
       break;
     }
-    // Until the echo question is settled, read no further than a reply without echo would reach, so
-    // that bytes following such a reply stay unread.
-    size_t want = expected - got;
-    if (!echoDecided && got < replyOnly) want = std::min(want, replyOnly - got);
-    const ssize_t n = ::read(fd_, dest + got, want);
+    const size_t want = reader.Want();
+    uint8_t* into = want > 0 ? dest + reader.Got() : sink;
+    const ssize_t n = ::read(fd_, into, want > 0 ? want : sizeof sink);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {  // the end of a hung-up terminal or a closed connection, or EIO and the like
       PortFailed();
       break;
     }
-    got += static_cast<size_t>(n);
-    lastByte = Clock::now();
-    if (echoDecided) continue;
-    const size_t compared = std::min(got, requestLength);
-    if (!echoBroken && std::memcmp(dest, request, compared) != 0) echoBroken = true;
-    if (!echoBroken && compared == requestLength) {
-      echoDecided = true;
-    } else if (echoBroken && got >= replyOnly) {
-      // Not the echo: either no echo and a whole reply, or an echo spoilt on the line, after which the
-      // read goes on for echo and reply as usual.
-      echoDecided = true;
-      if (got == replyOnly && replyOnly > 2 && Crc16(dest, replyOnly) == 0) expected = replyOnly;
+    lastReceived_ = Clock::now();
+    if (want > 0) {
+      reader.Received(static_cast<size_t>(n), lastReceived_);
+    } else {
+      guard_.Stray(lastReceived_, static_cast<size_t>(n));
+      reader.RanOn(static_cast<size_t>(n), lastReceived_);
     }
   }
-  if (got > 0) lastReceived_ = lastActivity_ = lastByte;
-  const bool wholeEcho = got >= requestLength && !echoBroken;
-  if (wholeEcho && got > requestLength) adapterEchoes_ = true;
-  if (echoBroken && expected == replyOnly) adapterEchoes_ = false;
-  // The echo alone came: the device did not answer. Only a write's reply looks like its request, and
-  // then only an adapter known to echo tells the two apart.
-  if (wholeEcho && got == requestLength && (replyLength != requestLength || adapterEchoes_)) return 0;
-  return got;
+  if (reader.EchoSeen()) guard_.LearnEcho(true);
+  if (reader.NoEchoSeen()) guard_.LearnEcho(false);
+  out.received = reader.Got();
+  if (!reader.Done()) {  // the port failed under the read
+    out.verdict = out.received > 0 ? ExchangeVerdict::Short : ExchangeVerdict::Nothing;
+    return out;
+  }
+  out.verdict = reader.Verdict();
+  out.replyOffset = reader.ReplyOffset();
+  out.replyLength = reader.ReplyLength();
+  out.exception = reader.ExceptionCode();
+  return out;
+}
+
+void SerialLink::ExchangeEnded(const uint8_t* request, size_t length, bool answered, bool owes) {
+  const auto now = Clock::now();
+  if (answered) {
+    guard_.Answered(request, length, requestEnd_, lastBudget_, now);
+  } else {
+    guard_.Failed(request, length, requestEnd_, lastBudget_, now, owes);
+  }
 }
 
 size_t SerialLink::ReceiveUntil(uint8_t* dest, size_t length, Clock::time_point deadline) {
@@ -572,7 +564,7 @@ size_t SerialLink::ReceiveUntil(uint8_t* dest, size_t length, Clock::time_point 
       break;
     }
     got += static_cast<size_t>(n);
-    lastReceived_ = lastActivity_ = Clock::now();
+    lastReceived_ = Clock::now();
   }
   return got;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "link/net_endpoint.h"
+#include "link/reply_rules.h"
 
 namespace ostrevia {
 
@@ -142,41 +143,47 @@ class SerialLink {
   // How frames travel on this opening: RTU on a serial port or a TCP connection, or Modbus TCP.
   LinkProtocol Protocol() const { return protocol_; }
 
-  // Discards what is queued for transmission and every byte already received, before `next` (the request
-  // about to go out) is sent. After an exchange that did not end with a whole valid reply, when bytes came
-  // that nobody asked for, or while a reply is owed that could pass for the reply to `next`, it first
-  // waits for the line to settle (SettleLine): a reply that comes after its time-out must not be taken for
-  // the reply to another request.
+  // Makes the line ready for `next` (the request about to go out) by the rules of reply_rules.h: waits
+  // until nothing owed could pass for its reply and the line has settled, discards what is queued for
+  // transmission and every byte already received, and does so again while bytes keep coming in between.
   void Purge(const uint8_t* next = nullptr, size_t nextLength = 0);
   // Marks the last exchange as failed: the next Purge settles the line first.
   void MarkUnsettled();
-  // The reply to `request` did not come whole within `budget` and may still be on its way. Until a byte
-  // of it shows up, or the budget has passed once more after the settle time, another request to the same
-  // address is not sent: its reply could not be told from this one. A retry of the same request may go.
-  void MarkReplyOwed(const uint8_t* request, size_t length, std::chrono::milliseconds budget);
-  // `request` got a valid reply. When an earlier attempt of it was owed, the reply taken may have been
-  // that attempt's, and this one's may still come, as late as the one taken: it is owed in turn.
-  void NoteAnswered(const uint8_t* request, size_t length);
   // Discards what comes until the line has been quiet for the settle time (Timeout + the byte gap of the
-  // baud) and no reply is owed that could pass for the reply to `next` (with none: no reply at all),
-  // counting every byte as stray. Returns at once when the line has been quiet that long already.
+  // baud) when it is unsettled, and until nothing is owed that could pass for the reply to `next` (with
+  // none: until nothing is owed at all), counting every byte as stray. Returns at once when the line is
+  // clear already.
   void SettleLine(const uint8_t* next = nullptr, size_t nextLength = 0);
   std::chrono::milliseconds SettleTime() const;
   // Bytes that came when no reply was awaited: late replies, noise, bytes past a reply's end. Callers
   // that must know a series of exchanges was clean (a download before an erase) compare two readings.
-  uint64_t StrayBytes() const { return strayBytes_; }
+  uint64_t StrayBytes() const { return guard_.StrayBytes(); }
+  // Whether this opening has shown that the adapter returns what is sent.
+  AdapterEcho Echo() const { return guard_.Echo(); }
+  // Before `request` goes out: while the adapter is not known and the request's reply would be byte for
+  // byte the request, sends a broadcast read that no device answers and learns from its echo.
+  void ProbeEchoFor(const uint8_t* request, size_t length);
   // Transmits one frame with direction control, never earlier than the inter-frame silence after the
   // last byte received. false when the port is not open or the write failed.
   bool SendFrame(const uint8_t* frame, size_t length);
-  // Reads the reply to `request` (the frame just sent): the echo of the request followed by `replyLength`
-  // bytes, or only `replyLength` bytes when an adapter does not echo (the first bytes differ from the
-  // request and the first `replyLength` of them make a frame with a valid CRC). The first 50 ms after the
-  // request count as the pause in which the reply gathers: no byte-gap time-out ends the read before
-  // then. Ends when the expected bytes are in, when the gap after a byte (or after that pause) exceeds
-  // the gap time-out, or when the read budget of echo + reply bytes has passed. Returns the number of
-  // bytes stored into dest (at most `capacity`); the reply is the last `replyLength` of them.
-  size_t ReceiveReply(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
-                      size_t capacity);
+
+  // What came for the request just sent.
+  struct Exchange {
+    ExchangeVerdict verdict = ExchangeVerdict::Nothing;
+    size_t received = 0;       // bytes stored into dest
+    size_t replyOffset = 0;    // Reply, Exception: where it starts in dest
+    size_t replyLength = 0;
+    uint8_t exception = 0;     // Exception: its code
+  };
+  // Reads what comes for `request` (the frame just sent): its echo when the adapter echoes, then a reply
+  // of `replyLength` bytes, under the read time-outs, into dest (room for `capacity`). The first 50 ms
+  // after the request count as the pause in which the reply gathers: no byte-gap time-out ends the read
+  // before then. A reply taken is followed by its quiet check (reply_rules.h).
+  Exchange ReceiveExchange(const uint8_t* request, size_t requestLength, size_t replyLength, uint8_t* dest,
+                           size_t capacity);
+  // The transaction of `request` is over: `answered` when the device's whole reply (or its exception)
+  // came, else `owes` when that reply may still come.
+  void ExchangeEnded(const uint8_t* request, size_t length, bool answered, bool owes);
   // Reads up to `length` bytes into dest until they are in or `deadline` passes, for framings that carry
   // their own length (Modbus TCP); the number read. Ends early when the connection is gone.
   size_t ReceiveUntil(uint8_t* dest, size_t length, std::chrono::steady_clock::time_point deadline);
@@ -194,11 +201,14 @@ class SerialLink {
   // Waits until the handle is readable or `deadline` passes: 1 readable, 0 the deadline, -1 the port
   // is gone (hung up, failed).
   int WaitReadable(std::chrono::steady_clock::time_point deadline);
-  // Discards every byte already received on a connection (a socket has no tcflush).
-  void DrainSocket();
   void SetRts(bool on);
   void WaitSilence();
   void Fail(const std::string& path, const char* what, int error);
+  LineTiming Timing() const;
+  // Reads and counts as stray what is waiting; false when the port failed.
+  bool DrainStray();
+  // The budget of a read of `expected` bytes on this opening.
+  std::chrono::milliseconds Budget(size_t expected) const;
 
   PortResolver resolver_;
   int fd_ = -1;
@@ -222,21 +232,11 @@ class SerialLink {
   serial_rs485 savedRs485_{};  // the port's RS-485 configuration before the opening
   std::string openError_;
   std::chrono::steady_clock::time_point lastReceived_{};  // the last byte that came, for the silence
-  std::chrono::steady_clock::time_point lastActivity_{};  // the end of the last exchange or byte
-  // Replies that did not come whole: the request, when it was sent, and when it is given up on.
-  struct OwedReply {
-    uint8_t request[32] = {};
-    size_t length = 0;
-    std::chrono::steady_clock::time_point since{}, until{};
-    bool Is(const uint8_t* other, size_t otherLength) const;
-    bool Blocks(const uint8_t* next, size_t nextLength) const;
-  };
-  static constexpr size_t kMostOwed = 8;
-  std::vector<OwedReply> owed_;
-  std::chrono::steady_clock::time_point requestStart_{};  // when the last frame went out
-  bool unsettled_ = false;
-  bool adapterEchoes_ = false;  // this opening has seen the request's echo followed by a reply
-  uint64_t strayBytes_ = 0;
+  std::chrono::steady_clock::time_point requestEnd_{};    // when the last frame had gone out
+  std::chrono::milliseconds lastBudget_{0};               // the read budget of the last exchange
+  LineGuard guard_;
+  // What this opening's closing tells the next opening of the same line (line_record.h).
+  std::string lineIdentity_;
 };
 
 // The one link of the program, and its entries.

@@ -99,13 +99,13 @@ TEST_F(DumpLine, ADamagedBlockEndsTheReadingWithTheWordsBeforeIt) {
   DumpControl control;
   const DumpResult result = Read(6000, control);
   EXPECT_EQ(result.Stage, DumpStage::Memory);
-  // The logger's standard exception reply is shorter than the block's reply: status 8, after three attempts.
-  EXPECT_EQ(result.Status, 8);
+  // The logger refuses the block with its standard exception reply: status 5, after three attempts.
+  EXPECT_EQ(result.Status, 5);
   EXPECT_EQ(result.Memory, std::vector<uint16_t>(memory_.begin(), memory_.begin() + 2048));
   const std::vector<sim::ServedRequest> served = sim_->ServedRequests();
   ASSERT_EQ(served.size(), kDumpCalibrationWords + 1u + 3u);
   for (size_t i = served.size() - 3; i < served.size(); ++i) EXPECT_EQ(served[i], (sim::ServedRequest{7, 114, 2048, 2048}));
-  EXPECT_NE(DumpOutcomeText(result, {}).find("Código 8 na palavra 2048 da memória"), std::string::npos)
+  EXPECT_NE(DumpOutcomeText(result, {}).find("Código 5 na palavra 2048 da memória"), std::string::npos)
       << DumpOutcomeText(result, {});
   EXPECT_TRUE(poll_);
   EXPECT_FALSE(DDM_IfDriverExist());

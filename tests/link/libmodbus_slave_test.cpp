@@ -124,9 +124,10 @@ TEST_F(AgainstLibmodbus, WritesCoils) {
   EXPECT_EQ(slave_.Map()->tab_bits[21], 1);
 }
 
-TEST_F(AgainstLibmodbus, ARefusedRequestEndsWithoutAValidReply) {
-  // Registers beyond the slave's map: its 5-byte exception is shorter than the awaited reply.
-  EXPECT_EQ(Run(3, 250, 20, 0, TransactionKind::Read), 8);
+TEST_F(AgainstLibmodbus, ARefusedRequestEndsWithItsException) {
+  // Registers beyond the slave's map: its standard 5-byte exception reply is a refusal, not silence.
+  EXPECT_EQ(Run(3, 250, 20, 0, TransactionKind::Read), 5);
+  EXPECT_EQ(frame_->exception, 2);
   // The link is in order afterwards.
   EXPECT_EQ(Run(3, 0, 1, 0, TransactionKind::Read), 0);
 }

@@ -151,18 +151,16 @@ TEST_P(MasterAgainstSimulator, RefusalsAndSilenceGetTheirStatuses) {
   const bool echo = GetParam();
   Link().line.Timeout = 20;  // the unanswered cases wait out the read budget
   ASSERT_TRUE(Link().OpenDriverPath(sim_->SlavePath(), kBaud115200));
-  // A standard 5-byte exception reply is shorter than the reply awaited: without an echo too few bytes
-  // come; with one the last bytes taken as the reply begin inside the echo and fail the CRC, unless
-  // even echo and exception together stay short of the reply length.
+  // A standard 5-byte exception reply ends the read at once as a refusal, echo or not; silence is 8.
   struct Case {
     const char* name;
     Transaction transaction;
     int withoutEcho, withEcho;
   };
   const Case cases[] = {
-      {"register past the end", {kGeneric, 3, 999, 2}, 8, 7},
-      {"write to a moving register", {kGeneric, 6, 3, 0, 1, true}, 8, 7},
-      {"memory block past the end", {kLogger, 114, 65536, 16}, 8, 8},
+      {"register past the end", {kGeneric, 3, 999, 2}, 5, 5},
+      {"write to a moving register", {kGeneric, 6, 3, 0, 1, true}, 5, 5},
+      {"memory block past the end", {kLogger, 114, 65536, 16}, 5, 5},
       {"nobody at the address", {9, 3, 10, 4}, 8, 8},
       // The echo alone reaches the 7-byte reply length of a one-word read, but it is only the echo.
       {"nobody at the address, one word", {9, 3, 10, 1}, 8, 8},
@@ -183,11 +181,11 @@ TEST_P(MasterAgainstSimulator, SpoiltRepliesGiveTheStatusOfTheirFault) {
   const bool echo = GetParam();
   Link().line.Timeout = 20;
   ASSERT_TRUE(Link().OpenDriverPath(sim_->SlavePath(), kBaud115200));
-  // A late reply comes well after the master gave up.
+  // A late reply comes after the master gave up on it, while it is still owed.
   SimOptions options = sim_->Options();
   options.fault_rate = 0.5;
   options.seed = 20240611;
-  options.late_reply = 2 * std::chrono::milliseconds(ReadBudgetMs(Link().Timeouts(), 12 + 2 * 16 + 8));
+  options.late_reply = std::chrono::milliseconds(ReadBudgetMs(Link().Timeouts(), 12 + 2 * 16 + 8)) + 20ms;
   sim_->SetOptions(options);
 
   const std::vector<uint16_t> memory = LoggerMemory(4096, 16);
@@ -203,7 +201,7 @@ TEST_P(MasterAgainstSimulator, SpoiltRepliesGiveTheStatusOfTheirFault) {
       {FaultKind::kCutShort, echo ? std::set<int>{7, 8} : std::set<int>{8}},
       {FaultKind::kOtherAddress, {1}},
       {FaultKind::kExceptionReply, {5}},
-      {FaultKind::kTrailingGarbage, {0}},  // the read stops at the reply's last byte
+      {FaultKind::kTrailingGarbage, {7}},  // the frame runs on past the reply: not a reply
       {FaultKind::kLateReply, {8}},
   };
   auto faultsSoFar = [&] { return sim_->Stats().faults; };
@@ -225,21 +223,11 @@ TEST_P(MasterAgainstSimulator, SpoiltRepliesGiveTheStatusOfTheirFault) {
       EXPECT_EQ(outcome.words, expectedWords[which]);
     }
     if (fault == FaultKind::kLateReply) {
-      // Collect the late reply before going on, so that it cannot land in the next exchange; it is a
-      // whole, valid reply, only too late.
-      CMDPAR late = CmdPar;
-      std::vector<uint16_t> lateWords(late.Count);
-      late.Dest = lateWords.data();
-      auto buffer = std::make_unique<FrameBuffer>();
-      const size_t length = BuildRequest(late, TransactionKind::Read, buffer->transmit);
-      const size_t replyLength = ShapeOf(late).replyLength;
-      const auto giveUp = std::chrono::steady_clock::now() + 5s;
-      size_t got = 0;
-      while (got == 0 && std::chrono::steady_clock::now() < giveUp)
-        got = Link().ReceiveReply(buffer->transmit, length, replyLength, buffer->receive, kReceiveArea);
-      EXPECT_EQ(got, replyLength);
-      EXPECT_EQ(ValidateReply(late, buffer->receive, got, replyLength), 0);
-      EXPECT_EQ(lateWords, expectedWords[which]);
+      // The late reply is owed: settling the line waits for it, and it comes whole, as stray bytes that
+      // no later exchange takes.
+      const uint64_t before = Link().StrayBytes();
+      Link().SettleLine();
+      EXPECT_EQ(Link().StrayBytes() - before, ShapeOf(CmdPar).replyLength);
     }
   }
   // The seed gives every kind at least once in this run; otherwise the run proves less than it says.

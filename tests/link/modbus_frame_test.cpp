@@ -127,6 +127,9 @@ TEST(ModbusValidation, StatusesByReply) {
       {"CRC spoilt", read2, badCrc, 7},
       {"another address", read2, WithCrc({0x02, 0x03, 0x04, 0x00, 0x0A, 0x01, 0x02}), 1},
       {"read carrying no data", read2, WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00}), 2},
+      {"read carrying one word of two", read2, WithCrc({0x01, 0x03, 0x02, 0x00, 0x0A, 0x01, 0x02}), 2},
+      {"memory block carrying one word of two", Params(1, 114, 0, 2),
+       WithCrc({0x01, 0x72, 0x00, 0x00, 0x00, 0x01, 0xAB, 0xCD, 0x00, 0x01}), 2},
       {"exception of the expected length", read2, WithCrc({0x01, 0x83, 0x02, 0x00, 0x00, 0x00, 0x00}), 5},
       {"short exception after the echo", read2,
        Concat(Build(read2, TransactionKind::Read), WithCrc({0x01, 0x83, 0x02})), 7},
@@ -166,8 +169,10 @@ TEST(ModbusValidation, WordsStored) {
       {"register words, high byte first", Params(1, 3, 0, 2), WithCrc({0x01, 0x03, 0x04, 0x00, 0x0A, 0x01, 0x02}),
        {0x000A, 0x0102}},
       // An odd byte count stores its whole words only; the reply still has the length of Count words.
-      {"odd byte count", Params(1, 3, 0, 2), WithCrc({0x01, 0x03, 0x03, 0x00, 0x0A, 0x01, 0x02}),
-       {0x000A, kUntouched}},
+      {"odd byte count", Params(1, 3, 0, 1), WithCrc({0x01, 0x03, 0x03, 0x00, 0x0A}), {0x000A}},
+      // Fewer words than asked is no success: nothing is stored, the room keeps what it held.
+      {"odd byte count short of Count", Params(1, 3, 0, 2), WithCrc({0x01, 0x03, 0x03, 0x00, 0x0A, 0x01, 0x02}),
+       {kUntouched, kUntouched}},
       {"byte count above Count", Params(1, 3, 0, 2), WithCrc({0x01, 0x03, 0xFE, 0x00, 0x0A, 0x01, 0x02}),
        {0x000A, 0x0102}},
       {"calibration word", Params(1, 112, 3), WithCrc({0x01, 0x70, 0x12, 0x34}), {0x1234}},
@@ -176,7 +181,7 @@ TEST(ModbusValidation, WordsStored) {
       {"memory word count above Count", Params(1, 114, 0, 2),
        WithCrc({0x01, 0x72, 0xFF, 0xFF, 0xFF, 0xFF, 0xAB, 0xCD, 0x00, 0x01}), {0xABCD, 0x0001}},
       {"memory word count below Count", Params(1, 114, 0, 2), WithCrc({0x01, 0x72, 0, 0, 0, 1, 0xAB, 0xCD, 0, 1}),
-       {0xABCD, kUntouched}},
+       {kUntouched, kUntouched}},
       {"a failed reply stores nothing", Params(1, 3, 0, 2), WithCrc({0x02, 0x03, 0x04, 0x00, 0x0A, 0x01, 0x02}),
        {kUntouched, kUntouched}},
   };

@@ -88,14 +88,20 @@ TEST_F(ModbusTransaction, RepliesThatGoWrong) {
       {"noise", true, {{badCrc}}, 7},
       {"another address", false, {{RegisterReply(2, {7, 8})}}, 1},
       {"exception of the expected length", false, {{WithCrc({0x01, 0x83, 0x02, 0x00, 0x00, 0x00, 0x00})}}, 5},
-      {"standard exception after the echo", true, {{WithCrc({0x01, 0x83, 0x02})}}, 7},
-      {"standard exception without echo", false, {{WithCrc({0x01, 0x83, 0x02})}}, 8},
+      // A standard exception ends the read at once, with or without echo.
+      {"standard exception after the echo", true, {{WithCrc({0x01, 0x83, 0x02})}}, 5},
+      {"standard exception without echo", false, {{WithCrc({0x01, 0x83, 0x02})}}, 5},
+      {"exception with a spoilt CRC", false, {{Bytes{0x01, 0x83, 0x02, 0x00, 0x00}}}, 8},
+      {"exception from another address", true, {{WithCrc({0x02, 0x83, 0x02})}}, 7},
       {"empty read reply", false, {{WithCrc({0x01, 0x03, 0x00, 0, 0, 0, 0})}}, 2},
       // The byte-gap rule: a pause longer than 20 ms (115200 baud) ends the read.
       {"reply stalling mid-way", false, {{Bytes(good.begin(), good.begin() + 4)}, {Bytes(good.begin() + 4, good.end()), 150ms}}, 8},
-      // The read ends at the reply's last byte: what follows is not part of it.
-      {"reply and then stray bytes", false, {{good}, {{0x55, 0x55, 0x55}, 5ms}}, 0},
-      {"echo, reply and then stray bytes", true, {{good}, {{0x55, 0x55, 0x55}, 5ms}}, 0},
+      // The failures above disturbed the line: a reply is followed by a quiet check, and bytes in it
+      // make the reply doubtful (a late reply of another request, and the device's own behind it?).
+      {"reply and then stray bytes", false, {{good}, {{0x55, 0x55, 0x55}, 5ms}}, 7},
+      {"echo, reply and then stray bytes", true, {{good}, {{0x55, 0x55, 0x55}, 5ms}}, 7},
+      // Bytes right behind the reply make a frame longer than the reply, on any line.
+      {"reply running on", false, {{[&] { Bytes b = good; b.push_back(0x55); return b; }()}}, 7},
       {"reply with short pauses", true, {{Bytes(good.begin(), good.begin() + 4), 5ms}, {Bytes(good.begin() + 4, good.end()), 5ms}}, 0},
   };
   for (const auto& c : cases) {
@@ -123,12 +129,57 @@ TEST_F(ModbusTransaction, WritesCheckTheEchoedFields) {
       {"register above 255", 6, 300, 15, WithCrc({0x01, 0x06, 0x01, 0x2C, 0x00, 0x0F}), 3},
   };
   for (bool echo : {false, true}) {
+    // A new opening for each adapter: what it learnt of the echo belongs to the adapter it talks through.
+    link_.CloseDriver();
+    ASSERT_TRUE(link_.OpenDriverPath(peer_.SlavePath(), 49664)) << link_.OpenError();
     peer_.SetEcho(echo);
     for (const auto& c : cases) {
       peer_.AnswerAlways(c.reply);
       EXPECT_EQ(Run(1, c.function, c.start, 0, c.value, TransactionKind::Write), c.status)
           << c.name << (echo ? " with echo" : "");
     }
+  }
+}
+
+// A write's reply is byte for byte its request, and so is the echo of a two-wire adapter: a write that
+// only its echo answered must not pass, on the first transaction of an opening too. Before the first
+// write of an opening that has not shown its echo yet, a broadcast read (which no device answers) shows
+// it.
+TEST_F(ModbusTransaction, AWriteAnsweredOnlyByItsEchoIsNoAnswer) {
+  const Bytes reply = WithCrc({0x01, 0x06, 0x00, 0x99, 0x00, 0x0F});
+  const struct {
+    const char* name;
+    bool echo;
+    bool deviceAnswers;
+    bool readFirst;  // a read before the write shows the echo, so no probe is needed
+    int16_t status;
+    size_t probes;
+  } cases[] = {
+      {"echo, nobody at the address", true, false, false, 8, 1},
+      {"echo, nobody at the address, after a read", true, false, true, 8, 0},
+      {"echo, the device answers", true, true, false, 0, 1},
+      {"no echo, the device answers", false, true, false, 0, 1},
+      {"no echo, the device answers, after a read", false, true, true, 0, 0},
+      {"no echo, nobody at the address", false, false, false, 8, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link_.CloseDriver();
+    ASSERT_TRUE(link_.OpenDriverPath(peer_.SlavePath(), 49664)) << link_.OpenError();
+    peer_.SetEcho(c.echo);
+    const bool answers = c.deviceAnswers;
+    peer_.SetResponder([answers, reply](const Bytes& request) {
+      if (request[1] == 3) return Answer{{RegisterReply(1, {5})}};
+      return answers ? Answer{{reply}} : Answer{};
+    });
+    if (c.readFirst) {
+      ASSERT_EQ(Run(1, 3, 0, 1), 0);
+    }
+    const size_t probesBefore = peer_.Broadcasts();
+    EXPECT_EQ(Run(1, 6, 153, 0, 15, TransactionKind::Write), c.status);
+    // Once known, the echo is not probed again in this opening.
+    EXPECT_EQ(Run(1, 6, 153, 0, 15, TransactionKind::Write), c.status);
+    EXPECT_EQ(peer_.Broadcasts() - probesBefore, c.probes);
   }
 }
 

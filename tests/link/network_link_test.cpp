@@ -168,7 +168,8 @@ TEST(RtuOverTcp, LateAndStrayBytesNeverPassForTheNextReply) {
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.word, 300);
   EXPECT_EQ(link->StrayBytes(), 7u);
-  EXPECT_EQ(ReadOneWord(*link, 302).word, 302);
+  // Noise behind a reply while the line had a failure moments ago: the reply may not be the device's.
+  EXPECT_EQ(ReadOneWord(*link, 302).status, 7);
   std::this_thread::sleep_for(20ms);
   const test::WordRead after = ReadOneWord(*link, 303);
   EXPECT_EQ(after.status, 0);

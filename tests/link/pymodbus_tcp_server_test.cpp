@@ -267,8 +267,8 @@ TEST_F(AgainstPymodbus, AStoppedServerFailsTheReadsUntilItIsBack) {
 }
 
 // Told to answer for units it has no data of, pymodbus replies with exception 11 (the gateway's target
-// did not respond) instead of staying silent.
-TEST(PymodbusAsGateway, AnswersForAMissingUnitWithAnException) {
+// did not respond) instead of staying silent: no device answered, status 8, as silence on a line is.
+TEST(PymodbusAsGateway, AMissingUnitsException11IsNoDevice) {
   SKIP_WITHOUT_PYMODBUS();
   PymodbusServer server({.answerMissing = true});
   ASSERT_TRUE(server.Start()) << server.Error();
@@ -279,7 +279,7 @@ TEST(PymodbusAsGateway, AnswersForAMissingUnitWithAnException) {
   const struct {
     uint8_t unit;
     int16_t status;
-  } cases[] = {{kNotServed, 5}, {kPlain, 0}, {kNotServed + 1, 5}};
+  } cases[] = {{kNotServed, 8}, {kPlain, 0}, {kNotServed + 1, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.unit));
     uint16_t word = 0;

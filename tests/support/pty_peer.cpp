@@ -90,11 +90,17 @@ void PtyPeer::Serve() {
   while (!stop_) {
     const Bytes request = ReadFrame();
     if (request.empty()) continue;
+    // No device answers a broadcast; the master sends one to learn whether the adapter echoes.
+    const bool broadcast = request[0] == 0;
     Responder responder;
     {
       std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-      responder = responder_;
+      if (broadcast) {
+        ++broadcasts_;
+      } else {
+        requests_.push_back(request);
+        responder = responder_;
+      }
     }
     if (echo_) WriteAll(master_, request);
     if (!responder) continue;

@@ -40,8 +40,12 @@ class PtyPeer {
   // Shorthand: answer every request with these bytes.
   void AnswerAlways(Bytes reply);
 
-  // Every request frame received so far.
+  // Every request frame received so far but broadcasts (address 0), which are echoed and never answered.
   std::vector<Bytes> Requests() const;
+  size_t Broadcasts() const {
+    std::lock_guard lock(mutex_);
+    return broadcasts_;
+  }
 
  private:
   void Serve();
@@ -55,6 +59,7 @@ class PtyPeer {
   mutable std::mutex mutex_;
   Responder responder_;
   std::vector<Bytes> requests_;
+  size_t broadcasts_ = 0;
   std::thread thread_;
 };
 
