@@ -1,5 +1,8 @@
 // ostrevia-cli modbus and ports, run as programs against a scripted device on a pseudo-terminal.
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
@@ -11,6 +14,7 @@
 #include "support/programs.h"
 #include "support/pty_peer.h"
 #include "support/tcp_peer.h"
+#include "simulator.h"
 
 namespace ostrevia {
 namespace {
@@ -128,6 +132,89 @@ TEST_F(ModbusCommand, PortNumbersMappedByThePortsCommand) {
 
 // A network endpoint is mapped as written, listed as such, reached through its number or by its URL,
 // and removed again.
+TEST_F(ModbusCommand, ARefusalIsStatusFiveAndNamesItsException) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo ? "echo" : "no echo");
+    peer_.SetEcho(echo);
+    peer_.AnswerAlways(WithCrc({0x01, 0x83, 0x02}));
+    const ProgramRun r = RunCli("modbus" + Port() + " --address 1 --function 3 --start 900 --count 2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "status 5\n");
+    EXPECT_EQ(r.err, "ostrevia-cli modbus: status 5: exception 2 (illegal data address)\n");
+  }
+}
+
+// One process a transaction, as scripts use the command: a reply that one process gave up on comes
+// while the next one waits for its own, from a slower device. It must land in the next process's
+// settling, whether the first process closed the port and left its word (a record) or died without
+// (a runtime folder of its own each time).
+TEST(ModbusCommandAcrossProcesses, AReplyTheLastProcessGaveUpOnIsNeverTheNextOnes) {
+  // The default time-out: a one-word read's budget at 115200 is 50 + 15 x 2 + 2 + 150 ms, behind an
+  // echo the reply must begin within the 50 ms pause and the 20 ms gap after it; a blind opening settles
+  // for 150 + 20 ms, more than a process takes to start.
+  constexpr const char* kTimeout = "150";
+  for (const bool echo : {false, true}) {
+    for (const bool recordKept : {true, false}) {
+      SCOPED_TRACE(std::string(echo ? "echo" : "no echo") + (recordKept ? ", record kept" : ", no record"));
+      sim::SimOptions options;
+      options.echo = echo;
+      options.baud = 115200;
+      // Just past the first process's time-out.
+      options.reply_delay = std::chrono::milliseconds(echo ? 70 + 30 : 232 + 30);
+      std::string error;
+      auto sim = sim::Simulator::Start({{1, "generic"}}, options, &error);
+      ASSERT_TRUE(sim) << error;
+      const fixture::ScratchFolder folder;
+      const std::string port = " --port " + sim->SlavePath() + " --baud 115200 --timeout " + kTimeout;
+      auto run = [&](int start, const std::string& runtime) {
+        return fixture::RunCli(fixture::Words("modbus" + port + " --address 1 --function 3 --start " +
+                                              std::to_string(start)),
+                               {{"XDG_RUNTIME_DIR", runtime}, {"OSTREVIA_CONFIG_DIR", folder.File("config")}});
+      };
+      const std::string shared = folder.File("run");
+      ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+      ProgramRun r = run(300, shared);
+      EXPECT_EQ(r.out, "status 8\n");
+      // The next process's device answers after 60 ms: the late reply for register 300 comes first.
+      options.reply_delay = std::chrono::milliseconds(60);
+      sim->SetOptions(options);
+      std::string runtime = shared;
+      if (!recordKept) {
+        runtime = folder.File("run2");
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+      }
+      r = run(301, runtime);
+      EXPECT_EQ(r.out, "status 0\n301\n") << r.err;
+    }
+  }
+}
+
+// Behind an adapter that echoes, a write to an address nobody has comes back as its echo alone, byte for
+// byte what the reply would be: no success, on the first transaction of the process too.
+TEST(ModbusCommandAcrossProcesses, AWriteNobodyReceivedIsStatusEight) {
+  sim::SimOptions options;
+  options.echo = true;
+  options.baud = 115200;
+  std::string error;
+  auto sim = sim::Simulator::Start({{1, "generic"}}, options, &error);
+  ASSERT_TRUE(sim) << error;
+  const fixture::ScratchFolder folder;
+  const std::string port = " --port " + sim->SlavePath() + " --baud 115200 --timeout 20";
+  const struct {
+    int address;
+    int status;
+    const char* out;
+  } cases[] = {{9, 1, "status 8\n"}, {1, 0, "status 0\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const ProgramRun r = RunCli("modbus" + port + " --address " + std::to_string(c.address) +
+                                " --function 6 --start 20 --value 77", folder.File("config"));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(sim->Register(1, 20), 77);
+}
+
 TEST(PortsCommand, MapsAndUnmapsNetworkEndpoints) {
   test::TcpPeer gateway(test::TcpPeer::Framing::Mbap);
   gateway.SetResponder([](const Bytes& r) {
