@@ -23,7 +23,9 @@ caller of the program's link does: the adapter's echo of the request is discarde
 reply is checked. Prints "status N" (0 valid; 1 to 8 below), then, for a valid read, the
 words read in decimal on one line. With --repeat, K transactions one after another and then
 "time ms: min M median M max M" over their times. A status other than 0 is explained on
-standard error ("status 8: Timeout ...").
+standard error ("status 8: Timeout ..."; a refusal with its exception: "status 5: exception 2
+(illegal data address)"). A reply that cannot be told from another request's (a late one) is
+never taken: see docs/formats.md.
 
 Options:
   --port PORT       a device path (/dev/ttyUSB0) or a port number COM1 .. COM255 of the
@@ -47,13 +49,14 @@ Numbers may also be written in hexadecimal with 0x.
 Status codes:
   0   valid reply; data stored
   1   the reply came from another address
-  2   a reply too short to hold a CRC, or a read reply carrying no data
+  2   a reply too short to hold a CRC, or a read reply carrying no data or fewer
+      words than asked
   3   a write-register reply naming a register above 255
   4   a write reply echoing another value
   5   an exception reply: the device refused the request
   6   a reply with another function code
-  7   CRC mismatch
-  8   time-out: no reply, or fewer bytes than the reply length
+  7   CRC mismatch, or a reply that cannot be told from another request's
+  8   time-out: no reply, the request's echo alone, or fewer bytes than the reply length
 
 Exit status:
   0   every transaction ended with status 0
