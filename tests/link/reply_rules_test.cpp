@@ -246,5 +246,133 @@ TEST_F(Guard, OnlyAWriteWhoseAdapterIsNotKnownIsProbed) {
   EXPECT_FALSE(guard_.NeedsEchoProbe(kWrite.data(), kWrite.size()));
 }
 
+
+// Whole conversations on a virtual line: requests go out one after another as the guard allows, each
+// device reply arrives when the script says (counted from its own request), and every reply the
+// master takes must be the reply to the request it was taken for.
+struct Scripted {
+  Bytes request;
+  Bytes reply;      // what the device sends for it
+  int latencyMs;    // when, after the request; < 0: never
+};
+
+struct Taken {
+  ExchangeVerdict verdict;
+  int answered;     // which request's reply was taken: its index, -1 none
+  int sentMs;
+};
+
+std::vector<Taken> Converse(const std::vector<Scripted>& script) {
+  LineGuard guard;
+  guard.Opened(Timing(), T0, /*clean=*/true, LineTime{});
+  struct Pending {
+    LineTime at;
+    Bytes bytes;
+    int from;
+  };
+  std::vector<Pending> line;  // replies on their way, the earliest first
+  LineTime now = T0;
+  std::vector<Taken> out;
+  auto arrive = [&](LineTime until) {  // what comes before `until` while nobody reads: stray
+    while (!line.empty() && line.front().at <= until) {
+      guard.Stray(line.front().at, line.front().bytes.size());
+      line.erase(line.begin());
+    }
+  };
+  for (size_t i = 0; i < script.size(); ++i) {
+    const Scripted& s = script[i];
+    // Wait, discarding what comes, until the guard lets the request go.
+    for (;;) {
+      const LineTime clear = std::max(now, guard.ClearAt(s.request.data(), s.request.size()));
+      if (!line.empty() && line.front().at <= clear) {
+        now = line.front().at;
+        arrive(now);
+        continue;
+      }
+      now = clear;
+      guard.Cleared(now);
+      break;
+    }
+    const LineTime sent = now;
+    if (s.latencyMs >= 0) {
+      line.push_back({sent + milliseconds(s.latencyMs), s.reply, static_cast<int>(i)});
+      std::sort(line.begin(), line.end(), [](const Pending& a, const Pending& b) { return a.at < b.at; });
+    }
+    std::vector<uint8_t> buffer(512);
+    ExchangeReader reader(s.request.data(), s.request.size(), s.reply.size(), AdapterEcho::Silent, Timing(), sent,
+                          kBudget, guard.QuietCheck(sent), buffer.data(), buffer.size());
+    int firstFrom = -1;
+    while (!reader.Done()) {
+      const LineTime until = reader.WaitUntil();
+      if (!line.empty() && line.front().at <= until) {
+        Pending p = line.front();
+        line.erase(line.begin());
+        if (const size_t want = reader.Want(); want > 0) {
+          if (reader.Got() == 0) firstFrom = p.from;
+          const size_t n = std::min(want, p.bytes.size());
+          std::copy(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n), buffer.begin() + static_cast<long>(reader.Got()));
+          reader.Received(n, p.at);
+          if (n < p.bytes.size()) line.insert(line.begin(), {p.at, Bytes(p.bytes.begin() + static_cast<long>(n), p.bytes.end()), p.from});
+        } else {
+          guard.Stray(p.at, p.bytes.size());
+          reader.RanOn(p.bytes.size(), p.at);
+        }
+        now = p.at;
+      } else {
+        now = until;
+        reader.TimedOut(until);
+      }
+    }
+    const bool answered = reader.Verdict() == ExchangeVerdict::Reply;
+    if (answered) {
+      guard.Answered(s.request.data(), s.request.size(), sent, kBudget, now);
+    } else {
+      guard.Failed(s.request.data(), s.request.size(), sent, kBudget, now, /*owes=*/true);
+    }
+    out.push_back({reader.Verdict(), answered ? firstFrom : -1,
+                   static_cast<int>(std::chrono::duration_cast<milliseconds>(sent - T0).count())});
+  }
+  return out;
+}
+
+Bytes ReadOf(uint8_t address, uint16_t reg) { return WithCrc({address, 0x03, 0x00, static_cast<uint8_t>(reg), 0x00, 0x01}); }
+Bytes ReplyOf(uint8_t address, uint16_t value) { return WithCrc({address, 0x03, 0x02, 0x00, static_cast<uint8_t>(value)}); }
+
+TEST(Conversation, EveryReplyTakenAnswersItsOwnRequest) {
+  const Bytes a = ReadOf(1, 5), b = ReadOf(1, 6), c = ReadOf(2, 5);
+  const Bytes ra = ReplyOf(1, 5), rb = ReplyOf(1, 6), rc = ReplyOf(2, 5);
+  const struct {
+    const char* name;
+    std::vector<Scripted> script;
+  } cases[] = {
+      {"a reply 300 ms late, then another register", {{a, ra, 300}, {b, rb, 5}}},
+      {"a reply 400 ms late, then another register", {{a, ra, 400}, {b, rb, 5}}},
+      {"late, its retry late too, then another register", {{a, ra, 300}, {a, ra, 300}, {b, rb, 5}}},
+      {"late, its retry on time, then another register", {{a, ra, 300}, {a, ra, 5}, {b, rb, 5}}},
+      {"late, a retry slower than the late reply, then another register", {{a, ra, 260}, {a, ra, 120}, {b, rb, 5}}},
+      {"no reply ever, then another register", {{a, ra, -1}, {b, rb, 5}}},
+      {"late, then another device, then another register", {{a, ra, 300}, {c, rc, 5}, {b, rb, 5}}},
+      {"late, then another register of a slow device", {{a, ra, 300}, {b, rb, 150}}},
+      // Later than the settle time after the time-out: only what is owed holds the next request back.
+      {"a reply 450 ms late, then another register of a slow device", {{a, ra, 450}, {b, rb, 100}}},
+      {"a reply 600 ms late, then another register of a slow device", {{a, ra, 600}, {b, rb, 200}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Taken> taken = Converse(c.script);
+    bool lastAnswered = false;
+    for (size_t i = 0; i < taken.size(); ++i) {
+      SCOPED_TRACE("request " + std::to_string(i) + " sent at " + std::to_string(taken[i].sentMs) + " ms");
+      if (taken[i].verdict != ExchangeVerdict::Reply) continue;
+      // A reply of an earlier sending of the same request answers the same question.
+      const bool same = c.script[static_cast<size_t>(taken[i].answered)].request == c.script[i].request;
+      EXPECT_TRUE(same) << "took the reply to request " << taken[i].answered;
+      lastAnswered = i + 1 == taken.size();
+    }
+    // The last request, to a device that answers, is never failed for nothing.
+    EXPECT_TRUE(lastAnswered);
+  }
+}
+
 }  // namespace
 }  // namespace ostrevia
