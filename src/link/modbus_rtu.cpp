@@ -210,11 +210,12 @@ int16_t RunTransaction(SerialLink& link, const CMDPAR& params, TransactionKind k
   }
   if (status == 5 && frame.exception == 0 && got.replyLength >= 3) frame.exception = frame.receive[got.replyOffset + 2];
   // Whatever the device still sends for this request must not be taken for the reply to another one. A
-  // whole frame from this address ends the exchange; silence, a part of a reply, another address's frame
-  // or a doubtful one leaves this reply owed.
+  // whole frame from this address ends the exchange, and so does part of one (the reply began; what is
+  // left of it comes within the settling, or never); silence, another address's frame or a doubtful one
+  // leaves this reply owed.
   const bool answered = status == 0 || status == 5;
-  const bool owes = !answered && (status == 8 || status == 1 || got.verdict == ExchangeVerdict::Doubtful ||
-                                  got.verdict == ExchangeVerdict::Short);
+  const bool owes = !answered && got.verdict != ExchangeVerdict::Short &&
+                    (status == 8 || status == 1 || got.verdict == ExchangeVerdict::Doubtful);
   link.ExchangeEnded(frame.transmit, length, answered, owes);
   return status;
 }

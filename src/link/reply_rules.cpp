@@ -16,6 +16,21 @@ bool ReplyMirrorsRequest(const uint8_t* request, size_t length) {
 
 LineTime Later(LineTime a, LineTime b) { return a < b ? b : a; }
 
+// The length of the reply a request asks for; 0 when not known.
+size_t ReplyLengthOf(const uint8_t* request, size_t length) {
+  if (length < 8) return 0;
+  switch (request[1]) {
+    case 3: return 2 * static_cast<size_t>(request[4] << 8 | request[5]) + 5;
+    case 5: case 6: case 0x71: return 8;
+    case 0x70: return 6;
+    case 0x72:
+      if (length < 12) return 0;
+      return 2 * (static_cast<size_t>(request[6]) << 24 | static_cast<size_t>(request[7]) << 16 |
+                  static_cast<size_t>(request[8]) << 8 | request[9]) + 8;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 bool LineGuard::Owed::Is(const uint8_t* other, size_t otherLength) const {
@@ -24,7 +39,7 @@ bool LineGuard::Owed::Is(const uint8_t* other, size_t otherLength) const {
 
 bool LineGuard::Owed::Blocks(const uint8_t* next, size_t nextLength) const {
   if (length == 0 || next == nullptr || nextLength == 0) return true;  // owed to anybody, or asked for all
-  return next[0] == request[0] && !Is(next, nextLength);
+  return next[0] == request[0];
 }
 
 void LineGuard::Opened(const LineTiming& timing, LineTime now, bool clean, LineTime owedUntil) {
@@ -51,8 +66,35 @@ LineTime LineGuard::ClearAt(const uint8_t* next, size_t length) const {
   return at;
 }
 
+void LineGuard::Stray(LineTime at, const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  std::vector<uint8_t> frame;
+  // Bytes after a silence begin a new frame; a frame longer than any reply is none.
+  if (at - strayAt_ <= timing_.silence && strayFrame_.size() + count <= 4200) frame.swap(strayFrame_);
+  Stray(at, count);
+  frame.insert(frame.end(), bytes, bytes + count);
+  strayFrame_.swap(frame);
+  strayAt_ = at;
+  PayOff();
+}
+
+void LineGuard::PayOff() {
+  const std::vector<uint8_t>& f = strayFrame_;
+  if (f.size() < 5 || Crc16(f.data(), f.size()) != 0) return;
+  for (auto o = owed_.begin(); o != owed_.end(); ++o) {
+    if (o->length == 0 || f[0] != o->request[0]) continue;
+    const bool reply = f[1] == o->request[1] && f.size() == o->replyLength;
+    const bool refusal = f[1] == (o->request[1] | 0x80) && f.size() == 5;
+    if (!reply && !refusal) continue;
+    strayFrame_.clear();
+    if (--o->sendings == 0) owed_.erase(o);
+    return;
+  }
+}
+
 void LineGuard::Stray(LineTime at, size_t count) {
   if (count == 0) return;
+  strayFrame_.clear();  // bytes not seen: no frame can be told from them
   strayBytes_ += count;
   unsettled_ = true;
   lastActivity_ = Later(lastActivity_, at);
@@ -66,7 +108,7 @@ void LineGuard::Cleared(LineTime now) {
 }
 
 milliseconds LineGuard::QuietCheck(LineTime now) const {
-  if (disturbed_ && now < disturbedAt_ + kDisturbedSpan) return timing_.settle;
+  if (disturbed_ && now < disturbedAt_ + kDisturbedSpan) return timing_.gap;
   return milliseconds(0);
 }
 
@@ -96,6 +138,7 @@ void LineGuard::Owe(const uint8_t* request, size_t length, LineTime until) {
   Owed o;
   if (length > 0) std::memcpy(o.request, request, length);
   o.length = length;
+  o.replyLength = length > 0 ? ReplyLengthOf(request, length) : 0;
   o.sendings = 1;
   o.until = until;
   owed_.push_back(o);
@@ -126,6 +169,12 @@ LineTime LineGuard::OwedUntil() const {
   for (const Owed& o : owed_) until = Later(until, o.until);
   if (unsettled_) until = Later(until, lastActivity_ + timing_.settle);
   return until;
+}
+
+unsigned LineGuard::OwedSendings() const {
+  unsigned n = 0;
+  for (const Owed& o : owed_) n += o.sendings;
+  return n;
 }
 
 bool LineGuard::Clean(LineTime now) const { return OwedUntil() <= now; }

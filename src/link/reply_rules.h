@@ -6,19 +6,19 @@
 // link keeps to rules of time, and where it cannot be sure the exchange fails; a wrong value is never
 // the fallback:
 //
-//  - A reply that did not come whole is owed: the device may still send it. Until the line has been
-//    quiet for the budget in which the device could have started it, that budget again and the settle
-//    time, no other request goes to that address. A retry of the same request may go: its reply answers
-//    the same question, and its own reply is then owed in turn.
+//  - A reply that did not come whole is owed: the device may still send it. No request goes to that
+//    address (a retry of the same request neither: the late reply could pass for its own) until the
+//    budget in which the device could have started it, that budget again and the settle time have
+//    passed, or until every sending owed has come back as a whole valid frame of its shape. Owed
+//    replies are counted per sending; bytes that are not such a frame clear nothing.
 //  - After an exchange that did not end cleanly, or bytes that nobody asked for, the next request waits
-//    until the line has been quiet for the settle time (Timeout + the byte gap). Bytes never clear what
-//    is owed: only time does.
+//    until the line has been quiet for the settle time (Timeout + the byte gap).
 //  - A new opening waits for that quiet as well, and for what the last closing of the same line left
 //    owed, unless that closing left the line clean.
 //  - The exchange is doubtful, and fails, when bytes were waiting before the request was written, when
 //    the first bytes are neither the request's echo nor a reply behind an adapter known to echo or not,
 //    when more bytes follow the reply at once (the frame runs on), or, while the line had a failure in
-//    the last few seconds, when anything comes during a quiet check of the settle time after the reply.
+//    the last few seconds, when anything comes during a quiet check of the byte gap after the reply.
 //  - A valid exception frame (the address, the code | 0x80, the exception, its CRC) ends the read.
 //  - Whether the adapter echoes is learnt from each opening's exchanges. Before a write while that is
 //    not known, a probe that nobody answers (a broadcast read) shows it.
@@ -64,13 +64,15 @@ class LineGuard {
 
   // The earliest time `next` may be sent when nothing more comes on the line.
   LineTime ClearAt(const uint8_t* next, size_t length) const;
-  // Bytes came that no exchange asked for.
+  // Bytes came that no exchange asked for. With the bytes themselves, a whole frame among them that is
+  // the reply to an owed sending pays that sending off.
   void Stray(LineTime at, size_t count);
+  void Stray(LineTime at, const uint8_t* bytes, size_t count);
   // The line stayed quiet up to `now`, which is at or past ClearAt: what has run out is forgotten.
   void Cleared(LineTime now);
 
-  // How long a reply taken at `now` must be followed by quiet before it counts: the settle time while
-  // the line was disturbed in the last kDisturbedSpan, else nothing (a frame that runs on still fails).
+  // How long a reply taken at `now` must be followed by quiet before it counts: the byte gap while the
+  // line was disturbed in the last kDisturbedSpan, else nothing (a frame that runs on still fails).
   milliseconds QuietCheck(LineTime now) const;
 
   AdapterEcho Echo() const { return echo_; }
@@ -90,6 +92,7 @@ class LineGuard {
   LineTime OwedUntil() const;
   bool Clean(LineTime now) const;
   size_t OwedReplies() const { return owed_.size(); }
+  unsigned OwedSendings() const;
   uint64_t StrayBytes() const { return strayBytes_; }
   const LineTiming& Timing() const { return timing_; }
 
@@ -97,6 +100,7 @@ class LineGuard {
   struct Owed {
     uint8_t request[16] = {};
     size_t length = 0;    // 0: owed by an earlier opening, to any address
+    size_t replyLength = 0;
     unsigned sendings = 0;  // attempts of this request whose replies are owed
     LineTime until{};
     bool Is(const uint8_t* other, size_t otherLength) const;
@@ -104,6 +108,8 @@ class LineGuard {
   };
   static constexpr size_t kMostOwed = 16;
   void Owe(const uint8_t* request, size_t length, LineTime until);
+  // The frame gathered from stray bytes is whole: the owed sending it answers is paid off.
+  void PayOff();
 
   LineTiming timing_;
   std::vector<Owed> owed_;
@@ -113,6 +119,8 @@ class LineGuard {
   bool disturbed_ = false;
   AdapterEcho echo_ = AdapterEcho::Unknown;
   uint64_t strayBytes_ = 0;
+  std::vector<uint8_t> strayFrame_;  // stray bytes since the last silence
+  LineTime strayAt_{};
 };
 
 // The bytes of one exchange, as they come: where its reply is, and when reading ends. The link reads at

@@ -371,7 +371,7 @@ bool SerialLink::DrainStray() {
     const ssize_t n = socket ? ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) : ::read(fd_, sink, sizeof sink);
     if (n > 0) {
       lastReceived_ = Clock::now();
-      guard_.Stray(lastReceived_, static_cast<size_t>(n));
+      guard_.Stray(lastReceived_, sink, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -520,7 +520,7 @@ SerialLink::Exchange SerialLink::ReceiveExchange(const uint8_t* request, size_t 
     if (want > 0) {
       reader.Received(static_cast<size_t>(n), lastReceived_);
     } else {
-      guard_.Stray(lastReceived_, static_cast<size_t>(n));
+      guard_.Stray(lastReceived_, sink, static_cast<size_t>(n));
       reader.RanOn(static_cast<size_t>(n), lastReceived_);
     }
   }

@@ -89,7 +89,7 @@ Played Play(const Bytes& request, size_t replyLength, AdapterEcho echo, millisec
 }
 
 TEST(ExchangeReader, TakesOnlyAFrameThatCanBeTheAnswer) {
-  const milliseconds calm{0}, disturbed{170};
+  const milliseconds calm{0}, disturbed{20};
   const struct {
     const char* name;
     Bytes request;
@@ -116,9 +116,9 @@ TEST(ExchangeReader, TakesOnlyAFrameThatCanBeTheAnswer) {
       {"a second frame 30 ms behind the reply, on a calm line", kRead, 7, AdapterEcho::Unknown, calm,
        {{2, kReply}, {32, kReply}}, ExchangeVerdict::Reply, 0},
       // On a line that failed moments ago the first frame may be a late reply, and the device's own the second.
-      {"a second frame 30 ms behind the reply, on a disturbed line", kRead, 7, AdapterEcho::Unknown, disturbed,
-       {{2, kReply}, {32, kReply}}, ExchangeVerdict::Doubtful, 0},
-      {"a second frame after the quiet check", kRead, 7, AdapterEcho::Unknown, disturbed, {{2, kReply}, {200, kReply}},
+      {"a second frame 10 ms behind the reply, on a disturbed line", kRead, 7, AdapterEcho::Unknown, disturbed,
+       {{2, kReply}, {12, kReply}}, ExchangeVerdict::Doubtful, 0},
+      {"a second frame after the quiet check", kRead, 7, AdapterEcho::Unknown, disturbed, {{2, kReply}, {40, kReply}},
        ExchangeVerdict::Reply, 0},
       // The byte gap counts from the end of the 50 ms pause, not before it.
       {"a reply with a 40 ms pause inside the first 50", kRead, 7, AdapterEcho::Unknown, calm,
@@ -174,6 +174,7 @@ class Guard : public ::testing::Test {
 };
 
 const Bytes kOtherRegister = WithCrc({0x01, 0x03, 0x00, 0x06, 0x00, 0x01});
+Bytes ReplyOfTest(uint8_t address, uint16_t value) { return WithCrc({address, 0x03, 0x02, 0x00, static_cast<uint8_t>(value)}); }
 const Bytes kOtherDevice = WithCrc({0x02, 0x03, 0x00, 0x05, 0x00, 0x01});
 
 TEST_F(Guard, AnOwedReplyHoldsBackEveryOtherRequestToItsAddress) {
@@ -181,15 +182,53 @@ TEST_F(Guard, AnOwedReplyHoldsBackEveryOtherRequestToItsAddress) {
   // Two budgets and the settle time from the request: the device may start as late as one budget, and
   // take as long again.
   EXPECT_EQ(ClearAtMs(kOtherRegister), 2 * 232 + 170);
-  // A retry of the same request asks the same question; it waits only for the line to settle.
-  EXPECT_EQ(ClearAtMs(kRead), 232 + 170);
+  // A retry of the same request too: the late reply could pass for its own. Other devices wait only for
+  // the line to settle.
+  EXPECT_EQ(ClearAtMs(kRead), 2 * 232 + 170);
   EXPECT_EQ(ClearAtMs(kOtherDevice), 232 + 170);
+}
+
+TEST_F(Guard, AnOwedReplyThatComesWholeIsPaidOff) {
+  NoReply(kRead, 0);
+  NoReply(kRead, 634);  // its retry failed too: two sendings owed
+  const struct {
+    const char* name;
+    Bytes bytes;
+    unsigned owedAfter;
+  } frames[] = {
+      {"noise", Bytes{0x55, 0xAA, 0x01}, 2},
+      {"another device's reply", ReplyOfTest(2, 5), 2},
+      {"a reply of another length", WithCrc({0x01, 0x03, 0x04, 0, 1, 0, 2}), 2},
+      {"a reply with a spoilt CRC", Bytes{0x01, 0x03, 0x02, 0x00, 0x2A, 0x00, 0x00}, 2},
+      {"the late reply", kReply, 1},
+      {"the second late reply, as a refusal", kException, 0},
+  };
+  int at = 700;
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.name);
+    at += 50;  // a silence before each
+    guard_.Stray(At(at), f.bytes.data(), f.bytes.size());
+    EXPECT_EQ(guard_.OwedSendings(), f.owedAfter);
+  }
+  // Both sendings came back: only the settle time after the last byte holds the next request.
+  EXPECT_EQ(ClearAtMs(kOtherRegister), at + 170);
+}
+
+TEST_F(Guard, AReplyInPiecesIsGatheredButNotAcrossASilence) {
+  NoReply(kRead, 0);
+  guard_.Stray(At(300), kReply.data(), 3);
+  guard_.Stray(At(300) + std::chrono::microseconds(500), kReply.data() + 3, kReply.size() - 3);
+  EXPECT_EQ(guard_.OwedReplies(), 0u);
+  NoReply(kRead, 1000);
+  guard_.Stray(At(1300), kReply.data(), 3);
+  guard_.Stray(At(1310), kReply.data() + 3, kReply.size() - 3);  // 10 ms later: not one frame
+  EXPECT_EQ(guard_.OwedReplies(), 1u);
 }
 
 TEST_F(Guard, StrayBytesDoNotClearWhatIsOwed) {
   NoReply(kRead, 0);
   NoReply(kRead, 402);  // its retry failed too: two replies of it are owed
-  // The first late reply comes: the second may still come after it, so the wait keeps its end.
+  // Bytes come: nobody knows what they were, so the wait keeps its end.
   guard_.Stray(At(500), 7);
   guard_.Cleared(At(500));
   EXPECT_EQ(ClearAtMs(kOtherRegister), 402 + 2 * 232 + 170);
@@ -200,13 +239,6 @@ TEST_F(Guard, StrayBytesDoNotClearWhatIsOwed) {
   EXPECT_EQ(guard_.OwedReplies(), 0u);
   EXPECT_LE(ClearAtMs(kOtherRegister), 1170);
   EXPECT_EQ(guard_.StrayBytes(), 10u);
-}
-
-TEST_F(Guard, AReplyTakenWhileAnEarlierSendingWasOwedLeavesItsOwnOwed) {
-  NoReply(kRead, 0);
-  // The retry sent at 402 got a frame at 410: it may have been the first sending's late reply.
-  guard_.Answered(kRead.data(), kRead.size(), At(402), kBudget, At(410));
-  EXPECT_EQ(ClearAtMs(kOtherRegister), 402 + 2 * 232 + 170);
 }
 
 TEST_F(Guard, AnOpeningWaitsForWhatTheLastClosingLeft) {
@@ -233,10 +265,10 @@ TEST_F(Guard, AnOpeningWaitsForWhatTheLastClosingLeft) {
 TEST_F(Guard, ALineThatFailedGetsQuietChecksForAFewSeconds) {
   EXPECT_EQ(guard_.QuietCheck(At(0)), milliseconds(0));
   guard_.Failed(kRead.data(), kRead.size(), At(0), kBudget, At(232), /*owes=*/false);
-  EXPECT_EQ(guard_.QuietCheck(At(500)), milliseconds(170));
+  EXPECT_EQ(guard_.QuietCheck(At(500)), milliseconds(20));
   EXPECT_EQ(guard_.QuietCheck(At(232) + kDisturbedSpan), milliseconds(0));
   guard_.Stray(At(5000), 1);
-  EXPECT_EQ(guard_.QuietCheck(At(5001)), milliseconds(170));
+  EXPECT_EQ(guard_.QuietCheck(At(5001)), milliseconds(20));
 }
 
 TEST_F(Guard, OnlyAWriteWhoseAdapterIsNotKnownIsProbed) {
@@ -275,7 +307,7 @@ std::vector<Taken> Converse(const std::vector<Scripted>& script) {
   std::vector<Taken> out;
   auto arrive = [&](LineTime until) {  // what comes before `until` while nobody reads: stray
     while (!line.empty() && line.front().at <= until) {
-      guard.Stray(line.front().at, line.front().bytes.size());
+      guard.Stray(line.front().at, line.front().bytes.data(), line.front().bytes.size());
       line.erase(line.begin());
     }
   };
@@ -314,7 +346,7 @@ std::vector<Taken> Converse(const std::vector<Scripted>& script) {
           reader.Received(n, p.at);
           if (n < p.bytes.size()) line.insert(line.begin(), {p.at, Bytes(p.bytes.begin() + static_cast<long>(n), p.bytes.end()), p.from});
         } else {
-          guard.Stray(p.at, p.bytes.size());
+          guard.Stray(p.at, p.bytes.data(), p.bytes.size());
           reader.RanOn(p.bytes.size(), p.at);
         }
         now = p.at;
