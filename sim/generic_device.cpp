@@ -13,6 +13,9 @@ GenericDevice::GenericDevice(uint8_t address) : SimDevice(address), noise_(addre
 static uint16_t Signed(double value) { return static_cast<uint16_t>(static_cast<int16_t>(std::lround(value))); }
 
 uint16_t GenericDevice::MovingValue(uint16_t index, double t) {
+  // Steady: 1000 + 10 x address + index, unique over every generic device and above the memory's
+  // starting contents (r in register r).
+  if (Steady()) return static_cast<uint16_t>(1000 + 10 * Address() + index);
   constexpr double kTwoPi = 2 * std::numbers::pi;
   switch (index) {
     case 0: return static_cast<uint16_t>(static_cast<int64_t>(t * 10) % 1000);        // ramp 0..999, 10/s

@@ -28,6 +28,7 @@ class GenericDevice : public SimDevice {
   bool Coil(uint16_t address) const { return address < kCoils && coils_[address]; }
 
   // The value of moving register `index` (0..9) at `seconds`; noise draws from the device's generator.
+  // Steady: 1000 + 10 x address + index at any time.
   uint16_t MovingValue(uint16_t index, double seconds);
 
  private:

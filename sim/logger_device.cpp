@@ -317,6 +317,8 @@ void LoggerDevice::ClearMemory() {
 }
 
 int16_t LoggerDevice::LiveValue(int channel, double seconds) const {
+  // Steady: 100 x register + address, inside the default channels' limits (0..947).
+  if (Steady()) return static_cast<int16_t>(100 * channel + Address());
   const auto& c = setup_.channels[static_cast<size_t>(channel)];
   const double interval = std::max<double>(static_cast<double>(IntervalTenths(setup_)) / 10, 0.1);
   const double x = seconds / interval;

@@ -128,7 +128,7 @@ class LoggerDevice : public SimDevice {
   // The next `count` writes to the erase register fail with exception 4 and change nothing.
   void FailEraseWrites(int count) { failing_erase_writes_ = count; }
 
-  // The current value of live register `channel` (0..7) at `seconds`.
+  // The current value of live register `channel` (0..7) at `seconds`; steady: 100 x channel + address.
   int16_t LiveValue(int channel, double seconds) const;
 
   static int16_t SignalWord(const LoggerChannel& channel, uint64_t interval);

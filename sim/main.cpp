@@ -29,10 +29,14 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrevia-sim --link PATH | --listen URL --device ADDRESS:TYPE [--device ...] [--echo]\n"
                "                    [--baud B] [--pace] [--faults RATE] [--seed S] [--delay MS] [--late MS]\n"
-               "                    [--logger-words N] [--unplug-after S [--replug-after S]]\n"
+               "                    [--steady] [--logger-words N] [--unplug-after S [--replug-after S]]\n"
                "  --link PATH      symbolic link to create to the simulated port (removed on exit)\n"
                "  --listen URL     serve the network on TCP as well, as a serial device server does:\n"
-               "                   tcp://HOST:PORT (RTU frames unchanged) or modbus-tcp://HOST:PORT\n"
+               "                   tcp://HOST:PORT         RTU frames unchanged both ways, the echo included\n"
+               "                   modbus-tcp://HOST:PORT  Modbus TCP: the echo is taken off, a unit no device\n"
+               "                                           serves gets exception 0x0B after the reply wait\n"
+               "                                           (80 ms), a request of a protocol id other than 0\n"
+               "                                           is dropped unanswered\n"
                "  --device A:TYPE  a device at slave address A (1..247)\n"
                "  --echo           return every request byte first, like a two-wire RS-485 adapter\n"
                "  --baud B         line speed (default 9600): frame silence, pacing, late replies\n"
@@ -41,6 +45,19 @@ void PrintUsage(std::FILE* to) {
                "  --seed S         seed of the fault injector (default 1)\n"
                "  --delay MS       wait before every reply\n"
                "  --late MS        how late a late reply is (default: past the master's time-out)\n"
+               "  --steady         values stand still: each register r of the device at address A\n"
+               "                   serves a fixed value of its own (setpoints and outputs start at it\n"
+               "                   and keep what is written):\n"
+               "                     generic 0..9                1000 + 10 A + r\n"
+               "                     Murlentrack 0..7            100 r + A\n"
+               "                     K740 1, 2, 5; K740_HUM 1..4 100 r + A\n"
+               "                     K740_HUM 5, 6 (alarms)      1, 0\n"
+               "                     K74x_LOP 512..517           100 (r - 511) + A\n"
+               "                     Vextrano 100..107           1000 (r - 99) + A\n"
+               "                     Vextrano 108, 109           0xA500 | A, 0x5A00 | A\n"
+               "                     Vextrano_QC 200..203        1000 + A, -(2000 + A), 3000 + A, -(4000 + A)\n"
+               "                     Vextrano_QC counter k = 1..4 (210, 212, 214, 216, high word first):\n"
+               "                                                 0x3000 k + A, 0x100 k + A\n"
                "  --logger-words N every data logger with a full memory of N words (a multiple of 8,\n"
                "                   8..16777216): eight channels stored every 10 s up to now\n"
                "  --unplug-after S close the pseudo-terminal and remove the link S seconds after the\n"
@@ -91,6 +108,8 @@ std::string Parse(int argc, char** argv, Arguments& args) {
     std::string_view v;
     if (flag == "--echo") {
       args.options.echo = true;
+    } else if (flag == "--steady") {
+      args.options.steady = true;
     } else if (flag == "--pace") {
       args.options.pace = true;
     } else if (flag == "--link") {
@@ -219,7 +238,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::unique_ptr<TcpGateway>> gateways;
   for (const std::string& url : args.listen) {
-    auto gateway = TcpGateway::Start(url, sim->SlavePath(), &error);
+    // The gateway's port is set up for the line: it knows whether the line echoes and which units answer.
+    auto gateway = TcpGateway::Start(url, sim->SlavePath(), LineOf(*sim), &error);
     if (!gateway) {
       std::fprintf(stderr, "ostrevia-sim: %s\n", error.c_str());
       if (!args.link.empty()) RemoveLink(args.link, sim->SlavePath());
@@ -228,8 +248,9 @@ int main(int argc, char** argv) {
     std::printf("ostrevia-sim: listening on %s\n", gateway->Url().c_str());
     gateways.push_back(std::move(gateway));
   }
-  std::printf("ostrevia-sim: %s -> %s, %zu device(s)%s%s\n", args.link.empty() ? "(no link)" : args.link.c_str(), sim->SlavePath().c_str(),
-              args.devices.size(), args.options.echo ? ", echo" : "", args.options.pace ? ", paced" : "");
+  std::printf("ostrevia-sim: %s -> %s, %zu device(s)%s%s%s\n", args.link.empty() ? "(no link)" : args.link.c_str(),
+              sim->SlavePath().c_str(), args.devices.size(), args.options.echo ? ", echo" : "",
+              args.options.pace ? ", paced" : "", args.options.steady ? ", steady" : "");
   for (const auto& d : args.devices) std::printf("  address %u: %s\n", d.address, d.type.c_str());
   std::fflush(stdout);
 

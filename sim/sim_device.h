@@ -42,8 +42,14 @@ class SimDevice {
   virtual uint16_t Register(uint16_t address) const = 0;
   virtual void SetRegister(uint16_t address, uint16_t value) = 0;
 
+  // Steady (SimOptions::steady): the values that move stand still, each register serving a fixed value
+  // of its own that depends on the device's address (sim/README.md lists them). Writes keep working.
+  void SetSteady(bool steady) { steady_ = steady; }
+  bool Steady() const { return steady_; }
+
  private:
   uint8_t address_;
+  bool steady_ = false;
 };
 
 // One entry per device type: adding a type is one more entry (and its class).

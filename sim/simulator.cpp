@@ -153,6 +153,11 @@ uint64_t Simulator::RequestCount(uint8_t address) const {
   return engine_.RequestCount(address);
 }
 
+std::vector<uint8_t> Simulator::Addresses() const {
+  std::lock_guard lock(mutex_);
+  return engine_.Addresses();
+}
+
 std::vector<ServedRequest> Simulator::ServedRequests() const {
   std::lock_guard lock(mutex_);
   return engine_.ServedRequests();

@@ -52,6 +52,8 @@ class Simulator {
   SimOptions Options() const;
   SimStats Stats() const;
   uint64_t RequestCount(uint8_t address) const;
+  // The addresses of the devices, lowest first.
+  std::vector<uint8_t> Addresses() const;
   // The requests the devices answered, oldest first (at most kServedRequestLog), and forgetting them.
   std::vector<ServedRequest> ServedRequests() const;
   void ClearServedRequests();

@@ -53,6 +53,7 @@ SlaveEngine::SlaveEngine(const SimOptions& options) : options_(options), rng_(op
 void SlaveEngine::SetOptions(const SimOptions& options) {
   if (options.seed != options_.seed) rng_.seed(options.seed);
   options_ = options;
+  for (auto& [address, device] : devices_) device->SetSteady(options_.steady);
 }
 
 bool SlaveEngine::AddDevice(uint8_t address, std::string_view type, std::string* error) {
@@ -78,6 +79,7 @@ bool SlaveEngine::AddDevice(std::unique_ptr<SimDevice> device, std::string* erro
     if (error) *error = "address " + std::to_string(address) + " is taken twice";
     return false;
   }
+  device->SetSteady(options_.steady);
   devices_[address] = std::move(device);
   return true;
 }

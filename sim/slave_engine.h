@@ -42,6 +42,10 @@ struct SimOptions {
   std::chrono::microseconds reply_delay{0};  // before every reply
   // How late a late reply is; 0: past the master's time-out for that reply at `baud` with its default setting.
   std::chrono::milliseconds late_reply{0};
+  // Values stand still: every register that moves serves a fixed value of its own instead, chosen from its
+  // register and the device's address (sim/README.md, "Steady values"), so that a read that shows
+  // another register's or another device's value stands out. Writes keep working.
+  bool steady = false;
 };
 
 struct SimStats {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "simulator.h"
 #include "slave_engine.h"
 
 namespace ostrevia::sim {
@@ -24,8 +25,8 @@ namespace ostrevia::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How long a reply is waited for on the line: below the read time-out of a master at any rate.
-constexpr std::chrono::milliseconds kReplyTime{80};
+// Modbus exception 0x0B: gateway target device failed to respond.
+constexpr uint8_t kTargetFailedToRespond = 0x0B;
 
 bool SendAll(int fd, const uint8_t* data, size_t length) {
   size_t done = 0;
@@ -75,8 +76,23 @@ bool ReadExactly(int fd, uint8_t* dest, size_t length, const std::atomic<bool>& 
 
 }  // namespace
 
+GatewayLine LineOf(const Simulator& network) {
+  GatewayLine line;
+  line.echoes = [&network] { return network.Options().echo; };
+  const std::vector<uint8_t> addresses = network.Addresses();
+  line.serves = [addresses](uint8_t unit) {
+    return std::find(addresses.begin(), addresses.end(), unit) != addresses.end();
+  };
+  return line;
+}
+
 std::unique_ptr<TcpGateway> TcpGateway::Start(const std::string& url, const std::string& terminalPath,
                                               std::string* error) {
+  return Start(url, terminalPath, GatewayLine{}, error);
+}
+
+std::unique_ptr<TcpGateway> TcpGateway::Start(const std::string& url, const std::string& terminalPath,
+                                              GatewayLine line, std::string* error) {
   struct Where {
     bool mbap;
     std::string host;
@@ -111,6 +127,7 @@ std::unique_ptr<TcpGateway> TcpGateway::Start(const std::string& url, const std:
     return nullptr;
   }
   std::unique_ptr<TcpGateway> gateway(new TcpGateway());
+  gateway->line_ = std::move(line);
   gateway->mbap_ = where->mbap;
   gateway->scheme_ = gateway->mbap_ ? "modbus-tcp" : "tcp";
   gateway->host_ = where->host;
@@ -219,47 +236,58 @@ void TcpGateway::Translate(int client, int terminal) {
     if (!ReadExactly(client, header, sizeof header, stop_)) return;
     const size_t length = static_cast<size_t>(header[4] << 8 | header[5]);
     if (length < 2 || length > 254) return;  // out of step: a real gateway drops the connection too
-    request.assign(1, header[6]);
+    const uint8_t unit = header[6];
+    request.assign(1, unit);
     request.resize(length);
     if (!ReadExactly(client, request.data() + 1, length - 1, stop_)) return;
+    // Not Modbus: the request is dropped unanswered, and the next one is read as usual.
+    if (header[2] != 0 || header[3] != 0) continue;
     AppendCrc(request);
+    const bool echo = line_.echoes && line_.echoes();
     ::tcflush(terminal, TCIFLUSH);
     if (!WriteAll(terminal, request.data(), request.size())) return;
-    // The reply as a master on the line would take it: its expected length, or a valid exception frame,
-    // within the reply time; an echo of the request goes first when the line has one.
-    const size_t expected = SlaveEngine::ExpectedReplyLength(request);
-    const auto deadline = Clock::now() + kReplyTime;
-    reply.clear();
-    uint8_t byte;
-    bool done = false;
-    bool echoed = false;  // the request came back whole: an echo, or a write's reply
-    while (!done && !stop_ && Clock::now() < deadline) {
-      if (!ReadExactly(terminal, &byte, 1, stop_, deadline)) break;
-      reply.push_back(byte);
-      const bool echoing = !echoed && reply.size() <= request.size() &&
-                           std::equal(reply.begin(), reply.end(), request.begin());
-      if (echoing && reply.size() == request.size()) {
-        echoed = true;
-        reply.clear();
-        continue;
-      }
-      if (echoing) continue;
-      const bool exception = reply.size() == 5 && (reply[1] & 0x80) != 0 && CrcMatches(reply);
-      done = exception || (expected > 0 && reply.size() == expected);
+    const auto deadline = Clock::now() + line_.reply_time;
+    std::vector<uint8_t> pdu;  // the unit id and the PDU of the answer
+    if (AwaitReply(terminal, request, echo, deadline, reply)) {
+      pdu.assign(reply.begin(), reply.end() - 2);
+    } else if (unit != 0 && line_.serves && !line_.serves(unit)) {
+      // No device to answer: after the whole reply time, as a real gateway gives up on its target.
+      while (!stop_ && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      pdu = {unit, static_cast<uint8_t>(request[1] | 0x80), kTargetFailedToRespond};
+    } else {
+      continue;  // no answer, or a spoilt one: the master times out
     }
-    if (!done && echoed && reply.empty()) {  // nothing followed: it was the reply of a write
-      reply = request;
-      done = true;
-    }
-    if (!done || !CrcMatches(reply)) continue;  // no answer, or a spoilt one: the master times out
-    std::vector<uint8_t> out(6 + reply.size() - 2);
+    std::vector<uint8_t> out(6 + pdu.size());
     out[0] = header[0];
     out[1] = header[1];
-    out[4] = static_cast<uint8_t>((reply.size() - 2) >> 8);
-    out[5] = static_cast<uint8_t>(reply.size() - 2);
-    std::copy(reply.begin(), reply.end() - 2, out.begin() + 6);
+    out[4] = static_cast<uint8_t>(pdu.size() >> 8);
+    out[5] = static_cast<uint8_t>(pdu.size());
+    std::copy(pdu.begin(), pdu.end(), out.begin() + 6);
     if (!SendAll(client, out.data(), out.size())) return;
   }
+}
+
+bool TcpGateway::AwaitReply(int terminal, const std::vector<uint8_t>& request, bool echo, Clock::time_point deadline,
+                            std::vector<uint8_t>& reply) {
+  // A write's reply is the very image of its request, so the echo is told from it only by the line's
+  // set-up: on an echoing line the first request.size() bytes are the echo, whatever follows them.
+  const size_t expected = SlaveEngine::ExpectedReplyLength(request);
+  size_t echoed = 0;           // bytes of the echo taken off so far
+  bool garbled = false;        // the echo came back differing from the request: nothing to trust
+  reply.clear();
+  uint8_t byte;
+  while (!stop_ && Clock::now() < deadline) {
+    if (!ReadExactly(terminal, &byte, 1, stop_, deadline)) break;
+    if (garbled) continue;  // waits out the reply time
+    if (echo && echoed < request.size()) {
+      if (byte != request[echoed++]) garbled = true;
+      continue;
+    }
+    reply.push_back(byte);
+    const bool exception = reply.size() == 5 && (reply[1] & 0x80) != 0 && CrcMatches(reply);
+    if (exception || (expected > 0 && reply.size() == expected)) return CrcMatches(reply);
+  }
+  return false;
 }
 
 }  // namespace ostrevia::sim

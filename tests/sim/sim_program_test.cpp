@@ -1,6 +1,10 @@
 // ostrevia-sim as a program: it makes its link, serves through it, and removes it when told to stop.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <filesystem>
@@ -132,6 +136,76 @@ TEST_F(SimProgramTest, UnplugsAndPlugsInAgainBehindTheSameLink) {
   Signal(SIGTERM);
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+// --steady: the values stand still at their register's own value, which carries the device's address.
+TEST_F(SimProgramTest, ServesSteadyValuesWithSteady) {
+  Spawn({"--link", link_.string(), "--device", "3:Vextrano", "--device", "4:generic", "--steady"});
+  ASSERT_TRUE(WaitForLink());
+  EXPECT_TRUE(program_->WaitForOutput(", steady", std::chrono::seconds{5})) << program_->Output();
+  {
+    TestPort port(link_.string());
+    ASSERT_TRUE(port.IsOpen());
+    const auto words = [&](uint8_t address, uint16_t start, uint16_t count) {
+      return WordsOf(port.Transact(ReadRequest(address, start, count), 5 + 2u * count), 3, count);
+    };
+    const std::vector<uint16_t> io = {1003, 2003, 3003, 4003, 5003, 6003, 7003, 8003, 0xA503, 0x5A03};
+    const std::vector<uint16_t> generic = {1040, 1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049};
+    EXPECT_EQ(words(3, 100, 10), io);
+    EXPECT_EQ(words(4, 0, 10), generic);
+    std::this_thread::sleep_for(std::chrono::milliseconds{1200});  // the blinking inputs and the ramps would have moved
+    EXPECT_EQ(words(3, 100, 10), io);
+    EXPECT_EQ(words(4, 0, 10), generic);
+    // A written output keeps its value.
+    EXPECT_EQ(port.Transact(WriteRequest(3, 109, 0x0081), 8), WriteRequest(3, 109, 0x0081));
+    EXPECT_EQ(words(3, 109, 1), std::vector<uint16_t>{0x0081});
+  }
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// --listen modbus-tcp:// is set up for the program's own line: on an echoing line a write to an address no
+// device has gets exception 0x0B, not its echo; a device's write is answered.
+TEST_F(SimProgramTest, ItsModbusTcpGatewayKnowsTheEchoAndTheDevices) {
+  Spawn({"--listen", "modbus-tcp://127.0.0.1:0", "--device", "3:generic", "--echo"});
+  ASSERT_TRUE(program_->WaitForOutput("listening on modbus-tcp://127.0.0.1:", std::chrono::seconds{5}));
+  const std::string out = program_->Output();
+  const size_t at = out.find("127.0.0.1:") + 10;
+  const int port = std::atoi(out.c_str() + at);
+  ASSERT_GT(port, 0) << out;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const auto exchange = [&](const Bytes& request, size_t expected) {
+    EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    Bytes got;
+    while (got.size() < expected) {
+      pollfd p{fd, POLLIN, 0};
+      uint8_t buffer[64];
+      if (::poll(&p, 1, 2000) <= 0) break;
+      const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, expected - got.size()), 0);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  };
+  const Bytes write9 = {0x00, 0x21, 0, 0, 0, 6, 9, 6, 0, 20, 0x12, 0x34};
+  EXPECT_EQ(exchange(write9, 9), (Bytes{0x00, 0x21, 0, 0, 0, 3, 9, 0x86, 0x0B}));
+  const Bytes write3 = {0x00, 0x22, 0, 0, 0, 6, 3, 6, 0, 20, 0x12, 0x34};
+  EXPECT_EQ(exchange(write3, write3.size()), write3);
+  ::close(fd);
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(SimProgramTest, HelpDescribesSteadyAndTheGateway) {
+  const fixture::ProgramRun run = fixture::RunProgram(SimProgram(), {"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* text : {"--steady", "0x0B", "protocol id"}) EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
 TEST_F(SimProgramTest, RejectsBadArguments) {
