@@ -235,6 +235,10 @@ TEST(ModbusTcp, MapsRepliesOntoTheStatuses) {
        8},
       {"another unit id", [&](const Bytes& r) { return Answer{{with(header(r, 5, 2), data)}}; }, 1},
       {"an exception", [&](const Bytes& r) { return Answer{{with(header(r, 3, kGeneric), {0x83, 0x02})}}; }, 5},
+      // A gateway's own exceptions say no device answered behind it: as silence on a serial line.
+      {"a gateway without a path", [&](const Bytes& r) { return Answer{{with(header(r, 3, kGeneric), {0x83, 0x0A})}}; }, 8},
+      {"a gateway whose target did not answer",
+       [&](const Bytes& r) { return Answer{{with(header(r, 3, kGeneric), {0x83, 0x0B})}}; }, 8},
       {"a PDU shorter than its function needs",
        [&](const Bytes& r) { return Answer{{with(header(r, 3, kGeneric), {0x03, 0x00})}}; }, 2},
       {"a length field of 0", [&](const Bytes& r) { return Answer{{with(header(r, 0, kGeneric), data)}}; }, 7},
