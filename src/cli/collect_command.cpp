@@ -39,20 +39,46 @@ Options:
   --baud B          1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200
   --address A       the logger's address, 1 to 247
   --erase           clear the logger's memory once the file is written; the logger keeps
-                    everything when the file cannot be written
+                    everything when the file cannot be written, when the download fails,
+                    or when bytes nobody asked for came on the line during it. When the
+                    logger does not acknowledge an erase write, its count of words written
+                    (registers 182/195) is read to tell whether the memory was erased
   -h, --help        show this help and exit
+
+A download that fails writes no file (an existing OUT.hst stays as it was) and says why on
+standard error. With --erase, standard error tells why the memory was not erased, or:
+  "it is unknown whether the logger's memory was erased": the logger acknowledged no erase
+  write and its count of words written could not be read either; collect again to see
+  what it still holds.
 
 Exit status:
   0   the file was written (and with --erase, the memory erased)
-  1   the download failed, or the file could not be written
+  1   the download failed, or the file could not be written; nothing was written, and with
+      --erase the logger keeps its memory
   2   the command line is wrong, the logger's driver is missing, or the port cannot be opened
-  3   the file was written but the logger's memory was not erased
+  3   the file was written but the logger's memory was not erased, or it is unknown whether
+      it was
 
 Examples:
   ostrevia-cli collect --port COM3 --baud 115200 --address 1 --erase camara.hst
 )HELP";
 
 int Usage(const std::string& problem) { return UsageError("collect", kUsage, problem); }
+
+// Why a download ended without a record, for standard error.
+std::string FailureReason(int result) {
+  switch (result) {
+    case kCollectConfigPart1Failed: return "the first configuration part could not be read";
+    case kCollectConfigPart2Failed: return "the second configuration part could not be read";
+    case kCollectBlockFailed: return "a memory block could not be read";
+    case kCollectNoAcquisitions: return "the logger holds no acquisitions";
+    case kCollectPointersFailed: return "the memory pointers could not be read";
+    case kCollectClockMissing: return "the logger reports no clock";
+    case kCollectMemoryMissing: return "the logger reports no memory";
+    case kCollectClockAndMemoryMissing: return "the logger reports neither clock nor memory";
+    default: return "the download failed (result " + std::to_string(result) + ")";
+  }
+}
 
 int Run(const std::vector<std::string>& args) {
   Options given;
@@ -107,12 +133,18 @@ int Run(const std::vector<std::string>& args) {
     return 2;
   }
   if (outcome.result != kCollectDone) {
+    output.Abandon();  // the temporary file of --erase goes before anything is said
     std::printf("result %d\n", outcome.result);
     // A failure without a link status (no acquisitions, a logger state) is its text alone.
     const CollectTexts& texts = DefaultCollectTexts();
     const std::string message = record.LastError == 0 ? CollectResultText(texts, outcome.result)
                                                       : CollectFailureMessage(texts, outcome.result, record.LastError);
     std::printf("%s\n", message.c_str());
+    std::fflush(stdout);
+    std::string why = FailureReason(outcome.result);
+    if (record.LastError != 0) why += " (status " + std::to_string(record.LastError) + ")";
+    std::fprintf(stderr, "ostrevia-cli collect: %s; %s was not written\n", why.c_str(), out.c_str());
+    if (erase) std::fprintf(stderr, "ostrevia-cli collect: the logger was not erased; its memory is intact\n");
     return 1;
   }
   if (!erase) saved = WriteLegacyHistoryFile(out, record, &saveError);
@@ -133,18 +165,38 @@ int Run(const std::vector<std::string>& args) {
   std::printf("result %d\n", outcome.result);
   std::printf("%s: %u channels, %u points each, %s to %s\n", out.c_str(), record.ChannelCount, points,
               DateTimeToText(record.FirstTime).c_str(), DateTimeToText(last).c_str());
-  if (erase && !outcome.erase.done) {
-    std::fflush(stdout);  // the summary first, then why the logger keeps its memory
-    if (outcome.erase.lineDisturbed)
+  if (!erase) return 0;
+  const EraseReport& e = outcome.erase;
+  if (e.done) {
+    std::printf("memory erased\n");
+    std::fflush(stdout);
+    // The acknowledgement was lost, but the logger shows its memory gone.
+    if (e.checked)
       std::fprintf(stderr,
-                   "ostrevia-cli collect: the logger's memory was not erased: bytes nobody asked for came on the line "
-                   "during the download (a late reply or noise); the logger keeps its memory\n");
-    else
-      std::fprintf(stderr, "ostrevia-cli collect: the logger's memory was not erased (status %d)\n", outcome.erase.status);
-    return 3;
+                   "ostrevia-cli collect: the logger did not acknowledge an erase write (status %d), but its count of "
+                   "words written now reads %u: its memory is erased\n",
+                   e.status, e.wordsLeft);
+    return 0;
   }
-  if (erase) std::printf("memory erased\n");
-  return 0;
+  std::fflush(stdout);  // the summary first, then why the logger keeps its memory
+  if (e.lineDisturbed) {
+    std::fprintf(stderr,
+                 "ostrevia-cli collect: the logger's memory was not erased: bytes nobody asked for came on the line "
+                 "during the download (a late reply or noise); the logger keeps its memory\n");
+  } else if (e.unknown) {
+    std::fprintf(stderr,
+                 "ostrevia-cli collect: it is unknown whether the logger's memory was erased: the logger did not "
+                 "acknowledge the erase (status %d) and its count of words written could not be read (status %d); "
+                 "collect again to see what it still holds\n",
+                 e.status, e.checkStatus);
+  } else if (e.checked) {
+    std::fprintf(stderr,
+                 "ostrevia-cli collect: the logger's memory was not erased (status %d): it still holds %u words\n",
+                 e.status, e.wordsLeft);
+  } else {
+    std::fprintf(stderr, "ostrevia-cli collect: the logger's memory was not erased (status %d)\n", e.status);
+  }
+  return 3;
 }
 
 const CliCommand kCollect{"collect", kUsage, kPurpose, kHelp, Run};

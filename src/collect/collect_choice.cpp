@@ -34,15 +34,31 @@ std::string CollectPortMessage(const std::string& portName, const std::string& r
   return text + ". Nada foi lido do Murlentrack.";
 }
 
+namespace {
+
+std::string StatusText(const CollectTexts& texts, int16_t status) {
+  const std::string why = LinkErrorText(texts, status);
+  return why.empty() ? "código " + std::to_string(status) : why;
+}
+
+}  // namespace
+
 std::string CollectEraseMessage(const std::string& loggerName, const EraseReport& erase, const CollectTexts& texts) {
   if (!erase.requested || erase.done) return {};
+  if (erase.unknown) {
+    return "Não se sabe se a memória de \"" + loggerName +
+           "\" foi apagada: o Murlentrack não confirmou o apagamento (" + StatusText(texts, erase.status) +
+           ") e a contagem de palavras gravadas não pôde ser lida (" +
+           StatusText(texts, erase.checkStatus) +
+           "). As aquisições coletadas estão no gráfico; colete de novo para ver o que o Murlentrack ainda guarda.";
+  }
   std::string text = "A memória de \"" + loggerName + "\" não foi apagada";
   if (erase.lineDisturbed) {
     text += ": chegaram na linha bytes que nenhuma troca pediu durante a coleta (uma resposta atrasada ou ruído)";
   } else if (erase.status != 0) {
-    const std::string why = LinkErrorText(texts, erase.status);
-    text += ": " + (why.empty() ? "código " + std::to_string(erase.status) : why);
+    text += ": " + StatusText(texts, erase.status);
   }
+  if (erase.checked) text += "; o Murlentrack ainda guarda " + std::to_string(erase.wordsLeft) + " palavras";
   return text + ". As aquisições coletadas estão no gráfico e continuam no Murlentrack.";
 }
 

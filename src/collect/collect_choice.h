@@ -59,7 +59,8 @@ struct CollectChoice {
 std::optional<CollectChoice> ChooseCollection(const std::vector<CollectCandidate>& offered, int index, bool erase);
 
 // What the collect command tells when the link cannot be opened (nothing was read), and when an erase
-// that was asked for was not done after a collection that succeeded (empty when it was done or not asked for).
+// that was asked for was not done after a collection that succeeded, or cannot be known to be done
+// (empty when it was done or not asked for).
 std::string CollectPortMessage(const std::string& portName, const std::string& reason);
 std::string CollectEraseMessage(const std::string& loggerName, const EraseReport& erase, const CollectTexts& texts);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "app/network_lock.h"
@@ -56,6 +57,26 @@ uint64_t SettledStrayBytes() {
 
 int16_t WriteErase(uint8_t address, uint16_t value) {
   return Transact({address, 6, kEraseRegister, 0, value, nullptr}, kEraseAttempts, /*write=*/true);
+}
+
+// After an erase write that was not acknowledged: its reply may have been lost after the logger carried
+// it out, so the logger's count of words written tells what happened. The count only falls through an
+// erase: 0, or less than was downloaded (the logger stored more since), means the memory was cleared.
+void CheckErase(uint8_t address, uint16_t function, uint32_t downloaded, EraseReport& erase) {
+  std::array<uint16_t, kPointerWords> words{};
+  const int16_t status =
+      Transact({address, function, kPointerRegister, kPointerWords, 0, words.data()}, kCollectReadAttempts, false);
+  if (status != 0) {
+    erase.unknown = true;
+    erase.checkStatus = status;
+    return;
+  }
+  const std::span<const uint16_t> pointers(words);
+  std::array<uint16_t, kConfigWords> registers{};
+  std::copy(pointers.begin(), pointers.end(), registers.begin() + kPointerRegister);
+  erase.checked = true;
+  erase.wordsLeft = ParseLoggerConfig(registers).wordsInUse;
+  erase.done = erase.wordsLeft == 0 || erase.wordsLeft < downloaded;
 }
 
 // Hides the progress window however the download ends.
@@ -163,9 +184,11 @@ int DownloadLogger(const Device& logger, Device& record, const DownloadOptions& 
     const bool stored = !options.beforeEraseEnd || options.beforeEraseEnd(record);
     if (stored && !erase.lineDisturbed) {
       const int16_t status = WriteErase(address, kEraseEndValue);
+      erase.endSent = true;
       erase.endWritten = status == 0;
       if (status != 0) erase.status = status;
       erase.done = erase.endWritten && (erase.startWritten || !config.Ring());
+      if (!erase.done) CheckErase(address, function, current.wordsInUse, erase);
     }
   }
   return kCollectDone;

@@ -64,6 +64,14 @@ TEST(CollectChoice, AnEraseNotDoneIsToldWithItsReason) {
   EraseReport unknownStatus;
   unknownStatus.requested = true;
   unknownStatus.status = 42;
+  // The end went unacknowledged; the logger's count of words written told what happened.
+  EraseReport stillHolds;
+  stillHolds.requested = stillHolds.startWritten = stillHolds.checked = true;
+  stillHolds.status = 5;
+  stillHolds.wordsLeft = 14;
+  EraseReport foundErased;
+  foundErased.requested = foundErased.startWritten = foundErased.checked = foundErased.done = true;
+  foundErased.status = 8;
   const struct {
     const char* what;
     EraseReport erase;
@@ -75,6 +83,9 @@ TEST(CollectChoice, AnEraseNotDoneIsToldWithItsReason) {
       {"timed out", timedOut, ": Timeout"},
       {"line disturbed", disturbed, ": chegaram na linha bytes que nenhuma troca pediu"},
       {"a status without text", unknownStatus, ": código 42"},
+      {"the count shows the memory still there", stillHolds,
+       ": Resposta de exceção!; o Murlentrack ainda guarda 14 palavras"},
+      {"the count shows the memory gone", foundErased, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,6 +97,16 @@ TEST(CollectChoice, AnEraseNotDoneIsToldWithItsReason) {
     EXPECT_EQ(message.rfind("A memória de \"Estufa\" não foi apagada" + c.reason, 0), 0u) << message;
     EXPECT_NE(message.find("continuam no Murlentrack"), std::string::npos) << message;
   }
+
+  // Neither the acknowledgement nor the count came: the logger may or may not hold its memory.
+  EraseReport unknown;
+  unknown.requested = unknown.startWritten = unknown.unknown = true;
+  unknown.status = 8;
+  unknown.checkStatus = 7;
+  EXPECT_EQ(CollectEraseMessage("Estufa", unknown, texts),
+            "Não se sabe se a memória de \"Estufa\" foi apagada: o Murlentrack não confirmou o apagamento (Timeout) e a "
+            "contagem de palavras gravadas não pôde ser lida (CRC inválido). As aquisições coletadas estão no gráfico; "
+            "colete de novo para ver o que o Murlentrack ainda guarda.");
 }
 
 TEST(CollectChoice, APortThatCannotBeOpenedIsNamedWithItsReason) {

@@ -2,15 +2,22 @@
 // erase only once the file is written, and the arguments it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/device.h"
 #include "history/history_reader.h"
+#include "link/serial_link.h"
 #include "logger_device.h"
 #include "simulator.h"
+#include "support/files.h"
 #include "support/history_fixture.h"
 #include "support/programs.h"
 
@@ -58,13 +65,48 @@ class CollectCli : public ::testing::Test {
     args.insert(args.begin(), "collect");
     return fixture::RunCli(args);
   }
-  std::vector<std::string> Args(const std::string& out, int address = kAddress) {
-    return {"--port", sim_->SlavePath(), "--baud", "115200", "--address", std::to_string(address), out};
+  std::vector<std::string> Args(const std::string& out, int address = kAddress, uint32_t baud = 115200) {
+    return {"--port", sim_->SlavePath(), "--baud", std::to_string(baud), "--address", std::to_string(address), out};
   }
   sim::LoggerDevice::EraseLog EraseLog() {
     sim::LoggerDevice::EraseLog log;
     sim_->With<sim::LoggerDevice>(kAddress, [&](sim::LoggerDevice& d) { log = d.Erase(); });
     return log;
+  }
+
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs the command at 9600 baud on a line paced at that speed, and does `act` once the logger took the
+  // request for its memory: the reply then takes a quarter of a second to go out, and the command
+  // writes its file before it goes on.
+  ProgramRun RunActingAfterTheMemory(std::vector<std::string> args, const std::function<void()>& act) {
+    sim::SimOptions options = sim_->Options();
+    options.pace = true;
+    options.baud = 9600;
+    sim_->SetOptions(options);
+    sim_->ClearServedRequests();
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done) {
+        for (const sim::ServedRequest& r : sim_->ServedRequests()) {
+          if (r.function != 114) continue;
+          act();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    args.insert(args.end(), {"--baud", "9600"});  // the last one given counts
+    ProgramRun run = Run(args);
+    done = true;
+    watcher.join();
+    return run;
   }
 
   std::unique_ptr<sim::Simulator> sim_;
@@ -134,6 +176,148 @@ TEST_F(CollectCli, AnOutputThatCannotBeWrittenLeavesTheLoggerWhole) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"busy.hst"});  // no temporary file stays
+}
+
+// A download whose retries run out writes nothing (what stood at OUT stays as it was), says why on
+// standard error and exits 1; with --erase the logger keeps everything.
+TEST_F(CollectCli, ADownloadThatFailsLeavesNoFileAndSaysWhy) {
+  const std::vector<uint8_t> before = {'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::string out;     // standard output: the result and the program's text
+    std::string reason;  // on standard error
+  };
+  const Case cases[] = {
+      {"a memory block that cannot be read",
+       [this] { sim_->With<sim::LoggerDevice>(kAddress, [](sim::LoggerDevice& d) { d.FailMemoryReadsAt(5); }); },
+       "result 3\nErro na coleta!\nErro: ", "a memory block could not be read (status "},
+      {"a logger whose replies all fail their CRC",
+       [this] {
+         sim::SimOptions options = sim_->Options();
+         options.fault_rate = 1;
+         options.fault_kinds = {sim::FaultKind::kBadCrc};
+         sim_->SetOptions(options);
+       },
+       "result 1\nErro na leitura da 1ª parte da configuração!\nErro: CRC inválido\n",
+       "the first configuration part could not be read (status 7)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool erase : {false, true}) {
+      for (const bool existing : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (erase ? ", --erase" : "") + (existing ? ", over a file" : ""));
+        Restart();
+        c.fault();
+        const std::string out = folder_.File("coleta.hst");
+        std::filesystem::remove(out);
+        if (existing) fixture::WriteBytes(out, before);
+        auto args = Args(out);
+        if (erase) args.push_back("--erase");
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+        EXPECT_NE(run.err.find("ostrevia-cli collect: " + c.reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(out + " was not written\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("the logger was not erased; its memory is intact\n") != std::string::npos, erase)
+            << run.err;
+        if (existing) {
+          EXPECT_EQ(fixture::ReadBytes(out), before);
+        } else {
+          EXPECT_FALSE(std::filesystem::exists(out));
+        }
+        EXPECT_EQ(Files().size(), existing ? 1u : 0u);  // no temporary file stays either
+        EXPECT_EQ(EraseLog().ends, 0);
+        EXPECT_EQ(sim_->Register(kAddress, 195), 14);
+      }
+    }
+  }
+}
+
+// Bytes nobody asked for come on the line during the download: the logger answers its reads in time
+// and its writes late, so the replies to the erase start come unasked. The file is written, the logger is
+// not told to end the erase, and the command says why and exits 3.
+TEST_F(CollectCli, ADisturbedDownloadKeepsTheFileAndTheLoggersMemory) {
+  const ReadTimeouts timeouts = TimeoutsFor(4800, 150);  // the command's line
+  const int64_t write = ReadBudgetMs(timeouts, 8), pointers = ReadBudgetMs(timeouts, 5 + 2 * 14);
+  sim::SimOptions options = sim_->Options();
+  options.echo = false;
+  options.reply_delay = std::chrono::milliseconds((write + pointers) / 2);
+  sim_->SetOptions(options);
+  const std::string out = folder_.File("ruido.hst");
+  auto args = Args(out, kAddress, 4800);
+  args.push_back("--erase");
+  const ProgramRun run = Run(args);
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_TRUE(run.out.starts_with("result 0\n" + out + ": 2 channels, 10 points each")) << run.out;
+  EXPECT_EQ(run.out.find("memory erased"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the logger's memory was not erased: bytes nobody asked for came on the line during the "
+                         "download"),
+            std::string::npos)
+      << run.err;
+  HistoryReadResult read;
+  const auto record = ReadHistoryFile(out, HistoryKind::Legacy, &read);
+  ASSERT_EQ(read.outcome, HistoryReadResult::kRead) << read.message;
+  EXPECT_EQ(record->SampleCount[0], 10u);
+  EXPECT_GE(EraseLog().starts, 1);
+  EXPECT_EQ(EraseLog().ends, 0);
+  EXPECT_EQ(sim_->Register(kAddress, 195), 14);
+}
+
+// An erase write the logger does not acknowledge is judged by the logger's count of words written.
+TEST_F(CollectCli, AnUnacknowledgedEraseIsToldAsTheLoggerShowsIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // before the command runs
+    std::function<void()> act;     // once the memory is read
+    int status;
+    bool memoryErased;  // "memory erased" on standard output
+    std::string said;   // on standard error
+    int completed;      // erases the logger carried out
+  };
+  auto logger = [this](std::function<void(sim::LoggerDevice&)> f) {
+    return [this, f] { sim_->With<sim::LoggerDevice>(kAddress, f); };
+  };
+  const Case cases[] = {
+      // The first end is carried out, its reply is lost, and the logger refuses the rest.
+      {"the logger erased, its reply lost", {},
+       logger([](sim::LoggerDevice& d) {
+         d.WriteRegister(153, 0);
+         d.FailEraseWrites(5);
+       }),
+       0, true, "but its count of words written now reads 0: its memory is erased\n", 1},
+      {"the logger refuses every erase write", logger([](sim::LoggerDevice& d) { d.FailEraseWrites(10); }), {}, 3,
+       false, "the logger's memory was not erased (status 5): it still holds 14 words\n", 0},
+      // The logger erases at the first end, but neither its replies nor its count come back.
+      {"every reply from the end on lost", {},
+       [this] {
+         sim::SimOptions options = sim_->Options();
+         options.fault_rate = 1;
+         options.fault_kinds = {sim::FaultKind::kNoReply};
+         sim_->SetOptions(options);
+       },
+       3, false,
+       "it is unknown whether the logger's memory was erased: the logger did not acknowledge the erase (status 8) "
+       "and its count of words written could not be read (status 8); collect again to see what it still holds\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    if (c.before) c.before();
+    const std::string out = folder_.File("apagar.hst");
+    auto args = Args(out);
+    args.push_back("--erase");
+    const ProgramRun run = RunActingAfterTheMemory(args, [&] {
+      if (c.act) c.act();
+    });
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with("result 0\n" + out + ": 2 channels")) << run.out;
+    EXPECT_EQ(run.out.ends_with("memory erased\n"), c.memoryErased) << run.out;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("memory was not erased") == std::string::npos, c.completed == 1) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(EraseLog().completed, c.completed);
+  }
 }
 
 TEST_F(CollectCli, PrintsTheResultAndItsTextAndWritesNothingOnFailure) {

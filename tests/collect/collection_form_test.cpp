@@ -193,6 +193,49 @@ TEST_F(CollectionWindow, TheMemoryIsErasedOnlyAfterACleanDownload) {
   }
 }
 
+// A download that fails opens no chart: the window tells the collection error text and nothing else,
+// with or without the erase asked for, and the logger keeps its memory.
+TEST_F(CollectionWindow, AFailedDownloadIsToldByItsErrorTextAlone) {
+  const struct {
+    const char* what;
+    std::function<void()> fault;
+    const char* message;
+  } cases[] = {
+      {"a block that cannot be read",
+       [this] { sim_->With<sim::LoggerDevice>(kAddress, [](sim::LoggerDevice& d) { d.FailMemoryReadsAt(3000); }); },
+       "Erro na coleta!\nErro: "},
+      {"every reply with a bad CRC",
+       [this] {
+         sim::SimOptions options;
+         options.fault_rate = 1;
+         options.fault_kinds = {sim::FaultKind::kBadCrc};
+         sim_->SetOptions(options);
+       },
+       "Erro na leitura da 1ª parte da configuração!\nErro: CRC inválido"},
+  };
+  for (const auto& c : cases) {
+    for (const bool erase : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (erase ? ", erasing" : ""));
+      Load(TwoChannels());
+      sim_->SetOptions({});
+      c.fault();
+      const uint64_t before = WordsWritten();
+      const int endsBefore = Erase().ends;
+      boxes_.Clear();
+      request_.Erase = erase;
+      const std::unique_ptr<QWidget> window = Run();
+      sim_->SetOptions({});
+      sim_->With<sim::LoggerDevice>(kAddress, [](sim::LoggerDevice& d) { d.FailMemoryReadsAt(std::nullopt); });
+      EXPECT_EQ(window, nullptr);
+      EXPECT_NE(outcome_.result, 0);
+      ASSERT_EQ(boxes_.Messages().size(), 1);
+      EXPECT_TRUE(boxes_.Messages()[0].startsWith(QString::fromUtf8(c.message))) << boxes_.Messages()[0].toStdString();
+      EXPECT_EQ(Erase().ends, endsBefore);
+      EXPECT_EQ(WordsWritten(), before);
+    }
+  }
+}
+
 TEST_F(CollectionWindow, ASilentLoggerIsToldByTheCollectionTextsAndKeepsItsMemory) {
   sim::SimOptions silent;
   silent.fault_rate = 1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "app/ole_datetime.h"
 #include "collect/collect_texts.h"
+#include "collect/line_noise.h"
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
 #include "logger_device.h"
@@ -255,14 +257,14 @@ TEST_F(MemoryDownload, AFailingBlockStopsWithItsStatusAfterThreeAttempts) {
   WithLogger([](LoggerDevice& d) { d.FailMemoryReadsAt(3000); });  // in the second block
   const uint64_t before = sim_->RequestCount(kAddress);
   EXPECT_EQ(Collect(), 3);
-  EXPECT_EQ(record_.LastError, 8);  // a short exception reply: fewer bytes than a block's reply
+  EXPECT_EQ(record_.LastError, 5);  // the logger's exception reply ends the read
   EXPECT_EQ(sim_->RequestCount(kAddress) - before, 2u + 1 + 1 + 3);
   EXPECT_EQ(record_.Title, "Estufa 3");  // what was filled so far stays
   EXPECT_EQ(record_.ChannelCount, 2);
   EXPECT_TRUE(record_.Values.empty());
   EXPECT_EQ(progress_.events.back(), "hide");
   EXPECT_EQ(CollectFailureMessage(DefaultCollectTexts(), 3, record_.LastError),
-            "Erro na coleta!\nErro: Timeout");
+            "Erro na coleta!\nErro: Resposta de exceção!");
 }
 
 TEST_F(MemoryDownload, EachReadThatFailsEndsWithItsResult) {
@@ -473,6 +475,196 @@ TEST_F(MemoryDownload, EachEraseWriteHasFiveAttempts) {
   }
 }
 
+// An erase write that goes unacknowledged may still have been carried out (its reply lost on the way
+// back): the logger's own count of words written then tells whether the memory is gone.
+TEST_F(MemoryDownload, AnUnacknowledgedEraseIsJudgedByTheLoggersCount) {
+  using Hook = std::function<void()>;
+  auto faults = [this](double rate, sim::FaultKind kind) {
+    sim::SimOptions options = sim_->Options();
+    options.fault_rate = rate;
+    options.fault_kinds = {kind};
+    sim_->SetOptions(options);
+  };
+  // The logger carries the end out, the reply is lost, and it refuses the retries.
+  auto erasedAndRefused = [this](uint16_t wordsSince) {
+    return [this, wordsSince] {
+      WithLogger([&](LoggerDevice& d) {
+        EXPECT_EQ(d.WriteRegister(153, 0), 0);
+        d.SetRegister(195, wordsSince);  // what it has stored since
+        d.FailEraseWrites(kEraseAttempts);
+      });
+    };
+  };
+  // The logger refuses the next five writes of the erase register and changes nothing.
+  const Hook refuse = [this] { WithLogger([](LoggerDevice& d) { d.FailEraseWrites(kEraseAttempts); }); };
+  const struct {
+    const char* what;
+    uint16_t firmware;
+    Hook beforeStart, atCollecting, beforeEnd;
+    bool startWritten, endWritten, done, checked, unknown;
+    uint32_t wordsLeft;
+    bool erased;  // what the logger really did
+  } cases[] = {
+      {"the end carried out, its reply lost, the retries refused", 205, {}, {}, erasedAndRefused(0),
+       true, false, true, true, false, 0, true},
+      {"the same, and the logger has stored since", 205, {}, {}, erasedAndRefused(3),
+       true, false, true, true, false, 3, true},
+      {"the same below firmware 200, which has no start", 150, {}, {}, erasedAndRefused(0),
+       false, false, true, true, false, 0, true},
+      {"the end refused", 205, {}, {}, refuse, true, false, false, true, false, 20, false},
+      {"the start's replies lost, the end acknowledged", 205, [=] { faults(1, sim::FaultKind::kNoReply); },
+       [=] { faults(0, sim::FaultKind::kNoReply); }, {}, false, true, true, true, false, 0, true},
+      {"the start refused, the end acknowledged: the end alone erases nothing", 205, refuse, {}, {},
+       false, true, false, true, false, 20, false},
+      // The logger erases at the first end, but nothing it says comes back, the count neither.
+      {"every reply lost from the end on", 205, {}, {}, [=] { faults(1, sim::FaultKind::kNoReply); },
+       true, false, false, false, true, 0, true},
+      {"every reply from the end on spoilt into an exception", 205, {}, {},
+       [=] { faults(1, sim::FaultKind::kExceptionReply); }, true, false, false, false, true, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggerSetup s = OneRun({Counting(0)}, 20);
+    s.firmware = c.firmware;
+    Load(s);
+    LoggerDevice::EraseLog before;
+    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
+    DownloadOptions options;
+    options.erase = true;
+    options.beforeEraseStart = [&] {
+      if (c.beforeStart) c.beforeStart();
+      return true;
+    };
+    options.beforeEraseEnd = [&](const Device&) {
+      if (c.beforeEnd) c.beforeEnd();
+      return true;
+    };
+    progress_.hook = [&](const std::string& event) {
+      if (event == "text Coletando as aquisições" && c.atCollecting) c.atCollecting();
+    };
+    EraseReport erase;
+    ASSERT_EQ(Collect(options, &erase), 0);
+    faults(0, sim::FaultKind::kNoReply);
+    progress_.hook = {};
+    EXPECT_EQ(record_.SampleCount[0], 20u);
+    EXPECT_EQ(erase.startWritten, c.startWritten);
+    EXPECT_TRUE(erase.endSent);
+    EXPECT_EQ(erase.endWritten, c.endWritten);
+    EXPECT_NE(erase.status, 0);
+    EXPECT_EQ(erase.done, c.done);
+    EXPECT_EQ(erase.checked, c.checked);
+    EXPECT_EQ(erase.unknown, c.unknown);
+    if (c.checked) {
+      EXPECT_EQ(erase.wordsLeft, c.wordsLeft);
+    }
+    if (c.unknown) {
+      EXPECT_NE(erase.checkStatus, 0);
+    }
+    WithLogger([&](LoggerDevice& d) {
+      EXPECT_EQ(d.Erase().completed - before.completed, c.erased ? 1 : 0);
+      EXPECT_EQ(d.WordsWritten() == 0, c.erased);
+      d.FailEraseWrites(0);
+    });
+    Link().SettleLine();
+  }
+}
+
+// Bytes nobody asked for during the download: a block may then hold another exchange's words, so the
+// erase is never ended, even when every block came in whole and the record is right.
+TEST_F(MemoryDownload, ADisturbedLineNeverEndsTheErase) {
+  const LoggerSetup s = OneRun({Counting(0), Counting(7, 2)}, 5000);
+  // Another master's read between two blocks: the logger's echo and reply, a frame like the pointers'.
+  DDM_CloseDriver();
+  test::LineNoise noise(sim_->SlavePath());
+  ASSERT_TRUE(noise.Ok());
+  ASSERT_TRUE(Link().OpenDriverPath(sim_->SlavePath(), 49664)) << Link().OpenError();
+  const struct {
+    const char* what;
+    bool lateStart;      // every reply to the erase start comes after its time-out
+    bool foreignReply;   // the reply to someone else's read between the first two blocks
+  } cases[] = {
+      {"late replies to the erase start", true, false},
+      {"a reply to another master between two blocks", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(s);
+    const auto recorded = Recorded();
+    LoggerDevice::EraseLog before;
+    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
+    sim::SimOptions options = sim_->Options();
+    options.fault_kinds = {sim::FaultKind::kLateReply};
+    auto late = [&](bool on) {
+      options.fault_rate = on ? 1 : 0;
+      sim_->SetOptions(options);
+    };
+    DownloadOptions download;
+    download.erase = true;
+    download.beforeEraseStart = [&] {
+      late(c.lateStart);
+      return true;
+    };
+    bool sent = false;
+    progress_.hook = [&](const std::string& event) {
+      if (event == "text Coletando as aquisições") late(false);
+      if (c.foreignReply && !sent && event.rfind("bar ", 0) == 0 && event != "bar 0" && event != "bar 100") {
+        sent = true;
+        EXPECT_TRUE(noise.Read(kAddress, kPointerRegister, kPointerWords, 8 + 5 + 2 * kPointerWords));
+      }
+    };
+    EraseReport erase;
+    const int result = Collect(download, &erase);
+    progress_.hook = {};
+    late(false);
+    ASSERT_EQ(result, kCollectDone);
+    ExpectRecord(record_, s, FromModel(s, recorded, {1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_TRUE(erase.lineDisturbed);
+    EXPECT_FALSE(erase.endSent);
+    EXPECT_FALSE(erase.done);
+    WithLogger([&](LoggerDevice& d) {
+      EXPECT_EQ(d.Erase().ends, before.ends);
+      EXPECT_EQ(d.WordsWritten(), 5000u + 2500u);
+    });
+    Link().SettleLine();
+  }
+}
+
+// Every way a block's reply can go wrong, outlasting its three attempts: the download fails with the
+// link's status, the erase is never ended and the logger keeps every word.
+TEST_F(MemoryDownload, ABlockThatOutlastsItsAttemptsFailsTheDownload) {
+  Load(OneRun({Counting(0)}, 2100));  // a block of 2048 words and one of 152
+  for (const sim::FaultKind kind : {sim::FaultKind::kNoReply, sim::FaultKind::kBadCrc, sim::FaultKind::kCutShort,
+                                    sim::FaultKind::kOtherAddress, sim::FaultKind::kExceptionReply}) {
+    SCOPED_TRACE(std::string(sim::FaultKindName(kind)));
+    sim::SimOptions options = sim_->Options();
+    options.fault_kinds = {kind};
+    // From the second block on: the bar stands between its ends once the first is in.
+    progress_.hook = [&](const std::string& event) {
+      if (event.rfind("bar ", 0) == 0 && event != "bar 0" && event != "bar 100" && options.fault_rate == 0) {
+        options.fault_rate = 1;
+        sim_->SetOptions(options);
+      }
+    };
+    DownloadOptions download;
+    download.erase = true;
+    EraseReport erase;
+    EXPECT_EQ(Collect(download, &erase), kCollectBlockFailed);
+    progress_.hook = {};
+    options.fault_rate = 0;
+    sim_->SetOptions(options);
+    EXPECT_NE(record_.LastError, 0);
+    EXPECT_TRUE(record_.Values.empty());
+    EXPECT_EQ(progress_.events.back(), "hide");
+    EXPECT_TRUE(erase.startWritten);
+    EXPECT_FALSE(erase.endSent);
+    EXPECT_FALSE(erase.done);
+    WithLogger([](LoggerDevice& d) {
+      EXPECT_EQ(d.Erase().ends, 0);
+      EXPECT_EQ(d.WordsWritten(), 2100u);
+    });
+  }
+}
+
 TEST_F(MemoryDownload, AFailedDownloadLeavesTheMemoryAlone) {
   Load(OneRun({Counting(0)}, 3000));
   WithLogger([](LoggerDevice& d) { d.FailMemoryReadsAt(2500); });
@@ -518,7 +710,9 @@ TEST_F(MemoryDownload, APortLostHalfWayFailsAndLeavesTheMemoryAlone) {
 }
 
 // A logger that answers late, alone and on a line that spoils replies: the download either holds
-// exactly what the logger recorded and the erase ends, or the logger keeps its memory. Behind an echo the
+// exactly what the logger recorded and the erase ends, or the logger keeps its memory; the end follows
+// every whole download on a quiet line and none after unasked bytes, and the erase report says what the
+// logger really did (or that it cannot be known). Behind an echo the
 // reply is given the pause and the byte gap after the request; without one the long reads
 // (configuration, blocks) are answered in time and only the short ones (pointers, erase writes) fail.
 // Three full blocks of the same shape follow each other, so a late block reply could pass for the next.
@@ -555,6 +749,8 @@ TEST_F(MemoryDownload, ALateLoggerIsReadExactlyOrLeftUnerased) {
     options.fault_kinds = {};
     options.seed = 3;
     sim_->SetOptions(options);
+    LoggerDevice::EraseLog before;
+    WithLogger([&](LoggerDevice& d) { before = d.Erase(); });
     DownloadOptions download;
     download.erase = true;
     EraseReport erase;
@@ -568,10 +764,22 @@ TEST_F(MemoryDownload, ALateLoggerIsReadExactlyOrLeftUnerased) {
     if (erase.done) {
       EXPECT_EQ(result, kCollectDone);
       ExpectRecord(record_, s, FromModel(s, recorded, {1, 1, 1, 1, 1, 1, 1, 1}));
-      WithLogger([](LoggerDevice& d) { EXPECT_EQ(d.WordsWritten(), 0u); });
-    } else {
-      WithLogger([&](LoggerDevice& d) { EXPECT_EQ(d.WordsWritten(), written); });
     }
+    // A whole download on a quiet line is always followed by the end; after unasked bytes, never.
+    if (result == kCollectDone) {
+      EXPECT_NE(erase.endSent, erase.lineDisturbed);
+    } else {
+      EXPECT_FALSE(erase.endSent);
+    }
+    WithLogger([&](LoggerDevice& d) {
+      if (!erase.endSent) {
+        EXPECT_EQ(d.Erase().ends, before.ends);
+      }
+      // What the report says is what the logger did, unless it says it cannot know.
+      if (!erase.unknown) {
+        EXPECT_EQ(d.WordsWritten(), erase.done ? 0u : written);
+      }
+    });
     Link().SettleLine();
   }
 }
