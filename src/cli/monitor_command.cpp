@@ -45,7 +45,8 @@ its pens, constant lines and history file (an existing history file is continued
 devices the pens use are polled and the history files recorded on the program's own
 threads. At every chart update (once per poll period) each window prints one line:
   dd/mm/yyyy hh:nn:ss <TAB> CAPTION <TAB> TAG=VALUE [Lo|Hi] <TAB> ...
-with "????" for a reading that is not valid and the alarm mark of a pen in alarm. Messages
+dated when its values were read (the newest of them), with "????" for a reading that is
+not valid and the alarm mark of a pen in alarm. Messages
 of the loading (a pen whose device is not found, a number that is not one) and of the
 recording go to standard error, and so does a lost link: "Conexão perdida na porta COMn.
 Tentando reconectar..." once when the port fails (an adapter pulled out, a gateway gone),
@@ -98,7 +99,8 @@ std::string Trimmed(const std::string& s) {
 }
 
 std::string UpdateLine(const MonitorWindow& w, const WindowUpdate& u) {
-  std::string line = DateTimeToText(u.Time) + "\t" + w.Caption;
+  // Dated by its values: a poll step that waits out a silent device holds the update back for seconds.
+  std::string line = DateTimeToText(u.ValuesTime) + "\t" + w.Caption;
   for (const MonitorPen& pen : w.Pens) {
     if (!pen.SeriesVisible) continue;
     line += "\t" + pen.TagLabel + "=" + pen.ValueText;
@@ -244,7 +246,7 @@ int Run(const std::vector<std::string>& args) {
     // The chart timers fire once per poll period.
     next += std::chrono::milliseconds(session.PollPeriod());
     if (next < now) next = now + std::chrono::milliseconds(session.PollPeriod());
-    const std::vector<WindowUpdate> updates = session.UpdateWindows(Now());
+    const std::vector<WindowUpdate> updates = session.UpdateWindows();
     for (size_t i = 0; i < updates.size(); ++i) {
       if (!updates[i].HadData) continue;
       std::printf("%s\n", UpdateLine(*session.Windows()[i], updates[i]).c_str());

@@ -255,13 +255,16 @@ void TFormGraph::ApplyChartPreferences(const PreferenceState& preferences) {
 }
 
 // The update: the model reads the pens' newest values and evaluates their alarms; the window charts
-// them, keeps the series within MaxPoints, moves the axes and writes the status line.
+// them, each at the time it was read, keeps the series within MaxPoints, moves the axes and writes the
+// status line.
 void TFormGraph::TimerGraficoTimer() {
   if (model_.Closing || !model_.Env.Poll.GetPollEnabled()) return;
   timerGrafico_->setInterval(model_.Env.Poll.GetPollPeriod());
-  const double t = Now();
-  const WindowUpdate u = UpdateMonitorWindow(model_, t);
+  // The clock is read once the update holds the devices, which a poll step under way holds for seconds
+  // when a device does not answer.
+  const WindowUpdate u = UpdateMonitorWindow(model_, [this] { return Now(); });
   if (!u.Ran) return;
+  const double t = u.Time;
   host_.MonitorWindowUpdated(model_, u);
   for (int k = 0; k < kMonitorPens; ++k) {
     const PenUpdate& p = u.Pens[k];
@@ -271,7 +274,7 @@ void TFormGraph::TimerGraficoTimer() {
       chart_->RemoveFirstPoints(k, static_cast<int>(drop));
     DrawAlarmLimits(selectedPen_);
     // An invalid reading is drawn at 0.
-    chart_->AppendPoint(k, t, p.Reading.Valid ? p.Reading.Value : 0.0);
+    chart_->AppendPoint(k, p.Time, p.Reading.Valid ? p.Reading.Value : 0.0);
     ValuePanel* panel = panelValues_->panel(k + 1);
     panel->setValueText(ToQString(model_.Pens[k].ValueText));
     panel->setAlarmMark(ToQString(model_.Pens[k].Mark.Text), model_.Pens[k].Mark.Visible);
@@ -287,7 +290,7 @@ void TFormGraph::TimerGraficoTimer() {
       }
     }
     const AcquisitionTexts texts =
-        AcquisitionStatus(t, u.Count, messages_[kMsgData], messages_[kMsgAcquisition]);
+        AcquisitionStatus(u.ValuesTime, u.Count, messages_[kMsgData], messages_[kMsgAcquisition]);
     labelDateTime_->setText(ToQString(texts.DateTime));
     labelNumber_->setText(ToQString(texts.Count));
   }

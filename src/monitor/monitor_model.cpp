@@ -1,5 +1,7 @@
 #include "monitor/monitor_model.h"
 
+#include <algorithm>
+
 #include "app/network_lock.h"
 #include "app/poll_threads.h"
 #include "devices/device_list.h"
@@ -23,11 +25,17 @@ MonitorWindow::~MonitorWindow() {
 void MonitorWindow::DropRecorder() { Recorder.reset(); }
 
 WindowUpdate UpdateMonitorWindow(MonitorWindow& w, double now) {
+  return UpdateMonitorWindow(w, [now] { return now; });
+}
+
+WindowUpdate UpdateMonitorWindow(MonitorWindow& w, const std::function<double()>& clock) {
   WindowUpdate u;
   if (w.Closing || !w.Env.Poll.GetPollEnabled()) return u;
   u.Ran = true;
-  u.Time = now;
   std::lock_guard lock(NetworkLock());
+  const double now = clock();
+  u.Time = now;
+  double newest = 0;
   for (int k = 0; k < kMonitorPens; ++k) {
     MonitorPen& pen = w.Pens[k];
     Device* d = pen.PenDevice;
@@ -49,11 +57,14 @@ WindowUpdate UpdateMonitorWindow(MonitorWindow& w, double now) {
     const auto& times = d->Times;
     if (static_cast<size_t>(c) < times.size() && !times[static_cast<size_t>(c)].empty())
       p.ReadingTime = times[static_cast<size_t>(c)][0];
-    if (w.Env.FirstSampleTime == 0) w.Env.FirstSampleTime = now;
+    p.Time = p.Reading.Valid && p.ReadingTime != 0 ? p.ReadingTime : now;
+    if (p.Reading.Valid && p.ReadingTime != 0) newest = std::max(newest, p.ReadingTime);
+    if (w.Env.FirstSampleTime == 0) w.Env.FirstSampleTime = p.Time;
     if (pen.DeviceName != kNoDeviceText && w.Settings[k].Enabled && p.Reading.Valid)
       p.Beep = EvaluateAlarm(w.Settings[k], pen.Mark, p.Reading.Value, pen.Sound);
     pen.ValueText = p.Reading.Text;
   }
+  u.ValuesTime = newest != 0 ? newest : now;
   if (u.HadData) u.Count = w.AcquisitionCount++;
   for (int i = 0; i < 2; ++i) u.Constants[i] = w.Env.ConstantLines.TakeRedraw(i, w.Constants[i].Visible);
   return u;

@@ -95,22 +95,31 @@ struct PenUpdate {
   bool Charted = false;  // a point was added in this update
   PenReading Reading;
   double ReadingTime = 0;  // when the device read it; 0 when it keeps no time
+  // Where the point stands: a valid reading at the time it was read; an invalid one (a failed read keeps
+  // the time of the last good reading) or one without a time, at the update's Time.
+  double Time = 0;
   bool Beep = false;
 };
 
 struct WindowUpdate {
   bool Ran = false;      // the poll is enabled and the window not closing
   bool HadData = false;  // at least one pen's device delivered: the counters moved
-  double Time = 0;
+  double Time = 0;       // when the update looked at the devices: the clock read once it held the lock
+  // The time the update's values stand at, as its printed line and status line show it: the newest of
+  // its charted valid readings; Time when it has none.
+  double ValuesTime = 0;
   uint32_t Count = 0;    // the acquisition number shown (the first update shows 0)
   std::array<PenUpdate, kMonitorPens> Pens;
   std::array<ConstantRedraw, 2> Constants;
 };
 
-// One chart update (TimerGraficoTimer) at `now`: for every pen whose device is polled, its newest
-// reading, the alarm evaluation and the value text; the recorder's DataSeen; the constant lines' redraw.
-// A pen whose device has no data yet is left out of the update for up to 11 seconds. Takes the
-// network lock for the reads.
+// One chart update (TimerGraficoTimer): for every pen whose device is polled, its newest reading, the
+// alarm evaluation and the value text; the recorder's DataSeen; the constant lines' redraw. A pen whose
+// device has no data yet is left out of the update for up to 11 seconds. Takes the network lock for the
+// reads, and reads `clock` only once it holds it: a poll step under way holds the lock for seconds when
+// devices do not answer, and the values it leaves were read during it, not when the update began.
+WindowUpdate UpdateMonitorWindow(MonitorWindow& window, const std::function<double()>& clock);
+// The same at a fixed time.
 WindowUpdate UpdateMonitorWindow(MonitorWindow& window, double now);
 
 // "&Reconhecer Alarmes".

@@ -119,6 +119,12 @@ MonitoringSession::LoadOutcome MonitoringSession::Load(const std::string& path) 
   return out;
 }
 
+std::vector<WindowUpdate> MonitoringSession::UpdateWindows() {
+  std::vector<WindowUpdate> updates;
+  for (auto& w : windows_) updates.push_back(w->ChartTimerRunning ? UpdateMonitorWindow(*w, Now) : WindowUpdate{});
+  return updates;
+}
+
 std::vector<WindowUpdate> MonitoringSession::UpdateWindows(double now) {
   std::vector<WindowUpdate> updates;
   for (auto& w : windows_) updates.push_back(w->ChartTimerRunning ? UpdateMonitorWindow(*w, now) : WindowUpdate{});

@@ -48,7 +48,9 @@ class MonitoringSession {
   // (a bad number) keeps its window, created and not applied; the sections after it are not read.
   LoadOutcome Load(const std::string& path);
 
-  // One chart timer tick of every window, front (first loaded) to back.
+  // One chart timer tick of every window, front (first loaded) to back, at the time each window's update
+  // gets hold of the devices (after a poll step under way); or at a fixed time.
+  std::vector<WindowUpdate> UpdateWindows();
   std::vector<WindowUpdate> UpdateWindows(double now);
   // Stops the poll, lets the step under way end, and stops both threads; no record is left half written.
   void Stop();

@@ -14,9 +14,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "app/network_lock.h"
 #include "app/ole_datetime.h"
 #include "app/translation.h"
 #include "monitor/constants_dialog.h"
@@ -254,6 +260,32 @@ TEST_F(GraphForm, AnUpdateChartsValuesWithTheirDecimalsAndInvalidReadingsAtZero)
   Tick();
   EXPECT_EQ(Chart().PointCount(0), 3);
   EXPECT_TRUE(window->Model().Closing);
+}
+
+// The update waits for a poll step that holds the devices (for seconds when one does not answer): the
+// value the step read is charted, and the status line dated, at the time it was read.
+TEST_F(GraphForm, AValueReadWhileTheUpdateWaitedIsChartedAtItsReadTime) {
+  Open();
+  Apply(Pens(1));
+  std::atomic<double> clock{kT0 + kSecond};
+  window->SetClock([&] { return clock.load(); });
+  std::promise<void> holding;
+  std::thread step([&] {
+    std::lock_guard lock(NetworkLock());
+    holding.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the update waits meanwhile
+    Device& a = *host.rig.devices.FindByName("A");
+    a.Values[0][0] = 4321;
+    a.Times[0][0] = kT0 + 2 * kSecond;
+    clock = kT0 + 4 * kSecond;
+  });
+  holding.get_future().wait();
+  window->TimerGraficoTimer();
+  step.join();
+  ASSERT_EQ(Chart().PointCount(0), 1);
+  EXPECT_DOUBLE_EQ(Chart().PointValue(0, 0), 43.21);
+  EXPECT_DOUBLE_EQ(Chart().PointTime(0, 0), kT0 + 2 * kSecond);
+  EXPECT_EQ(Text("LabelDateTimeAquisition"), "Data: 30/12/2026 10:00:02");
 }
 
 TEST_F(GraphForm, APenWaitsForItsDevicesFirstDataWithoutHoldingTheWindow) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
+
+#include "app/network_lock.h"
 #include "monitor/mon_file.h"
 #include "monitor/monitor_test_support.h"
 #include "monitor/pen_setup_apply.h"
@@ -95,6 +100,30 @@ TEST_F(Update, PublishedReadingsAreTimedByTheDevicesReadingAndTakeOnePerParamete
   EXPECT_EQ(r[1].Device, "B");
   EXPECT_DOUBLE_EQ(r[1].Time, kT0);
   EXPECT_FALSE(r[1].Value.has_value());
+}
+
+// A poll step holds the network lock while it reads, for seconds when a device does not answer, and the
+// update waits for it: what the step read stands at the time it was read, a failed read at the update's.
+TEST_F(Update, AValueReadWhileTheUpdateWaitsForThePollStandsAtItsReadTime) {
+  Apply(TwoPens());
+  MarkData();
+  std::atomic<double> clock{kT0};
+  std::unique_lock step(NetworkLock());
+  auto update =
+      std::async(std::launch::async, [&] { return UpdateMonitorWindow(window, [&] { return clock.load(); }); });
+  // The step reads A two seconds in and ends two seconds later.
+  Device& a = *rig.devices.FindByName("A");
+  a.Values[0][0] = 4321;
+  a.Times[0][0] = kT0 + 2 * kSecond;
+  clock = kT0 + 4 * kSecond;
+  step.unlock();
+  const WindowUpdate u = update.get();
+  EXPECT_EQ(window.Pens[0].ValueText, "43.21");
+  EXPECT_DOUBLE_EQ(u.Pens[0].Time, kT0 + 2 * kSecond);
+  EXPECT_DOUBLE_EQ(u.ValuesTime, kT0 + 2 * kSecond);  // what ostrevia-cli monitor prints
+  EXPECT_FALSE(u.Pens[1].Reading.Valid);
+  EXPECT_DOUBLE_EQ(u.Pens[1].Time, kT0 + 4 * kSecond);
+  EXPECT_DOUBLE_EQ(u.Time, kT0 + 4 * kSecond);
 }
 
 TEST_F(Update, APenWaitsForItsDevicesFirstDataWithoutHoldingUpTheOthers) {
