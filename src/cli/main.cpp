@@ -37,7 +37,8 @@ Exit status:
       written, or there was nothing to monitor
   2   the command line is wrong, or what it names cannot be used: a port that cannot be opened,
       a device type without a driver
-  3   collect --erase: the file was written but the logger's memory was not erased
+  3   collect --erase: the file was written but the logger's memory was not erased,
+      or it is unknown whether it was
 
 Environment:
   OSTREVIA_CONFIG_DIR    the folder of the settings store ostrevia.reg, which holds the port map
