@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 #include "monitor/ini_document.h"
 #include "monitor/mon_file.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/preferences.h"
-#include "app/settings_store.h"
+#include "base/preferences.h"
+#include "base/settings_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences.h"
-#include "app/settings_store.h"
+#include "base/preferences.h"
+#include "base/settings_store.h"
 #include "devices/configure_dialog.h"
 #include "devices/network_config.h"
 #include "link/port_map.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "history/history_format.h"
 #include "history/history_reader.h"
 #include "history/history_report.h"

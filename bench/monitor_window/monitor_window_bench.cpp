@@ -25,8 +25,8 @@
 
 #include <qcustomplot.h>
 
-#include "app/ole_datetime.h"
-#include "app/poll_threads.h"
+#include "base/ole_datetime.h"
+#include "devices/poll_threads.h"
 #include "devices/device_list.h"
 #include "monitor/chart_rules.h"
 #include "monitor/constants_dialog.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "devices/device_list.h"
 #include "devices/driver_interface.h"
 #include "link/serial_link.h"

@@ -31,17 +31,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
-#include "app/settings_store.h"
-#include "app/text_codec.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
+#include "base/settings_store.h"
+#include "base/text_codec.h"
 #include "devices/driver_interface.h"
 #include "link/port_map.h"
 #include "monitor/monitoring_session.h"
-#include "monitor/mqtt_broker.h"
-#include "monitor/mqtt_publisher.h"
-#include "monitor/publish_queue.h"
-#include "monitor/publish_update.h"
+#include "publish/mqtt_broker.h"
+#include "publish/mqtt_publisher.h"
+#include "publish/publish_queue.h"
+#include "publish/publish_update.h"
 #include "simulator.h"
 
 using namespace ostrevia;

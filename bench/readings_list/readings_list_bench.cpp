@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "devices/device.h"
 #include "viewing/readings_list.h"
 

@@ -1,6 +1,6 @@
 #include "app/history_save.h"
 
-#include "app/file_name.h"
+#include "base/file_name.h"
 
 namespace ostrevia {
 namespace {

@@ -11,8 +11,8 @@
 #include <mutex>
 
 #include "app/main_form.h"
-#include "app/network_lock.h"
-#include "app/poll_threads.h"
+#include "base/network_lock.h"
+#include "devices/poll_threads.h"
 #include "collect/collect_choice.h"
 #include "collect/collect_dialog.h"
 #include "collect/collection_form.h"

@@ -11,7 +11,7 @@
 #include <future>
 
 #include "app/main_form.h"
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "history/csv_export.h"
 #include "history/history_report.h"
 #include "ui/chart_widget.h"

@@ -25,13 +25,13 @@
 #include <optional>
 
 #include "app/main_state.h"
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "link/port_map.h"
 #include "monitor/constant_lines.h"
 #include "monitor/history_recorder.h"
 #include "monitor/monitor_host.h"
 #include "monitor/poll_walk.h"
-#include "monitor/publish_settings.h"
+#include "publish/publish_settings.h"
 #include "viewing/combine.h"
 #include "viewing/list_host.h"
 #include "viewing/history_chart_form.h"

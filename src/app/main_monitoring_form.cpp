@@ -8,10 +8,10 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "app/main_form.h"
-#include "app/ole_datetime.h"
-#include "app/poll_threads.h"
+#include "base/ole_datetime.h"
+#include "devices/poll_threads.h"
 #include "devices/configure_dialog.h"
 #include "devices/network_config.h"
 #include "link/serial_link.h"

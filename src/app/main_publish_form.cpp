@@ -9,10 +9,10 @@
 #include <QStatusBar>
 
 #include "app/main_form.h"
-#include "app/settings_store.h"
-#include "monitor/publish_dialog.h"
-#include "monitor/publish_service.h"
-#include "monitor/publish_update.h"
+#include "base/settings_store.h"
+#include "publish/publish_dialog.h"
+#include "publish/publish_service.h"
+#include "publish/publish_update.h"
 #include "ui/message_boxes.h"
 
 namespace ostrevia {

@@ -14,9 +14,9 @@
 
 #include "app/help_files.h"
 #include "app/main_form.h"
-#include "app/network_lock.h"
-#include "app/poll_threads.h"
-#include "app/translation.h"
+#include "base/network_lock.h"
+#include "devices/poll_threads.h"
+#include "base/translation.h"
 #include "collect/collect_choice.h"
 #include "collect/collect_dialog.h"
 #include "devices/configurator_dialog.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "history/history_reader.h"

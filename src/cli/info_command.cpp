@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "cli/command.h"
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "cli/options.h"
 #include "devices/device.h"
 #include "history/history_file.h"

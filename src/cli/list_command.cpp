@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "history/history_reader.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "cli/command.h"
 #include "cli/device_cli.h"
 #include "collect/logger_config.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "cli/command.h"
 #include "cli/options.h"
 

@@ -20,18 +20,18 @@
 #include <thread>
 #include <vector>
 
-#include "app/comm_status.h"
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
+#include "base/comm_status.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "link/port_map.h"
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "monitor/monitoring_session.h"
-#include "monitor/mqtt_publisher.h"
-#include "monitor/publish_report.h"
-#include "monitor/publish_settings.h"
-#include "monitor/publish_update.h"
+#include "publish/mqtt_publisher.h"
+#include "publish/publish_report.h"
+#include "publish/publish_settings.h"
+#include "publish/publish_update.h"
 
 namespace ostrevia::cli {
 namespace {

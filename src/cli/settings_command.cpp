@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences.h"
-#include "app/settings_names.h"
-#include "app/settings_store.h"
-#include "app/translation.h"
+#include "base/preferences.h"
+#include "base/settings_names.h"
+#include "base/settings_store.h"
+#include "base/translation.h"
 #include "cli/command.h"
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "cli/options.h"
 
 namespace ostrevia::cli {

@@ -1,5 +1,5 @@
 // The settings store of one ostrevia-cli run.
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "cli/command.h"
 
 namespace ostrevia::cli {

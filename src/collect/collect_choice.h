@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 
 namespace ostrevia {
 

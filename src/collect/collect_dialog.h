@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "collect/collect_choice.h"
 
 class QCheckBox;

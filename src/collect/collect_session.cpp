@@ -2,18 +2,10 @@
 
 #include <mutex>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "link/serial_link.h"
 
 namespace ostrevia {
-
-PollPause::PollPause(std::atomic<bool>* pollEnabled) : flag_(pollEnabled) {
-  if (flag_) was_ = flag_->exchange(false);
-}
-
-PollPause::~PollPause() {
-  if (flag_) flag_->store(was_);
-}
 
 CollectOutcome CollectLogger(const Device& logger, Device& record, std::atomic<bool>* pollEnabled,
                              const std::function<bool()>& openLink, const DownloadOptions& options) {

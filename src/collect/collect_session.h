@@ -6,23 +6,10 @@
 #include <string>
 
 #include "collect/memory_download.h"
+#include "devices/poll_threads.h"
 #include "devices/device.h"
 
 namespace ostrevia {
-
-// Clears the poll's enable flag for its lifetime and restores it as it was. The first transaction then
-// waits, on the network lock, for a poll step still running.
-class PollPause {
- public:
-  explicit PollPause(std::atomic<bool>* pollEnabled);
-  ~PollPause();
-  PollPause(const PollPause&) = delete;
-  PollPause& operator=(const PollPause&) = delete;
-
- private:
-  std::atomic<bool>* flag_;
-  bool was_ = false;
-};
 
 struct CollectOutcome {
   bool linkOpen = false;  // false: the link was closed and could not be opened; nothing was read

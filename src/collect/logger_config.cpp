@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "devices/device_reads.h"
 
 namespace ostrevia {

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
 #include "collect/logger_decode.h"
 #include "devices/device_reads.h"
 #include "devices/driver_interface.h"

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "app/settings_names.h"
-#include "app/settings_store.h"
+#include "base/settings_names.h"
+#include "base/settings_store.h"
 
 namespace ostrevia {
 

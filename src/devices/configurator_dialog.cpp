@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/settings_names.h"
-#include "app/settings_store.h"
+#include "base/settings_names.h"
+#include "base/settings_store.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/qt_text.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "devices/configurator.h"
 
 class QComboBox;

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <set>
 
-#include "app/message_catalogue.h"
-#include "app/settings_store.h"
-#include "app/translation.h"
+#include "base/message_catalogue.h"
+#include "base/settings_store.h"
+#include "base/translation.h"
 #include "devices/advance_dialog.h"
 #include "devices/select_device_dialog.h"
 #include "link/net_endpoint.h"

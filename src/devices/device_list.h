@@ -3,7 +3,7 @@
 // monitoring pens, the poll loop, the collect and dump commands find their device in it by label.
 // RecorderList holds (without owning) the history recorders of the monitoring windows that record.
 //
-// Neither list locks by itself: every caller holds NetworkLock() (src/app/network_lock.h) around its
+// Neither list locks by itself: every caller holds NetworkLock() (src/base/network_lock.h) around its
 // use of a list and of the devices in it. The poll and recorder steps hold it for their whole step;
 // a user-interface operation clears PollEnabled first, then takes it.
 #include <cstdint>

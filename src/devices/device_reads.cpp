@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/comm_status.h"
-#include "app/ole_datetime.h"
-#include "app/text_codec.h"
+#include "base/comm_status.h"
+#include "base/ole_datetime.h"
+#include "base/text_codec.h"
 #include "devices/driver_interface.h"
 #include "link/modbus_rtu.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/comm_status.h"
+#include "base/comm_status.h"
 #include "devices/device.h"
 
 namespace ostrevia {

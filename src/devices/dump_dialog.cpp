@@ -18,7 +18,7 @@
 #include <fstream>
 #include <future>
 
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/qt_text.h"

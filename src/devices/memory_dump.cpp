@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/network_lock.h"
-#include "collect/collect_session.h"
+#include "base/network_lock.h"
+#include "devices/poll_threads.h"
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
 

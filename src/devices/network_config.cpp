@@ -5,9 +5,9 @@
 #include <charconv>
 #include <mutex>
 
-#include "app/network_lock.h"
-#include "app/poll_threads.h"
-#include "app/settings_store.h"
+#include "base/network_lock.h"
+#include "devices/poll_threads.h"
+#include "base/settings_store.h"
 #include "link/serial_link.h"
 
 namespace ostrevia {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/preferences.h"
+#include "base/preferences.h"
 #include "devices/device_list.h"
 #include "devices/network_table.h"
 

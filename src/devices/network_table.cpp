@@ -4,7 +4,7 @@
 #include <limits>
 #include <mutex>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 
 namespace ostrevia {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/preferences.h"
+#include "base/preferences.h"
 #include "devices/device_list.h"
 
 namespace ostrevia {

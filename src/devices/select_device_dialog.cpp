@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/message_catalogue.h"
-#include "app/translation.h"
+#include "base/message_catalogue.h"
+#include "base/translation.h"
 #include "devices/driver_interface.h"
 #include "ui/window_translation.h"
 

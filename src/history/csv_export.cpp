@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "history/history_file.h"
-#include "viewing/history_chart.h"
 
 namespace ostrevia {
 namespace {

@@ -1,6 +1,6 @@
 #include "history/history_file.h"
 
-#include "app/input_file.h"
+#include "base/input_file.h"
 #include "devices/device_list.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 
 namespace ostrevia::history {
 

@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "app/history_texts.h"
-#include "app/ole_datetime.h"
+#include "base/history_texts.h"
+#include "base/ole_datetime.h"
 #include "history/history_file.h"
 #include "history/history_format.h"
 #include "history/sample_arrays.h"

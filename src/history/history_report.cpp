@@ -9,9 +9,9 @@
 #include <future>
 #include <vector>
 
-#include "app/history_texts.h"
-#include "app/ole_datetime.h"
-#include "app/text_codec.h"
+#include "base/history_texts.h"
+#include "base/ole_datetime.h"
+#include "base/text_codec.h"
 #include "history/history_file.h"
 
 namespace ostrevia {

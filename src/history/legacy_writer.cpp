@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "history/history_file.h"
 #include "history/history_format.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "link/net_endpoint.h"
 
 namespace ostrevia {

@@ -4,7 +4,7 @@
 // with its link-open flag. It knows nothing of Modbus; modbus_rtu builds the frames.
 //
 // The link is not re-entrant: one transaction at a time. Callers that share it between threads hold
-// NetworkLock() (src/app/network_lock.h) for the whole transaction.
+// NetworkLock() (src/base/network_lock.h) for the whole transaction.
 #include <linux/serial.h>
 #include <termios.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 
 namespace ostrevia {
 namespace {

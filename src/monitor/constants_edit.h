@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/colour.h"
+#include "base/colour.h"
 #include "monitor/constant_lines.h"
 
 namespace ostrevia {

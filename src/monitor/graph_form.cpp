@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <mutex>
 
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
-#include "app/poll_threads.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
+#include "devices/poll_threads.h"
 #include "monitor/chart_rules.h"
 #include "monitor/constants_dialog.h"
 #include "monitor/constants_edit.h"

@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "monitor/monitor_host.h"
 #include "monitor/monitor_model.h"
 #include "monitor/pen_setup_target.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
 #include "devices/device.h"
 
 namespace ostrevia {

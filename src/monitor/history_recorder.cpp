@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/input_file.h"
-#include "app/ole_datetime.h"
+#include "base/input_file.h"
+#include "base/ole_datetime.h"
 #include "devices/device_list.h"
 #include "history/history_reader.h"
 #include "monitor/pen_rules.h"

@@ -1,6 +1,6 @@
 #include "monitor/ini_document.h"
 
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 
 namespace ostrevia {
 namespace {

@@ -11,8 +11,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/input_file.h"
-#include "app/text_codec.h"
+#include "base/input_file.h"
+#include "base/text_codec.h"
 #include "history/history_file.h"
 #include "monitor/ini_document.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/preferences.h"
+#include "base/preferences.h"
 #include "monitor/monitor_model.h"
 #include "monitor/pen_edit.h"
 

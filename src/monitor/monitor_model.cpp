@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/network_lock.h"
-#include "app/poll_threads.h"
+#include "base/network_lock.h"
+#include "devices/poll_threads.h"
 #include "devices/device_list.h"
 
 namespace ostrevia {

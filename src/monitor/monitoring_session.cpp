@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
 #include "devices/network_config.h"
 #include "link/serial_link.h"
 #include "monitor/monitoring_loader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/poll_threads.h"
+#include "devices/poll_threads.h"
 #include "devices/device_list.h"
 #include "devices/network_table.h"
 #include "monitor/constant_lines.h"

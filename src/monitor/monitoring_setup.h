@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/preferences.h"
+#include "base/preferences.h"
 #include "monitor/constant_lines.h"
 
 namespace ostrevia {

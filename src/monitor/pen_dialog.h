@@ -6,7 +6,7 @@
 // that the pen keeps its settings.
 #include <QDialog>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "monitor/pen_edit.h"
 
 class QCheckBox;

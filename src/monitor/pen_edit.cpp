@@ -6,7 +6,7 @@
 #include <limits>
 #include <mutex>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "devices/network_table.h"
 #include "monitor/monitor_model.h"
 

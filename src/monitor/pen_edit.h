@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/colour.h"
+#include "base/colour.h"
 
 namespace ostrevia {
 

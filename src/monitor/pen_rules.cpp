@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 
 namespace ostrevia {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/file_name.h"
-#include "app/network_lock.h"
-#include "app/poll_threads.h"
+#include "base/file_name.h"
+#include "base/network_lock.h"
+#include "devices/poll_threads.h"
 #include "devices/device_list.h"
 #include "devices/network_config.h"
 #include "link/serial_link.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <functional>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "monitor/monitor_host.h"
 #include "monitor/pen_setup_edit.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "collect/progress.h"
 #include "devices/device_list.h"
 #include "devices/device_reads.h"

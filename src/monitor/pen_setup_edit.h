@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "devices/network_table.h"
 #include "monitor/monitor_model.h"
 #include "monitor/monitoring_setup.h"

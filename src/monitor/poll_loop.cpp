@@ -1,7 +1,7 @@
 #include "monitor/poll_loop.h"
 
-#include "app/comm_status.h"
-#include "app/poll_threads.h"
+#include "base/comm_status.h"
+#include "devices/poll_threads.h"
 #include "devices/device_list.h"
 #include "devices/device_reads.h"
 #include "link/modbus_rtu.h"

@@ -5,7 +5,7 @@
 // edits a PreferencesEdit; the main window applies it to its state, its windows and the store.
 #include <cstdint>
 
-#include "app/preferences.h"
+#include "base/preferences.h"
 
 namespace ostrevia {
 

@@ -2,7 +2,7 @@
 // What a chart window takes from the preferences when they change: a monitoring window and a history
 // chart window implement it, and the main window hands every such child the new preference state
 // (back and grid colours; a monitoring window also its scale flag and its time span).
-#include "app/preferences.h"
+#include "base/preferences.h"
 
 namespace ostrevia {
 

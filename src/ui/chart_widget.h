@@ -32,7 +32,7 @@
 
 #include <qcustomplot.h>
 
-#include "app/colour.h"
+#include "base/colour.h"
 #include "monitor/chart_rules.h"
 
 class QRubberBand;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/colour.h"
+#include "base/colour.h"
 
 namespace ostrevia {
 

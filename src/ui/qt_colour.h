@@ -2,7 +2,7 @@
 // A TColor (0x00BBGGRR) as a QColor and back, for the windows.
 #include <QColor>
 
-#include "app/colour.h"
+#include "base/colour.h"
 
 namespace ostrevia {
 

@@ -12,7 +12,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/colour.h"
+#include "base/colour.h"
 #include "monitor/value_panel_layout.h"
 
 class QCheckBox;

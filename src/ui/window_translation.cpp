@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "ui/qt_text.h"
 
 namespace ostrevia {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <span>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 
 class QObject;
 class QWidget;

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 
 namespace ostrevia {
 namespace {

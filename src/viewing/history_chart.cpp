@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/message_catalogue.h"
-#include "app/ole_datetime.h"
-#include "app/translation.h"
+#include "base/message_catalogue.h"
+#include "base/ole_datetime.h"
+#include "base/translation.h"
 #include "collect/collect_texts.h"
 
 namespace ostrevia {
@@ -90,16 +90,6 @@ std::optional<int> FindBasePen(std::span<const bool> shown, std::span<const int1
   if (!lowest) return std::nullopt;
   if (multipliers[*highestShown] == multipliers[*lowest]) return highestShown;
   return lowest;
-}
-
-double TruncateToSecond(double t) {
-  if (!std::isfinite(t)) return t;
-  const double ms = std::nearbyint(t * 86400000.0);
-  if (ms >= 0) return std::floor(ms / 1000.0) * 1000.0 / 86400000.0;
-  // Before day 0 the fraction still counts the time of the day forward from midnight.
-  const double days = std::trunc(ms / 86400000.0);
-  const double msOfDay = -(ms - days * 86400000.0);
-  return days - std::floor(msOfDay / 1000.0) * 1000.0 / 86400000.0;
 }
 
 std::vector<std::string> HistoryChartBuiltInTexts() {

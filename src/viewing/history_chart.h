@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "app/colour.h"
+#include "base/colour.h"
+#include "base/ole_datetime.h"
 #include "devices/device.h"
 #include "monitor/pen_rules.h"
 
@@ -80,8 +81,6 @@ AxisRange OpeningValueAxis(const RunningValueRange& range);
 // it. None when no slot is shown.
 std::optional<int> FindBasePen(std::span<const bool> shown, std::span<const int16_t> multipliers, int slotCount);
 
-// A date-time truncated to whole seconds (rounded to the millisecond first, as the date-time texts are).
-double TruncateToSecond(double t);
 
 // The sample at or before time v: bisection over ascending times with time(first) <= v <= time(last);
 // the index i with time(i) <= v <= time(i + 1), or first when the two ends meet. None when the times

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <future>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "collect/collect_texts.h"
 #include "history/history_reader.h"
 #include "ui/chart_widget.h"

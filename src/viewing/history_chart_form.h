@@ -30,7 +30,7 @@
 #include <optional>
 #include <string>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "devices/device.h"
 #include "ui/chart_preferences.h"
 #include "viewing/history_chart.h"

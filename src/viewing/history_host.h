@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/colour.h"
-#include "app/preferences.h"
+#include "base/colour.h"
+#include "base/preferences.h"
 #include "collect/progress.h"
 #include "monitor/monitor_host.h"  // PenMenuItem
 

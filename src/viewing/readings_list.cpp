@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/ole_datetime.h"
-#include "app/translation.h"
+#include "base/ole_datetime.h"
+#include "base/translation.h"
 #include "devices/driver_interface.h"
 
 namespace ostrevia {

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "devices/device.h"
 #include "monitor/chart_rules.h"  // kOneSecond
 #include "monitor/pen_rules.h"    // AxisRange

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"

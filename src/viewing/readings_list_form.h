@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "viewing/readings_list.h"
 #include "viewing/workbook.h"
 

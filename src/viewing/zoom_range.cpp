@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 
 namespace ostrevia {
 namespace {

@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 
 #include "app/main_form.h"
-#include "app/poll_threads.h"
+#include "devices/poll_threads.h"
 #include "collect/collect_dialog.h"
 #include "collect/collect_session.h"
 #include "devices/network_config.h"

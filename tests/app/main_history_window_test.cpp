@@ -21,7 +21,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/history_texts.h"
+#include "base/history_texts.h"
 #include "app/main_form.h"
 #include "monitor/graph_form.h"
 #include "prefs/prefs_dialog.h"

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "app/main_form.h"
-#include "app/poll_threads.h"
-#include "app/settings_store.h"
+#include "devices/poll_threads.h"
+#include "base/settings_store.h"
 #include "devices/driver_interface.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"

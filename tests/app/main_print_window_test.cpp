@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/history_texts.h"
+#include "base/history_texts.h"
 #include "app/main_form.h"
 #include "monitor/graph_form.h"
 #include "support/files.h"

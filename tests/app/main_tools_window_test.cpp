@@ -23,10 +23,10 @@
 #include <thread>
 
 #include "app/main_form.h"
-#include "app/poll_threads.h"
-#include "app/settings_names.h"
-#include "app/settings_store.h"
-#include "app/translation.h"
+#include "devices/poll_threads.h"
+#include "base/settings_names.h"
+#include "base/settings_store.h"
+#include "base/translation.h"
 #include "devices/configurator_dialog.h"
 #include "devices/dump_dialog.h"
 #include "devices/network_config.h"

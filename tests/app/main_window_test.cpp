@@ -16,17 +16,17 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "app/comm_status.h"
-#include "app/message_catalogue.h"
-#include "app/history_texts.h"
+#include "base/comm_status.h"
+#include "base/message_catalogue.h"
+#include "base/history_texts.h"
 #include "app/main_form.h"
 #include "ui/message_boxes.h"
 #include "ui/progress_window.h"
 #include "ui/window_translation.h"
-#include "app/poll_threads.h"
-#include "app/settings_store.h"
+#include "devices/poll_threads.h"
+#include "base/settings_store.h"
 #include "app/splash_window.h"
-#include "app/translation.h"
+#include "base/translation.h"
 #include "devices/device_reads.h"
 #include "support/files.h"
 #include "support/scoped_env.h"

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "support/files.h"
 #include "support/gui/find_child.h"
 

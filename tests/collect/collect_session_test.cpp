@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/poll_threads.h"
+#include "devices/poll_threads.h"
 #include "link/modbus_rtu.h"
 #include "link/serial_link.h"
 #include "logger_device.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 
 namespace ostrevia {
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 
 namespace ostrevia {
 namespace {

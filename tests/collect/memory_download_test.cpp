@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "collect/collect_texts.h"
 #include "collect/line_noise.h"
 #include "link/modbus_rtu.h"

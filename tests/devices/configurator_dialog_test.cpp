@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "devices/configurator_dialog.h"
 #include "support/files.h"
 #include "ui/message_boxes.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "app/settings_names.h"
-#include "app/settings_store.h"
+#include "base/settings_names.h"
+#include "base/settings_store.h"
 #include "devices/configurator.h"
 #include "support/files.h"
 

@@ -18,8 +18,8 @@
 #include <tuple>
 
 #include "app/main_form.h"
-#include "app/settings_store.h"
-#include "app/translation.h"
+#include "base/settings_store.h"
+#include "base/translation.h"
 #include "devices/advance_dialog.h"
 #include "devices/driver_interface.h"
 #include "devices/network_config.h"

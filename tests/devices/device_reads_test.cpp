@@ -10,7 +10,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "devices/device_list.h"
 #include "devices/driver_interface.h"
 #include "link/modbus_rtu.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/poll_threads.h"
-#include "app/settings_store.h"
+#include "devices/poll_threads.h"
+#include "base/settings_store.h"
 #include "devices/fake_drivers.h"
 #include "link/serial_link.h"
 

@@ -9,7 +9,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "devices/device_list.h"
 #include "devices/device_reads.h"
 #include "devices/driver_interface.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "history/history_file.h"
 #include "support/history_fixture.h"
 #include "support/history_reads.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "link/serial_link.h"
 #include "support/files.h"
 #include "support/pty_peer.h"

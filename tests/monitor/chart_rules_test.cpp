@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 
 namespace ostrevia {
 namespace {

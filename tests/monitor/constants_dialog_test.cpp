@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "support/files.h"
 #include "support/gui/find_child.h"
 #include "ui/colour_swatch.h"

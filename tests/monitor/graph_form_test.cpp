@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/network_lock.h"
-#include "app/ole_datetime.h"
-#include "app/translation.h"
+#include "base/network_lock.h"
+#include "base/ole_datetime.h"
+#include "base/translation.h"
 #include "monitor/constants_dialog.h"
 #include "monitor/monitor_test_support.h"
 #include "monitor/pen_setup_apply.h"

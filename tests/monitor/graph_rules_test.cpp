@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "monitor/monitor_test_support.h"
 
 namespace ostrevia {

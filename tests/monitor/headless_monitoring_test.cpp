@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
-#include "app/ole_datetime.h"
-#include "app/text_codec.h"
+#include "base/ole_datetime.h"
+#include "base/text_codec.h"
 #include "history/history_reader.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"

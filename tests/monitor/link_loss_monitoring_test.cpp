@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/comm_status.h"
-#include "app/ole_datetime.h"
-#include "app/settings_store.h"
-#include "app/text_codec.h"
+#include "base/comm_status.h"
+#include "base/ole_datetime.h"
+#include "base/settings_store.h"
+#include "base/text_codec.h"
 #include "history/history_reader.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings_store.h"
-#include "app/text_codec.h"
+#include "base/settings_store.h"
+#include "base/text_codec.h"
 #include "history/history_reader.h"
 #include "link/port_map.h"
 #include "simulator.h"

@@ -7,11 +7,11 @@
 #include <future>
 #include <mutex>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "monitor/mon_file.h"
 #include "monitor/monitor_test_support.h"
 #include "monitor/pen_setup_apply.h"
-#include "monitor/publish_update.h"
+#include "publish/publish_update.h"
 #include "support/history_fixture.h"
 
 namespace ostrevia {

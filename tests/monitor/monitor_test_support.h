@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/poll_threads.h"
+#include "devices/poll_threads.h"
 #include "devices/device_list.h"
 #include "monitor/monitor_model.h"
 

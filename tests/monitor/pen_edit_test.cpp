@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/network_lock.h"
+#include "base/network_lock.h"
 #include "monitor/monitor_model.h"
 
 namespace ostrevia {

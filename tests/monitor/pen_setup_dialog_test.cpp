@@ -17,8 +17,8 @@
 #include <QSpinBox>
 #include <QValidator>
 
-#include "app/poll_threads.h"
-#include "app/translation.h"
+#include "devices/poll_threads.h"
+#include "base/translation.h"
 #include "devices/driver_interface.h"
 #include "devices/network_config.h"
 #include "monitor/pen_setup_target.h"

@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "app/network_lock.h"
-#include "app/translation.h"
+#include "base/network_lock.h"
+#include "base/translation.h"
 #include "collect/progress.h"
 #include "devices/driver_interface.h"
 #include "link/serial_link.h"

@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "app/main_form.h"
-#include "app/preferences.h"
-#include "app/settings_store.h"
+#include "base/preferences.h"
+#include "base/settings_store.h"
 #include "prefs/prefs_dialog.h"
 #include "support/files.h"
 #include "support/gui/find_child.h"

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "ui/qt_colour.h"
 
 namespace ostrevia {

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "support/files.h"
 
 namespace ostrevia {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "support/files.h"
 #include "support/history_fixture.h"
 #include "ui/chart_widget.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_catalogue.h"
+#include "base/message_catalogue.h"
 #include "history/history_reader.h"
 #include "history/legacy_writer.h"
 #include "support/files.h"

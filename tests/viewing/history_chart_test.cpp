@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "app/message_catalogue.h"
-#include "app/ole_datetime.h"
-#include "app/translation.h"
+#include "base/message_catalogue.h"
+#include "base/ole_datetime.h"
+#include "base/translation.h"
 #include "collect/collect_texts.h"
 #include "support/files.h"
 #include "support/history_fixture.h"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ole_datetime.h"
-#include "app/translation.h"
+#include "base/ole_datetime.h"
+#include "base/translation.h"
 #include "support/files.h"
 #include "support/history_fixture.h"
 #include "ui/chart_widget.h"

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/translation.h"
+#include "base/translation.h"
 #include "support/files.h"
 
 namespace ostrevia {

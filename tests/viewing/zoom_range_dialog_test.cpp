@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/ole_datetime.h"
-#include "app/translation.h"
+#include "base/ole_datetime.h"
+#include "base/translation.h"
 #include "support/files.h"
 #include "support/history_fixture.h"
 #include "ui/chart_widget.h"

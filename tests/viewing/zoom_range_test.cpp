@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ole_datetime.h"
+#include "base/ole_datetime.h"
 #include "support/history_fixture.h"
 
 namespace ostrevia {

@@ -1,8 +1,0 @@
-#include "app/network_lock.h"
-
-namespace ostrevia {
-std::mutex& NetworkLock() {
-  static std::mutex lock;
-  return lock;
-}
-}  // namespace ostrevia
