@@ -373,4 +373,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   QLabel* publishStatus_ = nullptr;
 };
 
+// Window kinds are told apart by class name ("TFormGraph", "TFormFile"), without regard to letter case or
+// namespace.
+bool IsWindowOfClass(const QWidget* widget, const char* className);
+
 }  // namespace ostrevia
