@@ -32,6 +32,33 @@ size_t BuildMbapRequest(const uint8_t* rtu, size_t rtuLength, uint16_t transacti
   return kMbapHeaderLength + pdu;
 }
 
+size_t MbapReplyPduLength(const uint8_t* header) {
+  const size_t mbapLength = Word(header + 4);
+  if (Word(header + 2) != 0 || mbapLength < 2 || mbapLength - 1 > kReceiveArea - 3) return 0;
+  return mbapLength - 1;
+}
+
+int16_t CheckMbapReply(const CMDPAR& params, const uint8_t* header, size_t pduLength, uint16_t transaction,
+                       FrameBuffer& frame) {
+  if (Word(header) != transaction) return kMbapEarlierReply;
+  if (header[6] != params.Address) return 1;
+  const uint8_t* const pdu = frame.receive + 1;
+  if ((pdu[0] & 0x80) != 0) {
+    const uint8_t code = pduLength >= 2 ? pdu[1] : 0;
+    // The gateway found no path to the device, or the device behind it did not answer: no device.
+    if (code == kGatewayPathUnavailable || code == kGatewayTargetFailed) return 8;
+    frame.exception = code;
+    return 5;
+  }
+  // The PDU the function needs: the RTU reply without its address and CRC.
+  const size_t replyLength = ShapeOf(params).replyLength;
+  const size_t needed = replyLength - 3;
+  if (pduLength < needed) return 2;
+  if (pduLength > needed) return 7;
+  frame.receive[0] = header[6];
+  return ValidateCheckedReply(params, frame.receive, replyLength);
+}
+
 int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame) {
   frame.crc = 0xFFFF;
   const size_t rtuLength = BuildRequest(params, kind, frame.transmit);
@@ -48,8 +75,6 @@ int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, Transact
     link.MarkUnsettled();
     return 8;
   }
-  // The PDU the function needs: the RTU reply without its address and CRC.
-  const size_t needed = shape.replyLength - 3;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ReadBudgetMs(link.Timeouts(), shape.replyLength));
   uint8_t* const pdu = frame.receive + 1;  // the reply is rebuilt as an RTU frame in the receive area
   for (;;) {
@@ -59,29 +84,17 @@ int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, Transact
       if (got > 0) link.MarkUnsettled();  // part of a frame: the stream is out of step
       return 8;
     }
-    const size_t mbapLength = Word(header + 4);
-    if (Word(header + 2) != 0 || mbapLength < 2 || mbapLength - 1 > kReceiveArea - 3) {
+    const size_t pduLength = MbapReplyPduLength(header);
+    if (pduLength == 0) {
       link.MarkUnsettled();
       return 7;
     }
-    const size_t pduLength = mbapLength - 1;
     if (link.ReceiveUntil(pdu, pduLength, deadline) < pduLength) {
       link.MarkUnsettled();
       return 8;
     }
-    if (Word(header) != transaction) continue;  // the late reply to an earlier request
-    if (header[6] != params.Address) return 1;
-    if ((pdu[0] & 0x80) != 0) {
-      const uint8_t code = pduLength >= 2 ? pdu[1] : 0;
-      // The gateway found no path to the device, or the device behind it did not answer: no device.
-      if (code == kGatewayPathUnavailable || code == kGatewayTargetFailed) return 8;
-      frame.exception = code;
-      return 5;
-    }
-    if (pduLength < needed) return 2;
-    if (pduLength > needed) return 7;
-    frame.receive[0] = header[6];
-    return ValidateCheckedReply(params, frame.receive, shape.replyLength);
+    const int16_t status = CheckMbapReply(params, header, pduLength, transaction, frame);
+    if (status != kMbapEarlierReply) return status;
   }
 }
 

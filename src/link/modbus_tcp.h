@@ -26,6 +26,18 @@ inline constexpr uint8_t kGatewayTargetFailed = 0x0B;
 // then the PDU. Returns its length; out has room for kTransmitArea + kMbapHeaderLength bytes.
 size_t BuildMbapRequest(const uint8_t* rtu, size_t rtuLength, uint16_t transaction, uint8_t* out);
 
+// The PDU length a reply's MBAP header announces; 0 when the header cannot be right (a protocol id other
+// than 0, a length field below 2 or above what the receive area holds), and the stream is out of step.
+size_t MbapReplyPduLength(const uint8_t* header);
+
+// What a whole reply means for the request of `params` sent under `transaction`: its header, and its PDU
+// of `pduLength` (as MbapReplyPduLength gave it) at frame.receive + 1. The status, or
+// kMbapEarlierReply for a reply to an earlier request, which the read skips. `params` is a request
+// BuildRequest takes, its reply within the receive area.
+inline constexpr int16_t kMbapEarlierReply = -1;
+int16_t CheckMbapReply(const CMDPAR& params, const uint8_t* header, size_t pduLength, uint16_t transaction,
+                       FrameBuffer& frame);
+
 int16_t RunModbusTcpTransaction(SerialLink& link, const CMDPAR& params, TransactionKind kind, FrameBuffer& frame);
 
 }  // namespace ostrevia

@@ -90,6 +90,7 @@ void PublishQueue::Load() {
   char headText[kHeadBytes + 1] = {};
   const ssize_t got = pread(headFd_, headText, kHeadBytes, 0);
   head_ = got > 0 ? std::strtoull(headText, nullptr, 10) : 0;
+  const uint64_t storedHead = head_;
   struct stat st {};
   ::fstat(fd_, &st);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -122,6 +123,9 @@ void PublishQueue::Load() {
     error_ = std::string("cannot cut the publishing queue's last record: ") + std::strerror(errno);
   }
   committedHead_ = head_;
+  // A head past the end is stored as 0 at once: left in the file, it would skip the records appended
+  // from 0 on, at the next opening, once the file has grown past it.
+  if (storedHead != head_) WriteHead();
 }
 
 uint64_t PublishQueue::NextSeq(const std::string& topic) { return ++seq_[topic]; }
