@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks of bench/: a folder's run.sh when it has one, else its benchmark
 # program <folder>_bench. Each prints its own table, side by side with its peer.
-# The build folder is build/ or $OSTREVIA_BUILD_DIR. One that was configured already is built as it
-# is, with whatever generator and options it has ($OSTREVIA_CONFIG picks the configuration of a
-# multi-configuration generator, RelWithDebInfo by default); a new one is set up by scripts/build.sh.
+# The build folder is build/ or $OSTREVIA_BUILD_DIR. The benchmarks are built only on request, so the
+# folder is configured with OSTREVIA_BENCH=ON (which it keeps); one that was configured already keeps
+# its generator and other options ($OSTREVIA_CONFIG picks the configuration of a multi-configuration
+# generator, RelWithDebInfo by default); a new one is set up by scripts/build.sh.
 # Usage: scripts/bench.sh [NAME...]   (NAME: a folder of bench/; all of them by default)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,9 +13,12 @@ config=${OSTREVIA_CONFIG:-RelWithDebInfo}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if [ -f "$build/CMakeCache.txt" ]; then
+  if ! grep -q '^OSTREVIA_BENCH:BOOL=ON$' "$build/CMakeCache.txt"; then
+    cmake -S "$top" -B "$build" -DOSTREVIA_BENCH=ON >"$log" 2>&1 || { cat "$log"; exit 1; }
+  fi
   cmake --build "$build" --parallel "$(nproc)" --config "$config" >"$log" 2>&1 || { cat "$log"; exit 1; }
 else
-  OSTREVIA_BUILD_DIR=$build "$top/scripts/build.sh" >"$log" 2>&1 || { cat "$log"; exit 1; }
+  OSTREVIA_BUILD_DIR=$build "$top/scripts/build.sh" -DOSTREVIA_BENCH=ON >"$log" 2>&1 || { cat "$log"; exit 1; }
 fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
