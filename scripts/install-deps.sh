@@ -11,5 +11,19 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt or dpkg run holding the lock (an unattended upgrade, a second install) is waited for,
+# up to ten minutes, instead of failing at once.
+lock=(-o DPkg::Lock::Timeout=600)
+# apt-get update does not wait for the package lists' lock: it is tried again while another run holds it.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for ((waited = 0; ; waited += 5)); do
+  status=0
+  $SUDO apt-get "${lock[@]}" update 2>"$log" || status=$?
+  cat "$log" >&2
+  [ $status -eq 0 ] && break
+  if ! grep -q 'Could not get lock' "$log" || [ $waited -ge 600 ]; then exit $status; fi
+  echo "install-deps: another apt run holds the lock; waiting" >&2
+  sleep 5
+done
+$SUDO apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}"

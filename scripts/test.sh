@@ -8,7 +8,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREVIA_BUILD_DIR:-$top/build}
 "$top/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+tests=(ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+# No test may reach past this machine: where allowed (root), ctest runs in a network namespace of its
+# own whose only interface is loopback, so that a stray lookup or connection fails instead of leaving.
+if unshare -n sh -c 'ip link set lo up' 2>/dev/null; then
+  (cd "$build" && unshare -n sh -c 'ip link set lo up && exec "$@"' sh "${tests[@]}")
+else
+  echo "test.sh: unshare -n is not permitted here (not root?): ctest runs with this machine's network" >&2
+  (cd "$build" && "${tests[@]}")
+fi
 if [ "${OSTREVIA_QUICK:-0}" != 1 ]; then
   "$top/scripts/sanitize.sh"
   "$top/scripts/tsan.sh"

@@ -110,7 +110,7 @@ TEST_F(MainMonitoring, MenuWindowsShowThePenDialogUpToEightAndTheLastCloseStopsT
   EXPECT_EQ(form.MdiArea()->currentSubWindow()->windowTitle(), QString::fromUtf8("Monitoração 1"));
 
   Trigger("ItemDeviceMonitor");
-  EXPECT_EQ(Windows().size(), 8);
+  ASSERT_EQ(Windows().size(), 8);
   EXPECT_EQ(messages_, QStringList{QString::fromUtf8("O número máximo de Gráficos de monitoração que podem ser abertos é 8(oito)!")});
 
   // The poll runs and the communication buttons are on while windows are open.

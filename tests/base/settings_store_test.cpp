@@ -1,11 +1,15 @@
 #include "base/settings_store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -267,10 +271,39 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndMemory) {
 }
 
 TEST_F(SettingsStoreTest, AReadOnlyFolderKeepsTheOldFileAndMemory) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; a file in the folder's place stands for it";
-  ExpectAFailedWriteKeepsTheOldFileAndMemory(
-      path_, {"read-only folder", [&] { fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec); },
-              [&] { fs::permissions(folder_, fs::perms::owner_all); }});
+  const auto check = [](const fs::path& folder) {
+    ExpectAFailedWriteKeepsTheOldFileAndMemory(
+        (folder / "ostrevia.reg").string(),
+        {"read-only folder", [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+         [&] { fs::permissions(folder, fs::perms::owner_all); }});
+  };
+  if (geteuid() != 0) return check(folder_);
+  // Permissions do not bind root: the check runs in a child that has become nobody, in a folder of its own.
+  constexpr uid_t kNobody = 65534;
+  const fs::path folder = folder_ / "nobody";
+  fs::create_directory(folder);
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::others_exec);
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+      ADD_FAILURE() << "cannot become nobody: " << std::strerror(errno);
+      ::_exit(1);
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+      ADD_FAILURE() << "nobody cannot write to " << folder << " (is the temporary folder closed to others?)";
+      ::_exit(1);
+    }
+    check(folder);
+    // What failed was printed by the child as it happened.
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check run as nobody failed (status " << status
+                                                             << ")";
 }
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedRefusesWrites) {

@@ -8,6 +8,7 @@
 #include "history/history_reader.h"
 #include "history/history_report.h"
 #include "support/history_fixture.h"
+#include "support/peers.h"
 #include "support/programs.h"
 
 namespace ostrevia {
@@ -201,7 +202,7 @@ TEST_F(HistoryCli, ExportFollowsTheDecimalSeparatorOfTheUsersLocale) {
   const std::string locales = File("locales");
   std::filesystem::create_directories(locales);
   const ProgramRun build = fixture::RunProgram("localedef", {"-i", "pt_BR", "-f", "UTF-8", locales + "/pt_BR.UTF-8"});
-  if (build.status != 0) GTEST_SKIP() << "localedef cannot build pt_BR.UTF-8 here";
+  SKIP_WITHOUT_PEER(build.status == 0, "localedef cannot build pt_BR.UTF-8 here: " + build.err);
   const std::string hst = CurrentFile();
   const ProgramRun r = Run({"export", hst, File("br.txt")}, {{"LOCPATH", locales}, {"LC_ALL", "pt_BR.UTF-8"}});
   ASSERT_EQ(r.status, 0) << r.err;

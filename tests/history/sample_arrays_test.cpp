@@ -83,6 +83,7 @@ TEST_F(TooLargeForMemory, IsRefusedWithTheReadersMessageAndFitsWhenTheMemoryIsTh
     record = ReadHistoryFile(path, c.kind, &result);
     EXPECT_EQ(result.outcome, HistoryReadResult::kRead) << result.message;
     EXPECT_EQ(record->SampleCount[7], kSamples);
+    ASSERT_GT(record->Values.size(), 7u);
     EXPECT_EQ(record->Values[7].size(), kSamples);
   }
 }

@@ -18,6 +18,7 @@
 #include "link/net_endpoint.h"
 #include "link/serial_link.h"
 #include "support/files.h"
+#include "support/peers.h"
 #include "support/programs.h"
 
 namespace ostrevia {
@@ -108,10 +109,9 @@ class PymodbusServer {
   std::string error_;
 };
 
-#define SKIP_WITHOUT_PYMODBUS()                                                                    \
-  if (!PymodbusPython())                                                                           \
-  GTEST_SKIP() << "no python3 here imports pymodbus.server: install python3-pymodbus, python3-serial " \
-                  "and python3-serial-asyncio (scripts/packages.txt)"
+#define SKIP_WITHOUT_PYMODBUS()                                                                         \
+  SKIP_WITHOUT_PEER(PymodbusPython(), "no python3 here imports pymodbus.server: install python3-pymodbus, " \
+                                      "python3-serial and python3-serial-asyncio (scripts/packages.txt)")
 
 struct Request {
   uint8_t unit = kPlain;

@@ -264,7 +264,7 @@ TEST_F(Recorder, ARecordThatCannotBeWrittenIsSkippedSaidOnceAndRetried) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   for (int i = 0; i < 3; ++i) status.Report(s.FileName, WriteRecord(*r, devices, kNoon));
-  EXPECT_EQ(said.size(), 1u);
+  ASSERT_EQ(said.size(), 1u);
   EXPECT_NE(said[0].find("busy.hst"), std::string::npos) << said[0];
   EXPECT_TRUE(status.Failing(s.FileName));
   EXPECT_TRUE(fixture::ReadBytes(s.FileName).empty());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -57,26 +58,46 @@ class MonitorCommand : public ::testing::Test {
 };
 
 TEST_F(MonitorCommand, PrintsEveryUpdateRecordsAndEndsAfterTheSecondsGiven) {
-  Cli cli({"monitor", folder_.File("set.mon"), "--seconds", "4", "--period", "250"}, folder_.Path());
-  ASSERT_TRUE(cli.program.Started());
-  ASSERT_EQ(cli.program.Wait(std::chrono::seconds(20)), 0) << cli.Err();
-  const std::string out = cli.Out();
-  EXPECT_NE(out.find("\t" + folder_.File("cli") + " - Monitoração e Aquisição\tAI1=12.34 Lo\tTemp=25.3\n"),
-            std::string::npos)
-      << out;
-  // Every line: "dd/mm/yyyy hh:nn:ss", the monitor, the pens.
-  size_t lines = 0;
-  for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1, ++lines)
-    EXPECT_EQ(out[at + 2], '/') << out.substr(at, 40);
-  EXPECT_GE(lines, 8u);
-  EXPECT_EQ(cli.Err(), "");
+  // The first record is due a few seconds in, later on a loaded machine: the run is given far more time
+  // than that, and the test waits for eight lines and the record themselves before ending it.
+  {
+    Cli cli({"monitor", folder_.File("set.mon"), "--seconds", "600", "--period", "250"}, folder_.Path());
+    ASSERT_TRUE(cli.program.Started());
+    auto lineCount = [&] {
+      const std::string out = cli.Out();
+      return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((lineCount() < 8 || fixture::ReadBytes(folder_.File("cli.hst")).size() < 2044u + 88u) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(cli.program.Stop(SIGTERM), 0) << cli.Err();
+    const std::string out = cli.Out();
+    EXPECT_NE(out.find("\t" + folder_.File("cli") + " - Monitoração e Aquisição\tAI1=12.34 Lo\tTemp=25.3\n"),
+              std::string::npos)
+        << out;
+    // Every line: "dd/mm/yyyy hh:nn:ss", the monitor, the pens.
+    size_t lines = 0;
+    for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1, ++lines)
+      EXPECT_EQ(out[at + 2], '/') << out.substr(at, 40);
+    EXPECT_GE(lines, 8u);
+    EXPECT_EQ(cli.Err(), "");
 
-  auto record = ReadHistoryFile(folder_.File("cli.hst"), HistoryKind::Current);
-  ASSERT_EQ(record->LastError, 0);
-  EXPECT_GE(record->SampleCount[0], 1u);
-  EXPECT_FLOAT_EQ(record->Values[0][0], 12.34f);
-  EXPECT_FLOAT_EQ(record->Values[1][0], 25.3f);
-  EXPECT_EQ(fixture::ReadBytes(folder_.File("cli.hst")).size(), 2044u + 88u * record->SampleCount[0]);
+    auto record = ReadHistoryFile(folder_.File("cli.hst"), HistoryKind::Current);
+    ASSERT_EQ(record->LastError, 0);
+    ASSERT_GE(record->SampleCount[0], 1u);
+    ASSERT_GE(record->Values.size(), 2u);
+    ASSERT_FALSE(record->Values[0].empty());
+    ASSERT_FALSE(record->Values[1].empty());
+    EXPECT_FLOAT_EQ(record->Values[0][0], 12.34f);
+    EXPECT_FLOAT_EQ(record->Values[1][0], 25.3f);
+    EXPECT_EQ(fixture::ReadBytes(folder_.File("cli.hst")).size(), 2044u + 88u * record->SampleCount[0]);
+  }
+  // --seconds ends the run by itself, with status 0.
+  Cli cli({"monitor", folder_.File("set.mon"), "--seconds", "1", "--period", "250"}, folder_.Path());
+  ASSERT_TRUE(cli.program.Started());
+  EXPECT_EQ(cli.program.Wait(std::chrono::seconds(30)), 0) << cli.Err();
+  EXPECT_EQ(cli.Err(), "");
 }
 
 TEST_F(MonitorCommand, SigtermEndsItWithTheRecordsWhole) {

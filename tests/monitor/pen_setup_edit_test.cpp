@@ -480,7 +480,9 @@ TEST_F(LoggerReads, TagsReadRefusesWhatIsNoLoggerOfTheNetworkOrHasNoLink) {
     EXPECT_EQ(content_.Setup.Pens[0].Tag, "antigo");
   }
   // The panel click's progress window: "Aguarde ...", an empty line, the bar at 50, hidden afterwards.
-  EXPECT_EQ(progress_.captions.size(), std::size(cases));
+  ASSERT_EQ(progress_.captions.size(), std::size(cases));
+  ASSERT_FALSE(progress_.texts.empty());
+  ASSERT_FALSE(progress_.positions.empty());
   EXPECT_EQ(progress_.captions.front(), "Aguarde ...");
   EXPECT_EQ(progress_.texts.front(), "");
   EXPECT_EQ(progress_.positions.front(), 50);

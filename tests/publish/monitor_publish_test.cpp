@@ -25,6 +25,7 @@
 #include "publish/mqtt_broker.h"
 #include "simulator.h"
 #include "support/files.h"
+#include "support/loopback.h"
 #include "support/programs.h"
 #include "support/scoped_env.h"
 
@@ -166,31 +167,7 @@ TEST_F(MonitorPublish, RefusesWhatItCannotUse) {
   }
 }
 
-// A loopback listener that accepts no one: whether anyone connected to it.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() { ::close(fd_); }
-  int Port() const { return port_; }
-  bool Connected() const {
-    const int c = ::accept(fd_, nullptr, nullptr);
-    if (c >= 0) ::close(c);
-    return c >= 0;
-  }
-
- private:
-  int fd_ = -1, port_ = 0;
-};
+using Listener = test::QuietLoopbackListener;
 
 TEST_F(MonitorPublish, TlsWithAPasswordPublishesAndEveryFlawIsRefused) {
   const std::string tls = folder_.File("tls");

@@ -18,6 +18,7 @@
 #include "publish/mqtt_broker.h"
 #include "publish/publish_dialog.h"
 #include "support/files.h"
+#include "support/loopback.h"
 #include "support/gui/event_wait.h"
 #include "support/gui/find_child.h"
 #include "support/scoped_env.h"
@@ -192,6 +193,7 @@ TEST_F(PublishDialog, TestarConnectsToTheBrokerOrSaysWhyNot) {
   // A field that cannot be used is refused before anything connects; a dialog closed while its test
   // runs goes at once.
   boxes_.Clear();
+  test::QuietLoopbackListener quiet;
   {
     TFormPublish dialog;
     PublishEdit e = Sample();
@@ -200,7 +202,7 @@ TEST_F(PublishDialog, TestarConnectsToTheBrokerOrSaysWhyNot) {
     Find<QPushButton>(dialog, "ButtonTest")->click();
     EXPECT_FALSE(dialog.Testing());
     EXPECT_EQ(boxes_.Messages(), QStringList{QString::fromUtf8("Informe o servidor MQTT (mqtt://HOST:PORTA)!")});
-    e.Broker = "10.255.255.1:1883";  // no answer from there
+    e.Broker = "127.0.0.1:" + std::to_string(quiet.Port());  // no answer from there
     e.User = e.PasswordFile = "";
     dialog.Load(e);
     Find<QPushButton>(dialog, "ButtonTest")->click();

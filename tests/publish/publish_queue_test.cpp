@@ -87,7 +87,7 @@ TEST(PublishQueue, WhenFullTheOldestGoAndAreCounted) {
   const std::string payload(10, 'p');
   PublishQueue q(folder.Path(), 19 * 5);
   for (int i = 0; i < 8; ++i) q.Append({{"t", payload.substr(0, 9) + std::to_string(i)}});
-  EXPECT_EQ(q.Waiting().size(), 5u);
+  ASSERT_EQ(q.Waiting().size(), 5u);
   EXPECT_EQ(q.Dropped(), 3u);
   EXPECT_EQ(q.Waiting().front().Payload, "ppppppppp3");
   EXPECT_EQ(q.Waiting().back().Payload, "ppppppppp7");

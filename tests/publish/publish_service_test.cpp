@@ -131,12 +131,14 @@ TEST_F(PublishServiceTest, TheConnectionCheckTellsABrokerFromAPortWithNothingBeh
     EXPECT_EQ(check.Connected, c.connected);
     EXPECT_EQ(check.Reason, c.reason);
   }
-  // A name that resolves to nothing.
+  // A name that resolves to nothing, without asking anyone: a 64-letter label cannot go into a DNS
+  // query, so the resolver answers "unknown" itself and nothing leaves this machine.
   PublishOptions o = Options(1883, "q");
-  o.Target.Host = "no-such-host.invalid";
+  o.Target.Host = std::string(64, 'x') + ".invalid";
   const ConnectionCheck check = CheckBrokerConnection(o, 5s);
   EXPECT_FALSE(check.Connected);
-  EXPECT_NE(check.Reason.find("no-such-host.invalid:1883"), std::string::npos) << check.Reason;
+  EXPECT_EQ(check.Reason,
+            "Não foi possível conectar ao servidor MQTT " + o.Target.Host + ":1883: nome de servidor desconhecido.");
 }
 
 TEST_F(PublishServiceTest, TheConnectionCheckVerifiesABrokersCertificateAndPasswordAsThePublisherDoes) {

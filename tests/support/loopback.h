@@ -35,4 +35,34 @@ inline bool LoopbackPortAccepts(int port) {
   return ok;
 }
 
+// A listener on 127.0.0.1 that never accepts nor answers: a connection to it is made by the kernel and
+// then hears nothing, as from a broker that does not respond (without sending anything off this machine).
+class QuietLoopbackListener {
+ public:
+  QuietLoopbackListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 8);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~QuietLoopbackListener() { ::close(fd_); }
+  QuietLoopbackListener(const QuietLoopbackListener&) = delete;
+  QuietLoopbackListener& operator=(const QuietLoopbackListener&) = delete;
+  int Port() const { return port_; }
+  // Whether anyone connected since the last call (the connection is taken and closed).
+  bool Connected() const {
+    const int c = ::accept(fd_, nullptr, nullptr);
+    if (c >= 0) ::close(c);
+    return c >= 0;
+  }
+
+ private:
+  int fd_ = -1, port_ = 0;
+};
+
 }  // namespace ostrevia::test

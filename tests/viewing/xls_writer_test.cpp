@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/peers.h"
 #include "support/programs.h"
 
 namespace ostrevia {
@@ -295,7 +296,7 @@ std::string Complaints(const std::string& err) {
 // ---- the cases
 
 TEST(XlsWriterTest, XlrdReadsEveryNameCellAndWidthBack) {
-  if (!XlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
+  SKIP_WITHOUT_PEER(XlrdPresent(), "python3-xlrd is not installed");
   const struct {
     const char* what;
     Workbook book;
@@ -316,7 +317,7 @@ TEST(XlsWriterTest, XlrdReadsEveryNameCellAndWidthBack) {
 
 // ssconvert writes each sheet as CSV; the cells must be the workbook's.
 TEST(XlsWriterTest, GnumericOpensTheFileWithTheSameCells) {
-  if (!OnPath("ssconvert")) GTEST_SKIP() << "gnumeric's ssconvert is not installed";
+  SKIP_WITHOUT_PEER(OnPath("ssconvert"), "gnumeric's ssconvert is not installed");
   const struct {
     const char* what;
     Workbook book;
@@ -342,7 +343,7 @@ TEST(XlsWriterTest, GnumericOpensTheFileWithTheSameCells) {
 
 // One LibreOffice run (it is slow to start): the twenty sheets, every sheet to its own CSV file.
 TEST(XlsWriterTest, LibreOfficeOpensTheFileWithTheSameCells) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  SKIP_WITHOUT_PEER(OnPath("soffice"), "LibreOffice is not installed");
   ScratchFolder folder;
   Workbook book = TwentySheets();
   book.Sheets[1] = AccentWorkbook().Sheets[0];
