@@ -13,20 +13,14 @@
 #include "link/modbus_rtu.h"
 #include "link/reply_rules.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 6) return 0;
-  static const uint16_t kCodes[] = {3, 5, 6, 112, 114, 113};
-  ostrevia::CMDPAR params;
-  params.Function = kCodes[data[0] % 6];
-  params.Count = static_cast<uint32_t>(data[1] | (data[2] & 0x0F) << 8);
-  params.Address = data[3];
-  params.Value = static_cast<uint16_t>(data[4] << 8 | data[5]);
-  data += 6;
-  size -= 6;
+#include "fuzzed_request.h"
 
-  const size_t room = params.Function == 112 ? 1 : (params.Function == 3 || params.Function == 114) ? params.Count : 0;
-  std::unique_ptr<uint16_t[]> dest(room ? new uint16_t[room] : nullptr);
-  params.Dest = dest.get();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kFuzzedRequestBytes) return 0;
+  FuzzedRequest fuzzed = RequestFrom(data);
+  ostrevia::CMDPAR& params = fuzzed.params;
+  data += kFuzzedRequestBytes;
+  size -= kFuzzedRequestBytes;
   // An exact copy, so that a read past the received bytes is caught too.
   std::vector<uint8_t> received(data, data + size);
   const size_t replyLength = ostrevia::ShapeOf(params).replyLength;

@@ -14,21 +14,15 @@
 #include "link/modbus_rtu.h"
 #include "link/modbus_tcp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
-  static const uint16_t kCodes[] = {3, 5, 6, 112, 114, 113};
-  ostrevia::CMDPAR params;
-  params.Function = kCodes[data[0] % 6];
-  params.Count = static_cast<uint32_t>(data[1] | (data[2] & 0x0F) << 8);
-  params.Address = data[3];
-  params.Value = static_cast<uint16_t>(data[4] << 8 | data[5]);
-  const uint16_t transaction = static_cast<uint16_t>(data[6] << 8 | data[7]);
-  data += 8;
-  size -= 8;
+#include "fuzzed_request.h"
 
-  const size_t room = params.Function == 112 ? 1 : (params.Function == 3 || params.Function == 114) ? params.Count : 0;
-  std::unique_ptr<uint16_t[]> dest(room ? new uint16_t[room] : nullptr);
-  params.Dest = dest.get();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kFuzzedRequestBytes + 2) return 0;
+  FuzzedRequest fuzzed = RequestFrom(data);
+  ostrevia::CMDPAR& params = fuzzed.params;
+  const uint16_t transaction = static_cast<uint16_t>(data[6] << 8 | data[7]);
+  data += kFuzzedRequestBytes + 2;
+  size -= kFuzzedRequestBytes + 2;
 
   // What the transaction checks before it reads.
   static ostrevia::FrameBuffer frame;

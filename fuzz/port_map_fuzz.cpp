@@ -12,25 +12,6 @@
 #include "link/net_endpoint.h"
 #include "link/port_map.h"
 
-namespace {
-
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
-      default: out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;  // a port map is short; a long one only costs lookups of the same kind
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -44,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tab == std::string_view::npos) continue;
     const std::string name(line.substr(0, tab));
     const std::string value(line.substr(tab + 1));
-    file += Quoted(name) + "=" + Quoted(value) + "\n";
+    file += ostrevia::QuotedRegText(name) + "=" + ostrevia::QuotedRegText(value) + "\n";
 
     // A name the map takes is COMn, and n names it again.
     if (const auto number = ostrevia::ParsePortName(name)) {

@@ -73,22 +73,6 @@ std::string IndexName(size_t key, std::string_view foldedName) {
 
 // ---- file text ------------------------------------------------------------------------------------
 
-std::string EscapeQuoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
-      default: out += c; break;
-    }
-  }
-  out += '"';
-  return out;
-}
-
 void AppendHex(std::string& out, const std::string& prefix, const std::vector<uint8_t>& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string line = prefix;
@@ -542,6 +526,22 @@ std::string HomeFolder() {
 
 }  // namespace
 
+std::string QuotedRegText(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\0': out += "\\0"; break;
+      default: out += c; break;
+    }
+  }
+  out += '"';
+  return out;
+}
+
 // ---- names ----------------------------------------------------------------------------------------
 
 std::string FoldNameCase(std::string_view name) {
@@ -905,10 +905,10 @@ bool SettingsStore::TextWithin(size_t limit, std::string& out) const {
     }
     out += "]\n";
     for (const RegValue& value : key.values) {
-      const std::string name = value.name.empty() ? "@" : EscapeQuoted(value.name);
+      const std::string name = value.name.empty() ? "@" : QuotedRegText(value.name);
       switch (value.type) {
         case RegType::String:
-          out += name + "=" + EscapeQuoted(value.text) + "\n";
+          out += name + "=" + QuotedRegText(value.text) + "\n";
           break;
         case RegType::Dword: {
           char digits[16];

@@ -129,5 +129,7 @@ class SettingsStore {
 // text ("COMUNICAÇÃO" folds to "comunicação"); other bytes are kept.
 std::string FoldNameCase(std::string_view name);
 bool NamesEqual(std::string_view a, std::string_view b);
+// A value or name as the settings file writes it: in double quotes, with \, ", line ends and NUL escaped.
+std::string QuotedRegText(std::string_view text);
 
 }  // namespace ostrevia

@@ -144,13 +144,9 @@ void LineGuard::Owe(const uint8_t* request, size_t length, LineTime until) {
   owed_.push_back(o);
 }
 
-void LineGuard::Answered(const uint8_t* request, size_t length, LineTime sentEnd, milliseconds budget, LineTime end) {
+void LineGuard::Answered(LineTime end) {
+  // Nothing owed could pass for this reply: the request waited for whatever its address owed.
   lastActivity_ = Later(lastActivity_, end);
-  // An earlier sending of the same request was owed: the reply taken may have been its, and this one's
-  // may still come, as late as that one could.
-  for (Owed& o : owed_) {
-    if (o.Is(request, length)) o.until = Later(o.until, sentEnd + 2 * budget + timing_.settle);
-  }
 }
 
 void LineGuard::Failed(const uint8_t* request, size_t length, LineTime sentEnd, milliseconds budget, LineTime end,

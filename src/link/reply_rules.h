@@ -80,11 +80,10 @@ class LineGuard {
   // True when the reply to `request` could not be told from its echo while the adapter is not known.
   bool NeedsEchoProbe(const uint8_t* request, size_t length) const;
 
-  // The exchange of `request`, sent at `sentEnd` with a read budget of `budget`, ended with a whole
-  // reply or exception at `end`.
-  void Answered(const uint8_t* request, size_t length, LineTime sentEnd, milliseconds budget, LineTime end);
-  // It ended otherwise at `end`; `owes` when its reply may still come (nothing, part of a reply, a
-  // doubtful frame).
+  // An exchange ended with a whole reply or exception at `end`.
+  void Answered(LineTime end);
+  // The exchange of `request`, sent at `sentEnd` with a read budget of `budget`, ended otherwise at
+  // `end`; `owes` when its reply may still come (nothing, another address's frame, a doubtful frame).
   void Failed(const uint8_t* request, size_t length, LineTime sentEnd, milliseconds budget, LineTime end, bool owes);
 
   // When everything owed runs out (the past when nothing is), and whether the line is clean at `now`:

@@ -541,7 +541,7 @@ SerialLink::Exchange SerialLink::ReceiveExchange(const uint8_t* request, size_t 
 void SerialLink::ExchangeEnded(const uint8_t* request, size_t length, bool answered, bool owes) {
   const auto now = Clock::now();
   if (answered) {
-    guard_.Answered(request, length, requestEnd_, lastBudget_, now);
+    guard_.Answered(now);
   } else {
     guard_.Failed(request, length, requestEnd_, lastBudget_, now, owes);
   }

@@ -357,7 +357,7 @@ std::vector<Taken> Converse(const std::vector<Scripted>& script) {
     }
     const bool answered = reader.Verdict() == ExchangeVerdict::Reply;
     if (answered) {
-      guard.Answered(s.request.data(), s.request.size(), sent, kBudget, now);
+      guard.Answered(now);
     } else {
       guard.Failed(s.request.data(), s.request.size(), sent, kBudget, now, /*owes=*/true);
     }
