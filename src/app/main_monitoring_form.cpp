@@ -70,7 +70,7 @@ void TFormMain::BuildMonitoring() {
   constantLines_ = std::make_unique<TConstantLines>();
   monitorEnv_ = std::make_unique<MonitorEnvironment>(
       MonitorEnvironment{network_->Devices, network_->Recorders, *constantLines_, *pollThread_,
-                         state_.Preferences.AutoComm, 0, {}, {}, {}, 0});
+                         state_.Preferences.AutoComm, 0, {}, {}, {}, 0, {}});
   FollowNetworkSettings();
 
   // The threads hand what they have to tell to the user-interface thread and go on without waiting.
@@ -260,6 +260,7 @@ LoadOutcome TFormMain::LoadMonitoringFile(const QString& path) {
   steps.WindowApplied = [&current](MonitorWindow&) {
     if (current) current->ModelApplied();
   };
+  steps.ShowInDialog = [this](const MonitoringSetup& setup) { formConfMonitor_->ShowLoadedSetup(setup); };
   steps.Say = [&said](const std::string& text) { said << ToQString(text); };
   LoadMonitoringWindows(file, read, steps);
   formConfMonitor_->HideEditor();

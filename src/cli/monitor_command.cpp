@@ -80,8 +80,10 @@ Exit status:
   0   ended by --seconds or a signal, everything as the file asks
   1   the file cannot be opened, has no [Graph N] section, or gives nothing to poll (no pen
       uses a configured device, or its Port is a number tied to no device); or, at the end,
-      the file was read only in part or a history file could not be recorded; or the
-      password file may be read by others than its owner
+      the file was read only in part or a history file could not be recorded (one that
+      is not a regular file or a new name in a writable folder, such as /dev/null, or
+      that another window of the file records, is refused); or the password file may
+      be read by others than its owner
   2   the command line is wrong
 
 Examples:

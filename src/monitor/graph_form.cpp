@@ -147,8 +147,11 @@ TFormGraph::TFormGraph(MonitorHost& host, const std::string& caption, bool openP
   for (int k = 0; k < kMonitorPens; ++k) ShowPen(k);
   ShowConstantSeries();
   ShowRecognizeButton();
-  // 8.
+  // 8. The one dialog still holds what it showed for the window edited before: it shows this
+  // window's empty rows and cleared history group before it is shown, whether or not the frame
+  // activates the new window before it appears.
   host_.PenSetup().SetEditedWindow(this);
+  host_.PenSetup().FillFromEditedWindow();
   if (openPenDialogOnCreate) host_.PenSetup().ShowEditor();
 }
 

@@ -20,6 +20,7 @@ namespace ostrevia {
 namespace {
 
 constexpr std::string_view kCommSection = "Comm Config";
+constexpr size_t kMonTagLength = 8;
 constexpr int kNetworkRows = 64;
 // A set-up of eight windows and 64 rows is a few kilobytes; anything near this is not a .mon file.
 constexpr uint64_t kMonitoringFileLimit = 1 << 20;
@@ -245,6 +246,16 @@ std::string LimitText(bool on, float limit) {
   return std::to_string(static_cast<int32_t>(whole));
 }
 
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t at = 0;
+  for (size_t n = 0; at < text.size() && n < count; ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
 std::string Int(int64_t v) { return std::to_string(v); }
 std::string ColourText(uint32_t c) { return std::to_string(static_cast<int32_t>(c)); }
 
@@ -289,10 +300,11 @@ std::string JoinFields(const std::vector<std::string>& fields) {
 }
 
 std::string PenValue(const PenSetup& pen) {
-  return JoinFields({pen.DeviceName, pen.ParameterName, pen.Tag, pen.Unit, pen.Decimals.empty() ? "0" : pen.Decimals,
-                     ColourText(pen.Colour), Int(pen.Style), Int(pen.Width), pen.Sound ? "1" : "0",
-                     LimitText(pen.LoEnabled, pen.LoLimit), LimitText(pen.HiEnabled, pen.HiLimit),
-                     pen.Recognize ? "1" : "0"});
+  // The file keeps a tag of at most 8 characters; the window keeps its whole tag.
+  return JoinFields({pen.DeviceName, pen.ParameterName, FirstCharacters(pen.Tag, kMonTagLength), pen.Unit,
+                     pen.Decimals.empty() ? "0" : pen.Decimals, ColourText(pen.Colour), Int(pen.Style),
+                     Int(pen.Width), pen.Sound ? "1" : "0", LimitText(pen.LoEnabled, pen.LoLimit),
+                     LimitText(pen.HiEnabled, pen.HiLimit), pen.Recognize ? "1" : "0"});
 }
 
 std::string ConstantValue(const ConstantLineSetup& line) {

@@ -14,9 +14,11 @@ MonitorWindow::MonitorWindow(MonitorEnvironment& env, std::string caption) : Env
     Pens[k].SeriesColour = kPenColours[k];
   }
   for (int i = 0; i < 2; ++i) Env.ConstantLines.SetColour(i, Constants[i].Colour);
+  Env.Windows.push_back(this);
 }
 
 MonitorWindow::~MonitorWindow() {
+  std::erase(Env.Windows, this);
   if (!Recorder) return;
   std::lock_guard lock(NetworkLock());
   DropRecorder();

@@ -19,6 +19,7 @@
 namespace ostrevia {
 
 class DeviceList;
+class MonitorWindow;
 class RecorderList;
 class uThreadMain;
 struct Device;
@@ -64,6 +65,9 @@ struct MonitorEnvironment {
   std::function<bool()> LinkIsOpen;              // DDM_IfDriverExist unless set
   std::function<bool(uint8_t, uint16_t)> OpenLink;  // DDM_OpenDriver unless set
   double FirstSampleTime = 0;  // the first sample charted by any window since the program started
+  // The monitoring windows that exist, oldest first: each window's model enters at its creation and
+  // leaves at its destruction (a history file is recorded by one window only).
+  std::vector<const MonitorWindow*> Windows;
 };
 
 class MonitorWindow {

@@ -25,7 +25,9 @@ LoadedMonitoringWindows LoadMonitoringWindows(const MonitoringFile& file, const 
     }
     MonitorWindow* window = steps.CreateWindow();
     if (!window) return out;
-    const PenSetupResult r = ApplyLoadedSetup(*window, setup, texts);
+    MonitoringSetup shown;
+    const PenSetupResult r = ApplyLoadedSetup(*window, setup, texts, &shown);
+    if (steps.ShowInDialog) steps.ShowInDialog(shown);
     size_t notFound = 0;
     for (const std::string& m : r.Messages) {
       std::string text = window->Caption + ": " + m;
@@ -35,7 +37,10 @@ LoadedMonitoringWindows LoadMonitoringWindows(const MonitoringFile& file, const 
       }
       say(text);
     }
-    if (r.NotRecording) out.notRecording.push_back(HistoryFileNameOf(RepairHistoryFileName(setup.HistoryFileName)));
+    if (r.NotRecording) {
+      const std::string& named = r.NotRecordedFile;
+      out.notRecording.push_back(!named.empty() ? named : HistoryFileNameOf(RepairHistoryFileName(setup.HistoryFileName)));
+    }
     if (steps.WindowApplied) steps.WindowApplied(*window);
     ++out.windows;
   }

@@ -19,6 +19,9 @@ struct MonitoringWindowSteps {
   std::function<MonitorWindow*()> CreateWindow;
   // After a window was applied (or, for the section that stopped the reading, only set up).
   std::function<void(MonitorWindow&)> WindowApplied;
+  // The pen set-up dialog as the apply of a section left it (rows, title, history and constants
+  // group): the group stays for the next "&Aplicar". None without a dialog.
+  std::function<void(const MonitoringSetup&)> ShowInDialog;
   // What the program would show: the apply's messages, prefixed with the window's caption.
   std::function<void(const std::string&)> Say;
 };

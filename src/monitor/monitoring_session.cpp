@@ -17,7 +17,7 @@ MonitoringSession::MonitoringSession(Say say)
       status_([this](const std::string& text) {
         if (say_) say_(text);
       }),
-      env_{devices_, recorders_, lines_, poll_, true, 0, {}, {}, {}, 0} {}
+      env_{devices_, recorders_, lines_, poll_, true, 0, {}, {}, {}, 0, {}} {}
 
 MonitoringSession::~MonitoringSession() {
   Stop();

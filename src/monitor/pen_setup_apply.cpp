@@ -1,11 +1,16 @@
 #include "monitor/pen_setup_apply.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "base/file_name.h"
+#include "base/input_file.h"
 #include "base/network_lock.h"
 #include "devices/poll_threads.h"
 #include "devices/device_list.h"
@@ -46,7 +51,72 @@ bool OpenLinkOf(const MonitorEnvironment& env) {
 
 bool LinkIsOpen(const MonitorEnvironment& env) { return env.LinkIsOpen ? env.LinkIsOpen() : DDM_IfDriverExist(); }
 
+std::string Filled(std::string text, std::string_view token, const std::string& value) {
+  if (const size_t at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
+  return text;
+}
+
+// Why `name` cannot be recorded into, or empty: an existing name must be a regular file, a new one
+// must lie in a folder that exists and can be written.
+std::string PathRefusal(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return {};
+    return InputFileFailure{InputFileFailure::kNotRegular, static_cast<int>(st.st_mode & S_IFMT)}.Reason();
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+  const std::string dir = folder.empty() ? std::string(".") : folder.string();
+  int why = 0;
+  if (::stat(dir.c_str(), &st) != 0) why = errno;
+  else if (!S_ISDIR(st.st_mode)) why = ENOTDIR;
+  else if (::access(dir.c_str(), W_OK | X_OK) != 0) why = errno;
+  if (why == 0) return {};
+  return "a pasta \"" + dir + "\" não pode receber o arquivo (" + std::strerror(why) + ")";
+}
+
+// The other window that records into `name`, or none.
+const MonitorWindow* WindowRecordingTo(const MonitorEnvironment& env, const MonitorWindow& self,
+                                       const std::string& name) {
+  for (const MonitorWindow* other : env.Windows) {
+    if (other == &self || !other->Recorder) continue;
+    if (SameHistoryFile(other->Recorder->FileName, name)) return other;
+  }
+  return nullptr;
+}
+
+struct Refusal {
+  std::string Message, File;
+};
+
+// The history file as typed and as recorded (".hst" added): refused when the name typed is something
+// other than a file, when the file recorded is not one or cannot be made, or when another window
+// records it.
+Refusal HistoryFileRefusal(const MonitorWindow& w, const std::string& typed, const std::string& recorded,
+                           const PenSetupTexts& texts) {
+  struct stat st;
+  for (const std::string* name : {&typed, &recorded}) {
+    if (name == &typed && (typed == recorded || ::stat(typed.c_str(), &st) != 0)) continue;
+    if (const std::string why = PathRefusal(*name); !why.empty())
+      return {Filled(Filled(texts.NotAFile, "{file}", *name), "{reason}", why), *name};
+  }
+  if (const MonitorWindow* other = WindowRecordingTo(w.Env, w, recorded))
+    return {Filled(Filled(texts.FileInUse, "{file}", recorded), "{window}", other->Caption), recorded};
+  return {};
+}
+
 }  // namespace
+
+bool SameHistoryFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && ca == cb;
+}
 
 std::string RepairHistoryFileName(const std::string& field) {
   const size_t slash = field.rfind('/');
@@ -98,33 +168,44 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
       }
       return result;
     }
-    if (FileExists(description.FileName)) {
-      if (!continueHistory) {
-        const auto answer =
-            questions.ExistingFile ? questions.ExistingFile(texts.FileExists) : ApplyQuestions::Existing::Cancel;
-        if (answer == ApplyQuestions::Existing::Cancel) return result;
-        if (answer == ApplyQuestions::Existing::Continue) {
-          continueHistory = true;
-        } else if (w.Recorder) {
-          std::lock_guard lock(NetworkLock());
-          w.DropRecorder();
-        }
-      }
+    // A name that is not a file (a device, a folder) is not turned into another by the ".hst" added,
+    // and a file another window records is not recorded twice. Nothing is asked of such a file; the
+    // pens go on without recording.
+    if (const Refusal refused = HistoryFileRefusal(w, dialog.HistoryFileName, description.FileName, texts);
+        !refused.Message.empty()) {
+      result.Messages.push_back(refused.Message);
+      result.NotRecording = true;
+      result.NotRecordedFile = refused.File;
     } else {
-      continueHistory = false;
-    }
-    if (w.Recorder && w.Recorder->Differs(description) && !continueHistory)
-      createAnew = questions.CreateNewHistory && questions.CreateNewHistory(texts.CreateNewHistory);
-    // A file to be continued by a new recorder must be one, and must end with a whole record. One that
-    // is not is left as it is and not recorded into; the rest of the set-up goes on.
-    if (!w.Recorder && continueHistory) {
-      std::string why;
-      const ContinuedFile prepared = PrepareContinuedFile(description.FileName, &why);
-      if (prepared == ContinuedFile::kRefused) {
-        result.Messages.push_back(why);
-        result.NotRecording = true;
+      if (FileExists(description.FileName)) {
+        if (!continueHistory) {
+          const auto answer =
+              questions.ExistingFile ? questions.ExistingFile(texts.FileExists) : ApplyQuestions::Existing::Cancel;
+          if (answer == ApplyQuestions::Existing::Cancel) return result;
+          if (answer == ApplyQuestions::Existing::Continue) {
+            continueHistory = true;
+          } else if (w.Recorder) {
+            std::lock_guard lock(NetworkLock());
+            w.DropRecorder();
+          }
+        }
+      } else {
+        continueHistory = false;
       }
-      if (prepared == ContinuedFile::kEmpty) continueHistory = false;  // nothing to continue: a new file
+      if (w.Recorder && w.Recorder->Differs(description) && !continueHistory)
+        createAnew = questions.CreateNewHistory && questions.CreateNewHistory(texts.CreateNewHistory);
+      // A file to be continued by a new recorder must be one, and must end with a whole record. One that
+      // is not is left as it is and not recorded into; the rest of the set-up goes on.
+      if (!w.Recorder && continueHistory) {
+        std::string why;
+        const ContinuedFile prepared = PrepareContinuedFile(description.FileName, &why);
+        if (prepared == ContinuedFile::kRefused) {
+          result.Messages.push_back(why);
+          result.NotRecording = true;
+          result.NotRecordedFile = description.FileName;
+        }
+        if (prepared == ContinuedFile::kEmpty) continueHistory = false;  // nothing to continue: a new file
+      }
     }
   }
 
@@ -183,6 +264,7 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
       if (!w.Recorder) {
         result.Messages.push_back(why);
         result.NotRecording = true;
+        result.NotRecordedFile = now.FileName;
         return;
       }
       w.Recorder->SetAlarmSettings(w.Settings.data());
@@ -276,7 +358,8 @@ void SetLoadedSeries(MonitorWindow& w, const MonitoringSetup& setup) {
   }
 }
 
-PenSetupResult ApplyLoadedSetup(MonitorWindow& w, const MonitoringSetup& setup, const PenSetupTexts& texts) {
+PenSetupResult ApplyLoadedSetup(MonitorWindow& w, const MonitoringSetup& setup, const PenSetupTexts& texts,
+                                MonitoringSetup* shown) {
   MonitoringSetup dialog = setup;
   {
     std::lock_guard lock(NetworkLock());
@@ -300,6 +383,7 @@ PenSetupResult ApplyLoadedSetup(MonitorWindow& w, const MonitoringSetup& setup, 
     result = ApplyPenSetup(w, dialog, continueHistory, questions, texts);
     result.Messages.insert(result.Messages.begin(), before.begin(), before.end());
   }
+  if (shown) *shown = dialog;
   return result;
 }
 

@@ -31,6 +31,14 @@ struct PenSetupTexts {
   std::string PortBusy2 = "está em uso ou é inexistente";
   std::string BaudLabel = kBaudLabel;  // names the stored baud text when it selects no entry
   std::string CaptionSuffix = " - Monitoração e Aquisição";
+  // A history file is recorded by one window: {file} is the name given, {window} the caption of the
+  // window that records it.
+  std::string FileInUse = "O arquivo histórico \"{file}\" já está sendo gravado pela janela \"{window}\". "
+                          "Escolha outro arquivo para esta janela.";
+  // Only a regular file, or a new name in a folder that can be written, is recorded into: {reason} says
+  // what the name is instead.
+  std::string NotAFile = "O arquivo histórico \"{file}\" não pode ser gravado: {reason}. Informe um arquivo "
+                         "comum ou um nome novo numa pasta com permissão de gravação.";
 };
 
 // The questions the apply may ask; a missing answer counts as No (and as Cancel for the existing file).
@@ -48,9 +56,13 @@ struct PenSetupResult {
   std::vector<std::string> Messages;  // shown to the user, in order
   std::vector<int> PensNotFound;      // 0-based pens whose device was not found
   // The set-up records to a history file that could not be created or continued (a file of the
-  // legacy format, one that cannot be read): the message says which and why; the pens are applied
-  // all the same and the window charts without recording.
+  // legacy format, one that cannot be read), to a name that is no regular file nor a new name in a
+  // folder that can be written, or to a file another window records: the message says which and why
+  // (nothing is asked about such a file); the pens are applied all the same and the window charts
+  // without recording.
   bool NotRecording = false;
+  // With NotRecording: the file the set-up named that is not recorded (as the message names it).
+  std::string NotRecordedFile;
 };
 
 // dialog: the pen set-up as edited; the apply writes back what the dialog shows afterwards (rows of
@@ -66,13 +78,19 @@ std::string RepairHistoryFileName(const std::string& field);
 // The history file name a set-up records into: ".hst" added when the name does not contain it.
 std::string HistoryFileNameOf(const std::string& field);
 
+// Whether two names reach one file: the same path once both are made absolute and their links,
+// "." and ".." resolved (as far as they exist), or the same file of the same file system.
+bool SameHistoryFile(const std::string& a, const std::string& b);
+
 // Loader steps for one "Graph N" section, after the window was created: the dialog is filled from the
 // set-up (a pen's parameter as the device type lists it: the file's when listed, else the first), the
 // constant lines read are set in the shared record and the window's series, the pens' colours, lines,
 // sound, alarms and recognition are set, and the apply runs with ContinueHistory set (an existing
 // history file is continued without asking). A file name with characters a file name cannot hold is
 // repaired and applied again.
-PenSetupResult ApplyLoadedSetup(MonitorWindow& window, const MonitoringSetup& setup, const PenSetupTexts& texts = {});
+// `shown`, when given, receives the dialog's contents as the apply left them.
+PenSetupResult ApplyLoadedSetup(MonitorWindow& window, const MonitoringSetup& setup, const PenSetupTexts& texts = {},
+                                MonitoringSetup* shown = nullptr);
 
 // What the loader sets in a window directly, before the apply: the constant lines the set-up enables
 // (in the shared record and the window's series) and the pens' series, alarms and recognition. A

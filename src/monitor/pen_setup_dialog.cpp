@@ -1,5 +1,7 @@
 #include "monitor/pen_setup_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,6 +60,23 @@ void SetFieldColour(QWidget* field, bool normal) {
   field->setPalette(palette);
 }
 
+// A field that takes at most `limit` characters as typed. A longer text the program puts into it (a
+// tag that became a parameter name, a title read from a file) is shown whole and stays whole until the
+// user edits it: typing never makes it longer than the limit or than it was.
+void LimitTyping(QLineEdit* field, int limit) {
+  field->setMaxLength(limit);
+  field->setProperty("typedLimit", limit);
+  QObject::connect(field, &QLineEdit::textEdited, field, [field, limit](const QString& text) {
+    if (text.size() <= limit && field->maxLength() != limit) field->setMaxLength(limit);
+  });
+}
+
+void ShowWhole(QLineEdit* field, const QString& text) {
+  const int limit = field->property("typedLimit").toInt();
+  field->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+  field->setText(text);
+}
+
 // "Description|pattern|Description|pattern" as the platform's chooser takes it.
 QString ChooserFilter(const QString& filter) {
   const QStringList parts = filter.split('|');
@@ -98,9 +117,9 @@ TFormConfMonitor::TFormConfMonitor(MonitorEnvironment& env, DeviceNetwork& netwo
     r.type = Named(new PenTypePanel(this), "PanelDevPen" + n);
     if (k > 0) r.type->setToolTip(QString::fromUtf8("Lê tags internos"));
     r.tag = Named(new QLineEdit(this), "EditTag" + n);
-    r.tag->setMaxLength(kTagLength);
+    LimitTyping(r.tag, kTagLength);
     r.unit = Named(new QLineEdit(this), "EditUnit" + n);
-    r.unit->setMaxLength(kTagLength);
+    LimitTyping(r.unit, kTagLength);
     r.decimals = Named(new QLineEdit(this), "EditDec" + n);
     r.decimals->setMaxLength(1);
     r.decimals->setValidator(new QRegularExpressionValidator(digits, r.decimals));
@@ -117,7 +136,7 @@ TFormConfMonitor::TFormConfMonitor(MonitorEnvironment& env, DeviceNetwork& netwo
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(Named(new QLabel(QString::fromUtf8("Título:"), this), "LabelTit"));
   editTitle_ = Named(new QLineEdit(this), "EditTitle");
-  editTitle_->setMaxLength(kTitleLength);
+  LimitTyping(editTitle_, kTitleLength);
   titleRow->addWidget(editTitle_, 1);
 
   // History group.
@@ -168,9 +187,9 @@ TFormConfMonitor::TFormConfMonitor(MonitorEnvironment& env, DeviceNetwork& netwo
     c.value->setValue(0);
     c.value->findChild<QLineEdit*>()->setObjectName("EditConstValue" + n);
     c.tag = Named(new QLineEdit(this), "EditConstTag" + n);
-    c.tag->setMaxLength(kTagLength);
+    LimitTyping(c.tag, kTagLength);
     c.unit = Named(new QLineEdit(this), "EditConstUnit" + n);
-    c.unit->setMaxLength(kTagLength);
+    LimitTyping(c.unit, kTagLength);
     constants->addWidget(constantLabels_.back(), i + 2, 0);
     constants->addWidget(c.name, i + 2, 1);
     constants->addWidget(c.value, i + 2, 2);
@@ -281,11 +300,11 @@ void TFormConfMonitor::ShowContent(const PenSetupContent& content) {
     for (const std::string& name : content.Rows[k].Parameters) r.parameter->addItem(ToQString(name));
     r.parameter->setCurrentIndex(r.parameter->findText(ToQString(pen.ParameterName), Qt::MatchExactly));
     r.type->setText(ToQString(content.Rows[k].TypeDisplay));
-    r.tag->setText(ToQString(pen.Tag));
-    r.unit->setText(ToQString(pen.Unit));
+    ShowWhole(r.tag, ToQString(pen.Tag));
+    ShowWhole(r.unit, ToQString(pen.Unit));
     r.decimals->setText(ToQString(pen.Decimals));
   }
-  editTitle_->setText(ToQString(s.Title));
+  ShowWhole(editTitle_, ToQString(s.Title));
   checkHistory_->setChecked(s.History);
   editHistFileName_->setText(ToQString(s.HistoryFileName));
   spinSecToSave_->setValue(s.RateSeconds);
@@ -293,11 +312,18 @@ void TFormConfMonitor::ShowContent(const PenSetupContent& content) {
   for (int i = 0; i < 2; ++i) {
     constants_[i].name->setText(ToQString(s.ConstantLines[i].Name));
     constants_[i].value->setValue(s.ConstantLines[i].Value);
-    constants_[i].tag->setText(ToQString(s.ConstantLines[i].Tag));
-    constants_[i].unit->setText(ToQString(s.ConstantLines[i].Unit));
+    ShowWhole(constants_[i].tag, ToQString(s.ConstantLines[i].Tag));
+    ShowWhole(constants_[i].unit, ToQString(s.ConstantLines[i].Unit));
   }
   EnableHistoryGroup();
   EnableConstantsGroup();
+}
+
+void TFormConfMonitor::ShowLoadedSetup(const MonitoringSetup& setup) {
+  PenSetupContent content;
+  content.Setup = setup;
+  for (int k = 0; k < kMonitorPens; ++k) FillParameterList(content, k, env_.Devices, Table());
+  ShowContent(content);
 }
 
 void TFormConfMonitor::SetEditedWindow(PenSetupTarget* window) {

@@ -51,6 +51,10 @@ class TFormConfMonitor : public QDialog, public PenSetupEditor {
   // The controls as they stand, and shown from a content (signals held).
   PenSetupContent Content() const;
   void ShowContent(const PenSetupContent& content);
+  // A monitoring file's section as its loading leaves the dialog for the window just made: the rows
+  // (each device's parameters listed), the title, the history group and the constants group, which
+  // the next "&Aplicar" on any window applies as loaded.
+  void ShowLoadedSetup(const MonitoringSetup& setup);
 
   // Hooks. The history file chooser: the chosen name, or empty when cancelled (the platform's chooser
   // unless set). F1: the help file at the monitoring set-up topic. After hiding: the main window's play

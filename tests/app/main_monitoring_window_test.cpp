@@ -1,22 +1,33 @@
 // The main window's monitoring: windows opened from the menu with the pen set-up dialog, the limit of
 // eight, the close of the last one, and a .mon file loaded against the simulator over a pseudo-terminal,
 // charted, recorded, saved and loaded again into the same windows.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QSpinBox>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "app/main_form.h"
 #include "devices/poll_threads.h"
 #include "base/settings_store.h"
+#include "base/text_codec.h"
 #include "devices/driver_interface.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
@@ -26,6 +37,7 @@
 #include "support/files.h"
 #include "support/gui/event_wait.h"
 #include "support/scoped_env.h"
+#include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
 
 namespace ostrevia {
@@ -76,9 +88,68 @@ class MainMonitoring : public ::testing::Test {
     item->trigger();
   }
 
+  // The simulator's controller ("Forno 1", address 3) and I/O module ("IO", address 2) on the port of
+  // the .mon files below; the controller's temperature reads raw 1234.
+  void StartSimulator() {
+    std::string error;
+    simulator_ = sim::Simulator::Start({{2, "Vextrano"}, {3, "K740"}}, {}, &error);
+    ASSERT_NE(simulator_, nullptr) << error;
+    ASSERT_TRUE(simulator_->SetRegister(3, 1, 1234));
+    SettingsStore store(SettingsStore::DefaultPath());
+    ASSERT_TRUE(PortMap(store).Tie(kSimPort, simulator_->SlavePath()));
+  }
+  std::string CommConfig() const {
+    return "[Comm Config]\nPort=" + std::to_string(kSimPort) +
+           "\nBaud=19200\nTimeout=100\nDev_1=2|Vextrano|IO|\nDev_2=3|K740|Forno 1|\n";
+  }
+  // A program that loaded `mon` from its command line.
+  TFormMain& Loaded(const std::string& name, const std::string& text) {
+    const std::string mon = folder_ + "/" + name;
+    fixture::WriteText(mon, Utf8ToCp1252(text));
+    TFormMain& form = Form(QString::fromStdString(mon));
+    form.FormShow();
+    return form;
+  }
+
+  // The pen set-up dialog's controls by name.
+  template <typename T>
+  T* Control(const char* name) const {
+    auto* control = form_->FormConfMonitor()->findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  // Row `pen` (1-based) of the dialog set to a device, as the user picks it from the list.
+  void ChoosePen(int pen, const char* device) {
+    auto* list = Control<QComboBox>(QString("ComboDevNamePen%1").arg(pen).toLatin1().constData());
+    list->setCurrentIndex(list->findText(QString::fromUtf8(device)));
+  }
+  void ChooseHistory(const std::string& file) {
+    auto* check = Control<QCheckBox>("CheckHistory");
+    if (!check->isChecked()) check->click();
+    Control<QLineEdit>("EditHistFileName")->setText(QString::fromStdString(file));
+    Control<QSpinBox>("SpinSecToSave")->setValue(1);
+  }
+  void ClickApply() { Control<QPushButton>("ButtonApply")->click(); }
+
+  // The time stamps of a current-format history file's samples; empty when the file does not hold a
+  // header and whole samples only.
+  static std::vector<double> SampleTimes(const std::string& file) {
+    const std::string bytes = fixture::ReadText(file);
+    constexpr size_t kHead = 84 + 20 * 98, kSample = 88;
+    std::vector<double> times;
+    if (bytes.size() < kHead || (bytes.size() - kHead) % kSample != 0) return times;
+    for (size_t at = kHead; at < bytes.size(); at += kSample) {
+      double t;
+      std::memcpy(&t, bytes.data() + at, sizeof t);
+      times.push_back(t);
+    }
+    return times;
+  }
+
   fixture::ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   fixture::ScopedEnv configDir_{"OSTREVIA_CONFIG_DIR", folder_.c_str()};
+  std::unique_ptr<sim::Simulator> simulator_;
   std::unique_ptr<TFormMain> form_;
   QStringList messages_;
   ScopedMessageBoxes boxes_{true};  // every question answered Yes
@@ -276,6 +347,182 @@ TEST_F(MainMonitoring, ASaveThatFailsSaysWhyAndAFileThatIsNotThereChangesNothing
   Trigger("ItemOpen");
   EXPECT_EQ(messages_, QStringList{QString::fromUtf8("Arquivo não existe!")});
   EXPECT_TRUE(Windows().isEmpty());
+}
+
+TEST_F(MainMonitoring, TwoWindowsMadeOneAfterTheOtherRecordIntoTwoFilesAndNeverShareOne) {
+  StartSimulator();
+  TFormMain& form = Loaded("rede.mon", CommConfig());
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  const std::string first = folder_ + "/mon2.hst", second = folder_ + "/mon3.hst";
+
+  Trigger("ItemDeviceMonitor");
+  ChoosePen(1, "Forno 1");
+  ChooseHistory(first);
+  ClickApply();
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  ASSERT_EQ(Windows().size(), 1);
+  TFormGraph* one = Windows()[0];
+  ASSERT_TRUE(one->Model().Recorder);
+
+  // The second window's dialog starts empty: every row at "Nenhum", the history group cleared.
+  Trigger("ItemDeviceMonitor");
+  ASSERT_EQ(Windows().size(), 2);
+  EXPECT_TRUE(form.FormConfMonitor()->isVisible());
+  for (int pen = 1; pen <= kMonitorPens; ++pen) {
+    SCOPED_TRACE(pen);
+    EXPECT_EQ(Control<QComboBox>(QString("ComboDevNamePen%1").arg(pen).toLatin1().constData())->currentText(), "Nenhum");
+  }
+  EXPECT_FALSE(Control<QCheckBox>("CheckHistory")->isChecked());
+  EXPECT_TRUE(Control<QLineEdit>("EditHistFileName")->text().isEmpty());
+  EXPECT_FALSE(Control<QLineEdit>("EditHistFileName")->isEnabled());
+  EXPECT_EQ(Control<QSpinBox>("SpinSecToSave")->value(), 5);
+
+  // The first window's file, named another way, is refused with the window that records it, and so is
+  // a name that is no file (".hst" is not added to make it one); the pens are applied and the window
+  // charts without recording.
+  TFormGraph* two = Windows()[0];
+  std::filesystem::create_directory(folder_ + "/sub");
+  const std::string fifo = folder_ + "/linha";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::pair<std::string, QString> refused[] = {
+      {folder_ + "/./sub/../mon2", QString::fromStdString("já está sendo gravado pela janela \"" + first +
+                                                           " - Monitoração e Aquisição\"")},
+      {fifo, QString::fromUtf8("não pode ser gravado: não é um arquivo comum (é um FIFO)")},
+  };
+  for (const auto& [name, says] : refused) {
+    SCOPED_TRACE(name);
+    two->FormActivate();
+    ChoosePen(1, "Forno 1");
+    ChooseHistory(name);
+    ClickApply();
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(says)) << messages_[0].toStdString();
+    EXPECT_TRUE(boxes_.Questions().isEmpty()) << boxes_.Questions().join('\n').toStdString();  // nothing asked
+    EXPECT_FALSE(two->Model().Recorder);
+    EXPECT_TRUE(two->Model().ChartTimerRunning);
+    EXPECT_EQ(two->windowTitle(), QString::fromUtf8("Monitoração 2"));
+    messages_.clear();
+  }
+  EXPECT_FALSE(std::filesystem::exists(fifo + ".hst"));
+
+  // A file of its own records.
+  two->FormActivate();
+  ChooseHistory(second);
+  ClickApply();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  ASSERT_TRUE(two->Model().Recorder);
+  EXPECT_EQ(two->windowTitle(), QString::fromStdString(second + " - Monitoração e Aquisição"));
+
+  ASSERT_TRUE(Until([&] { return SampleTimes(first).size() >= 4 && SampleTimes(second).size() >= 3; }))
+      << fixture::ReadText(first).size() << " " << fixture::ReadText(second).size();
+  for (const std::string& file : {first, second}) {
+    SCOPED_TRACE(file);
+    const std::vector<double> times = SampleTimes(file);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << i;  // each second once
+  }
+}
+
+// Slot `slot`'s (1-based) raw value in the last sample of a current-format history file.
+int16_t LastRaw(const std::string& file, int slot) {
+  const std::string bytes = fixture::ReadText(file);
+  int16_t raw = 0;
+  if (bytes.size() >= 84 + 20 * 98 + 88) std::memcpy(&raw, bytes.data() + bytes.size() - 88 + 8 + 4 * (slot - 1), 2);
+  return raw;
+}
+
+TEST_F(MainMonitoring, ALoadedSetUpAppliedAgainKeepsItsConstantLinesAndItsWholeTagsAndTitle) {
+  StartSimulator();
+  const std::string history = folder_ + "/linha.hst";
+  // A file written by hand: tags and a title longer than the dialog lets one type.
+  TFormMain& form = Loaded("linha.mon", CommConfig() +
+                                            "[Graph 1]\nPen1=Forno 1|Temperatura|Temperatura|C|2|255|0|1|0| | |0|\n"
+                                            "Pen2=IO|Entrada Analógica 1|Entrada Analógica 1|V|0|32768|0|1|0| | |0|\n"
+                                            "Const0=1|800|Lim|C|Limite|65280|2|1|\n"
+                                            "Const1=1|50|Baixo|C|Minimo|255|0|2|\n"
+                                            "TitleGraph=Linha de produção 1\nHistoryFileName=" + history +
+                                            "\nScanToSave=1\n");
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  ASSERT_EQ(Windows().size(), 1);
+  TFormGraph* window = Windows()[0];
+  ASSERT_TRUE(Until([&] { return SampleTimes(history).size() >= 1; }));
+  EXPECT_EQ(LastRaw(history, 9), 800);
+  EXPECT_EQ(LastRaw(history, 10), 50);
+
+  // The dialog, opened on the window, holds the loaded constants group and the whole texts.
+  window->Chart1DblClick();
+  ASSERT_TRUE(form.FormConfMonitor()->isVisible());
+  EXPECT_TRUE(Control<QCheckBox>("CheckConst")->isChecked());
+  const struct {
+    const char *name, *value, *tag, *unit;
+  } constants[] = {{"Limite", "800", "Lim", "C"}, {"Minimo", "50", "Baixo", "C"}};
+  const auto text = [&](const QString& name) {
+    return Control<QLineEdit>(name.toLatin1().constData())->text().toStdString();
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QString n = QString::number(i + 1);
+    EXPECT_EQ(text("EditConstName" + n), constants[i].name);
+    EXPECT_EQ(text("EditConstValue" + n), constants[i].value);
+    EXPECT_EQ(text("EditConstTag" + n), constants[i].tag);
+    EXPECT_EQ(text("EditConstUnit" + n), constants[i].unit);
+  }
+  EXPECT_EQ(Control<QLineEdit>("EditTag1")->text().toStdString(), "Temperatura");
+  EXPECT_EQ(Control<QLineEdit>("EditTag2")->text().toStdString(), "Entrada Analógica 1");
+  EXPECT_EQ(Control<QLineEdit>("EditTitle")->text().toStdString(), "Linha de produção 1");
+
+  // Applied again with nothing changed: both lines stay in the chart and the history file, and every
+  // text stays whole.
+  const size_t samples = SampleTimes(history).size();
+  ClickApply();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  EXPECT_TRUE(window->Model().Constants[0].Visible);
+  EXPECT_TRUE(window->Model().Constants[1].Visible);
+  EXPECT_TRUE(window->Chart()->StyleOf(kConstantSeries1).Visible);
+  EXPECT_TRUE(window->Chart()->StyleOf(kConstantSeries1 + 1).Visible);
+  EXPECT_EQ(window->Model().Pens[0].TagLabel, "Temperatura");
+  EXPECT_EQ(window->Model().Pens[1].TagLabel, "Entrada Analógica 1");
+  EXPECT_EQ(window->Model().Title, "Linha de produção 1");
+  EXPECT_EQ(window->findChild<QLabel*>("LabelTagCh2")->text().toStdString(), "Entrada Analógica 1");
+  ASSERT_TRUE(Until([&] { return SampleTimes(history).size() >= samples + 2; }));
+  EXPECT_EQ(LastRaw(history, 9), 800);
+  EXPECT_EQ(LastRaw(history, 10), 50);
+
+  // The next save keeps both lines; the file's tag field holds 8 characters, the window its whole tag.
+  const std::string saved = folder_ + "/salvo.mon";
+  form.Hooks().chooseSaveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return QString::fromStdString(saved);
+  };
+  form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  Trigger("ItemSave");
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  const std::string file = Cp1252ToUtf8(fixture::ReadText(saved));
+  for (const char* line : {"Const0=1|800|Lim|C|Limite|65280|2|1|", "Const1=1|50|Baixo|C|Minimo|255|0|2|",
+                           "Pen1=Forno 1|Temperatura|Temperat|C|2|", "Pen2=IO|Entrada Analógica 1|Entrada |V|0|"})
+    EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+  EXPECT_EQ(window->Model().Pens[0].TagLabel, "Temperatura");
+
+  // A window made from the menu: an empty tag takes the parameter name, whole, and keeps it when the
+  // dialog is filled from the window and applied again.
+  Trigger("ItemDeviceMonitor");
+  TFormGraph* menu = Windows()[0];
+  ASSERT_NE(menu, window);
+  ChoosePen(1, "IO");
+  ClickApply();
+  EXPECT_EQ(menu->Model().Pens[0].TagLabel, "Entrada Analógica 1");
+  menu->Chart1DblClick();
+  EXPECT_EQ(Control<QLineEdit>("EditTag1")->text().toStdString(), "Entrada Analógica 1");
+  ClickApply();
+  EXPECT_EQ(menu->Model().Pens[0].TagLabel, "Entrada Analógica 1");
+  // What the user types is still held to 8 characters.
+  menu->Chart1DblClick();
+  auto* tag = Control<QLineEdit>("EditTag1");
+  tag->selectAll();
+  for (const QChar c : QString("ABCDEFGHIJ")) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A + (c.unicode() - 'A'), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(tag, &key);
+  }
+  EXPECT_EQ(tag->text().toStdString(), "ABCDEFGH");
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
 }
 
 }  // namespace

@@ -51,16 +51,24 @@ class FakeEditor : public PenSetupEditor {
   void SetEditedWindow(PenSetupTarget* window) override {
     edited = window;
     ++editedSets;
+    calls.push_back("edit");
   }
   PenSetupTarget* EditedWindow() const override { return edited; }
-  void FillFromEditedWindow() override { ++fills; }
+  void FillFromEditedWindow() override {
+    ++fills;
+    calls.push_back("fill");
+  }
   void SetContinueHistory(bool on) override { continueHistory.push_back(on); }
-  void ShowEditor() override { ++shows; }
+  void ShowEditor() override {
+    ++shows;
+    calls.push_back("show");
+  }
   void HideEditor() override { ++hides; }
 
   PenSetupTarget* edited = nullptr;
   int editedSets = 0, fills = 0, shows = 0, hides = 0;
   std::vector<bool> continueHistory;
+  std::vector<std::string> calls;
 };
 
 class FakeHost : public MonitorHost {
@@ -196,12 +204,14 @@ TEST_F(GraphForm, IsBuiltWithItsNamedPartsAndDesignState) {
   EXPECT_FALSE(w.Zoomed());
   EXPECT_EQ(w.SelectedPen(), 0);
 
-  // The pen set-up dialog edits the new window; a window from a monitoring file does not show it.
+  // The pen set-up dialog edits the new window and is filled from it (it still held the window edited
+  // before); a window from a monitoring file does not show it, one from the menu shows it once filled.
   EXPECT_EQ(host.editor.edited, &w);
-  EXPECT_EQ(host.editor.shows, 0);
+  EXPECT_EQ(host.editor.calls, (std::vector<std::string>{"edit", "fill"}));
+  host.editor.calls.clear();
   TFormGraph fromMenu(host, "Monitoração 2", true);
   EXPECT_EQ(host.editor.edited, &fromMenu);
-  EXPECT_EQ(host.editor.shows, 1);
+  EXPECT_EQ(host.editor.calls, (std::vector<std::string>{"edit", "fill", "show"}));
 }
 
 TEST_F(GraphForm, AnApplyMakesPanelsSeriesTitleCaptionAndTimerFollow) {
@@ -350,6 +360,8 @@ TEST_F(GraphForm, AlarmsMarkLatchAcknowledgeAndBeep) {
       {600, true, true, nullptr, 5},    // beeps, then acknowledged while beyond Hi: hidden
       {600, true, false, nullptr, 5},   // and silent
       {50, true, false, " Lo ", 6},     // crossing to the other limit re-arms
+      {50, true, true, nullptr, 7},     // acknowledged beyond Lo: hidden
+      {600, true, false, " Hi ", 8},    // a jump straight above Hi shows it and beeps
   };
   int i = 0;
   for (const Step& step : steps) {
@@ -539,9 +551,10 @@ TEST_F(GraphForm, ActivationSetsTheEditedWindowAndThePenMenu) {
   host.rig.devices.FindByName("B")->Polling = 0;
   window->Model().Pens[4].ParameterName.clear();
   host.editor.edited = nullptr;
+  const int fills = host.editor.fills;
   window->FormActivate();
   EXPECT_EQ(host.editor.edited, window.data());
-  EXPECT_EQ(host.editor.fills, 1);
+  EXPECT_EQ(host.editor.fills, fills + 1);
   EXPECT_EQ(window->Model().Pens[4].ParameterName, kNoDeviceText);
   ASSERT_EQ(host.menus.size(), 1u);
   EXPECT_EQ(host.menus[0][0].Caption, "TT-01");

@@ -195,6 +195,29 @@ TEST(MonFile, ValuesAreWrittenAsTheFieldRulesSay) {
   EXPECT_FALSE(back.Windows[0].Pens[1].LoEnabled);
 }
 
+TEST(MonFile, ThePenTagIsWrittenCutToEightCharactersAndTheSetUpKeepsItWhole) {
+  const struct {
+    const char *tag, *written;
+  } cases[] = {
+      {"Temperatura", "Temperat"},
+      {"Entrada Analógica 1", "Entrada "},
+      {"Ação Ótima", "Ação Óti"},  // characters, not bytes
+      {"Pressão", "Pressão"},
+      {"TT-01", "TT-01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    PenSetup pen;
+    pen.DeviceName = "L";
+    pen.ParameterName = "Entrada Analógica 1";
+    pen.Tag = c.tag;
+    pen.Unit = "Unidades";
+    EXPECT_EQ(SplitFields(PenValue(pen))[2], c.written);
+    EXPECT_EQ(SplitFields(PenValue(pen))[3], "Unidades");
+    EXPECT_EQ(pen.Tag, c.tag);
+  }
+}
+
 TEST(MonFile, ConstantsAreWrittenTogetherWhenEitherIsEnabled) {
   MonitoringFile f;
   MonitoringSetup w;

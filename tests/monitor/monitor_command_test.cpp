@@ -1,6 +1,7 @@
 // ostrevia-cli monitor against the simulated network: one line per update, the history written, the
 // end after --seconds or on SIGTERM with status 0, and the refusals.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -119,9 +120,14 @@ TEST_F(MonitorCommand, MonitorsWhatItCanAndEndsWithStatusOneForWhatItCannot) {
   fixture::HistoryFixture(fixture::HistoryFixture::kLegacy).Sample(46386.5, {1}).WriteTo(legacy);
   const std::string comm = "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=2|Vextrano|Modulo|\r\n";
   const std::string pen = "Pen1=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0| | |0|\r\n";
+  // A history name that is no file keeps it: no ".hst" file is made beside it.
+  const std::string fifo = folder_.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string shared = folder_.File("shared"), sharedAgain = folder_.Path() + "/./shared.hst";
   struct Case {
     std::string name, text;
     std::vector<std::string> says;
+    std::string monitor = "Monitoração 1";  // the caption of a window that charts without recording
   };
   const std::vector<Case> cases = {
       {"a history file that cannot be continued",
@@ -130,6 +136,17 @@ TEST_F(MonitorCommand, MonitorsWhatItCanAndEndsWithStatusOneForWhatItCannot) {
       {"a bad number in the second section",
        comm + "[Graph 1]\r\n" + pen + "[Graph 2]\r\nPen1=Modulo|Entrada Analógica 1|X|V|2|vermelho|\r\n",
        {"\"vermelho\"", "was read only up to"}},
+      {"a history name that is a FIFO",
+       comm + "[Graph 1]\r\n" + pen + "HistoryFileName=" + fifo + "\r\nScanToSave=1\r\n",
+       {"Monitoração 1: O arquivo histórico \"" + fifo + "\" não pode ser gravado: não é um arquivo comum (é um FIFO)",
+        "nothing was recorded to \"" + fifo + "\""}},
+      {"a history file that another monitor of the set-up records",
+       comm + "[Graph 1]\r\n" + pen + "HistoryFileName=" + shared + "\r\nScanToSave=1\r\n[Graph 2]\r\n" + pen +
+           "HistoryFileName=" + sharedAgain + "\r\nScanToSave=1\r\n",
+       {"Monitoração 2: O arquivo histórico \"" + sharedAgain + "\" já está sendo gravado pela janela \"" + shared +
+            " - Monitoração e Aquisição\"",
+        "nothing was recorded to \"" + sharedAgain + "\""},
+       "Monitoração 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,9 +154,14 @@ TEST_F(MonitorCommand, MonitorsWhatItCanAndEndsWithStatusOneForWhatItCannot) {
     Cli cli({"monitor", folder_.File("part.mon"), "--seconds", "2", "--period", "250"}, folder_.Path());
     ASSERT_TRUE(cli.program.Started());
     EXPECT_EQ(cli.program.Wait(std::chrono::seconds(20)), 1);
-    EXPECT_NE(cli.Out().find("\tMonitoração 1\tAI1=12.34\n"), std::string::npos) << cli.Out();
+    EXPECT_NE(cli.Out().find("\t" + c.monitor + "\tAI1=12.34\n"), std::string::npos) << cli.Out();
     for (const std::string& part : c.says) EXPECT_NE(cli.Err().find(part), std::string::npos) << cli.Err();
   }
+  struct stat st;
+  EXPECT_NE(::stat((fifo + ".hst").c_str(), &st), 0);
+  // The one monitor that recorded wrote each of its samples once.
+  const size_t size = fixture::ReadBytes(shared + ".hst").size();
+  EXPECT_TRUE(size == 0 || (size >= 2044u && (size - 2044u) % 88u == 0)) << size;
 }
 
 TEST_F(MonitorCommand, RefusesWhatItCannotMonitor) {

@@ -18,7 +18,7 @@ struct MonitorRig {
   bool linkOpen = false;
   bool linkOpens = true;
   int openings = 0;
-  MonitorEnvironment env{devices, recorders, lines, poll, true, 3, "19200", {}, {}, 0};
+  MonitorEnvironment env{devices, recorders, lines, poll, true, 3, "19200", {}, {}, 0, {}};
 
   MonitorRig() {
     env.LinkIsOpen = [this] { return linkOpen; };

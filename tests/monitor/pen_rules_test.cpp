@@ -88,6 +88,38 @@ TEST(AlarmEvaluation, FollowsTheLimitsTheLatchAndTheAcknowledgement) {
   }
 }
 
+TEST(AlarmEvaluation, AnAcknowledgedAlarmReArmsWhenTheValueJumpsStraightPastTheOtherLimit) {
+  // Lo 10, Hi 90, latching: acknowledged while beyond one limit, then the next reading is already
+  // beyond the other one, with no reading between the limits.
+  struct Case {
+    std::string name;
+    double first, second;
+    const char *firstMark, *secondMark;
+    int16_t side;
+  };
+  const std::vector<Case> cases = {
+      {"from Lo straight above Hi", 5.0, 95.0, " Lo ", " Hi ", 1},
+      {"from Hi straight below Lo", 95.0, 5.0, " Hi ", " Lo ", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<TPenSettings, 1> pens{Pen(true, 10, true, 90, true)};
+    std::array<AlarmMark, 1> marks{};
+    EXPECT_TRUE(EvaluateAlarm(pens[0], marks[0], c.first, true));
+    EXPECT_EQ(marks[0].Text, c.firstMark);
+    AcknowledgeAlarms(pens, marks);
+    EXPECT_FALSE(EvaluateAlarm(pens[0], marks[0], c.first, true));  // still there: silent and hidden
+    EXPECT_FALSE(marks[0].Visible);
+    EXPECT_TRUE(EvaluateAlarm(pens[0], marks[0], c.second, true));  // the other side: shown and beeping
+    EXPECT_TRUE(marks[0].Visible);
+    EXPECT_EQ(marks[0].Text, c.secondMark);
+    EXPECT_EQ(pens[0].AlarmSide, c.side);
+    EXPECT_TRUE(pens[0].InAlarm);
+    EXPECT_FALSE(pens[0].Acknowledged);
+    EXPECT_TRUE(EvaluateAlarm(pens[0], marks[0], c.second, true));  // and goes on beeping until acknowledged
+  }
+}
+
 TEST(AlarmEvaluation, AlarmSideAndInAlarmTrackTheValue) {
   TPenSettings s = Pen(true, 10, true, 90);
   AlarmMark mark;

@@ -3,6 +3,7 @@
 #include "monitor/pen_setup_apply.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,65 @@ TEST_F(Apply, AFileThatCannotBeRecordedIntoLeavesTheRestApplied) {
   }
   EXPECT_EQ(fixture::ReadBytes(legacy), legacyBytes);
   EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(Apply, ANameThatIsNoFileOrIsRecordedByAnotherWindowIsNotRecordedAndNothingIsAsked) {
+  // This fixture's window records x.hst; a second window names it.
+  MonitoringSetup first = Recording(Pen(0, "A", "Temperatura"), folder.File("x"));
+  ASSERT_TRUE(Run(first).Completed);
+  ASSERT_TRUE(window.Recorder);
+  const std::string fifo = folder.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string dir = folder.File("dados");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(folder.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(folder.File("x.hst").c_str(), folder.File("elo.hst").c_str()), 0);
+  struct Case {
+    std::string typed, file, says;
+  };
+  const std::string inUse = "já está sendo gravado pela janela \"" + folder.File("x") + " - Monitoração e Aquisição\"";
+  const std::vector<Case> cases = {
+      {fifo, fifo, "não pode ser gravado: não é um arquivo comum (é um FIFO)"},
+      {dir, dir, "não pode ser gravado: não é um arquivo comum (é uma pasta)"},
+      {folder.File("none/novo"), folder.File("none/novo.hst"), "a pasta \"" + folder.File("none") + "\""},
+      {folder.File("x.hst"), folder.File("x.hst"), inUse},
+      {folder.Path() + "/sub/../x", folder.Path() + "/sub/../x.hst", inUse},
+      {folder.File("elo.hst"), folder.File("elo.hst"), inUse},
+  };
+  const auto bytes = fixture::ReadBytes(folder.File("x.hst"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MonitorWindow second{rig.env, "Monitoração 2"};
+    MonitoringSetup s = Recording(Pen(1, "A", "Setpoint"), c.typed);
+    bool continuing = false;
+    asked.clear();
+    const PenSetupResult r = ApplyPenSetup(second, s, continuing, questions);
+    EXPECT_TRUE(r.Completed);
+    EXPECT_TRUE(r.NotRecording);
+    EXPECT_EQ(r.NotRecordedFile, c.file);
+    ASSERT_EQ(r.Messages.size(), 1u);
+    EXPECT_NE(r.Messages[0].find("O arquivo histórico \"" + c.file + "\" "), std::string::npos) << r.Messages[0];
+    EXPECT_NE(r.Messages[0].find(c.says), std::string::npos) << r.Messages[0];
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(second.Recorder);
+    EXPECT_EQ(second.Caption, "Monitoração 2");
+    EXPECT_TRUE(second.Pens[1].SeriesVisible);
+    EXPECT_EQ(rig.recorders.Count(), 1u);
+    ReleaseMonitorWindow(second);
+  }
+  struct stat st;
+  EXPECT_NE(::stat((fifo + ".hst").c_str(), &st), 0);
+  EXPECT_NE(::stat((dir + ".hst").c_str(), &st), 0);
+  EXPECT_EQ(fixture::ReadBytes(folder.File("x.hst")), bytes);
+  // Once the recording window is gone, its file is free.
+  window.DropRecorder();
+  MonitorWindow second{rig.env, "Monitoração 2"};
+  MonitoringSetup s = Recording(Pen(1, "A", "Setpoint"), folder.File("x.hst"));
+  bool continuing = true;
+  const PenSetupResult r = ApplyPenSetup(second, s, continuing, questions);
+  EXPECT_FALSE(r.NotRecording) << (r.Messages.empty() ? "" : r.Messages[0]);
+  EXPECT_TRUE(second.Recorder);
+  ReleaseMonitorWindow(second);
 }
 
 TEST_F(Apply, ARecorderWhoseDescriptionChangedIsReplacedOnlyWhenAsked) {

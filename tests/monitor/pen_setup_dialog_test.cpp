@@ -93,7 +93,7 @@ class PenSetupDialog : public ::testing::Test {
   uThreadMain poll_;
   bool linkOpen_ = false;
   bool linkOpens_ = true;
-  MonitorEnvironment env_{network_.Devices, network_.Recorders, lines_, poll_, true, 3, "19200", {}, {}, 0};
+  MonitorEnvironment env_{network_.Devices, network_.Recorders, lines_, poll_, true, 3, "19200", {}, {}, 0, {}};
   TFormProgress progress_;
   std::unique_ptr<TFormConfMonitor> dialog_;
   std::unique_ptr<FakeWindow> window_;
@@ -261,6 +261,52 @@ TEST_F(PenSetupDialog, ApplyTakesTheRowsIntoTheWindowAndShowsWhatItLeft) {
   EXPECT_EQ(Edit("EditDec", 3)->text(), "");  // 0 shows empty
   EXPECT_EQ(Device(2)->currentIndex(), 0);
   EXPECT_EQ(Control<QLineEdit>("EditTitle")->text(), "Linha 2");
+}
+
+TEST_F(PenSetupDialog, ALongerTextGivenToAFieldStaysWholeAndTypingKeepsItsLimit) {
+  // The window's tag took a long parameter name; its title and the constants came from a file.
+  MonitoringSetup setup;
+  setup.Pens[0].DeviceName = "Forno";
+  setup.Pens[0].ParameterName = "Entrada Analógica 1";
+  setup.Pens[0].Tag = "Entrada Analógica 1";
+  setup.Pens[0].Unit = "Unidades/s";
+  setup.Title = "Linha de produção 1";
+  setup.Constants = true;
+  setup.ConstantLines[0] = {true, 800, "Limite alto", "Graus Celsius", "Limite"};
+  dialog_->ShowLoadedSetup(setup);
+  const struct {
+    const char* field;
+    std::string whole;
+    int limit;
+  } cases[] = {
+      {"EditTag1", "Entrada Analógica 1", 8},  {"EditUnit1", "Unidades/s", 8},
+      {"EditTitle", "Linha de produção 1", 16}, {"EditConstTag1", "Limite alto", 8},
+      {"EditConstUnit1", "Graus Celsius", 8},
+  };
+  const auto type = [](QLineEdit* field, const QString& keys) {
+    for (const QChar c : keys) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &press);
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    QLineEdit* field = Control<QLineEdit>(c.field);
+    EXPECT_EQ(field->text().toStdString(), c.whole);
+    field->setFocus();
+    field->end(false);
+    type(field, "x");  // no longer than it was
+    EXPECT_EQ(field->text().toStdString(), c.whole);
+    field->selectAll();
+    type(field, "abcdefghijklmnopqrstuvwxyz");  // typed anew: held to the limit again
+    EXPECT_EQ(field->text().size(), c.limit);
+  }
+  // What the user did not edit is applied whole.
+  dialog_->ShowLoadedSetup(setup);
+  const PenSetupContent content = dialog_->Content();
+  EXPECT_EQ(content.Setup.Pens[0].Tag, "Entrada Analógica 1");
+  EXPECT_EQ(content.Setup.Title, "Linha de produção 1");
+  EXPECT_EQ(content.Setup.ConstantLines[0].Unit, "Graus Celsius");
 }
 
 TEST_F(PenSetupDialog, APortThatDoesNotOpenIsNamedAndTheDialogCloses) {
