@@ -38,7 +38,7 @@ inline void CheckHistoryRead(const Device& record, const HistoryReadResult& resu
   CheckRecord(record, result, slots);
   IsLegacyHistory(bytes);
   ReportOptions options;
-  options.sixteenPens = SixteenPanels(record);
+  options.sixteenPens = SixteenPanels(record, slots == 16 ? HistoryKind::Legacy : HistoryKind::Current);
   options.decimalComma = bytes.size() % 2 == 1;
   HistoryReportText(record, "fuzz.txt", options);
   options.spanStart = record.FirstTime;

@@ -93,7 +93,8 @@ double Timed(Job&& job) {
 
 void Combine(benchmark::State& state, CombineKind kind) {
   const Charts& charts = TwoCharts();
-  const CombineSource first = AllPensShown(*charts.first), second = AllPensShown(*charts.second);
+  const CombineSource first = AllPensShown(*charts.first, HistoryChartKind::Current),
+                      second = AllPensShown(*charts.second, HistoryChartKind::Current);
   const int parts = kind == CombineKind::Join ? 2 : 1;
   double built = 0, in = 0, out = 0;
   for (auto _ : state) {

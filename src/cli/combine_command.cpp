@@ -25,11 +25,13 @@ being the active chart and every pen of both files shown:
             samples as the longer file; the shorter file's pens hold no value past their end
   join      SECOND's acquisitions after FIRST's (in front of them when SECOND was recorded
             before); each pen holds no value over the other file's period
-The pens of slots 1 to 16 that hold samples go densely into slots 1 to 16 of the new record,
-FIRST's first, each keeping its tag, unit, input type and decimals. The record is written to
-OUT in the legacy history format, as the save command writes it; OUT is replaced only once it
-is whole. The program's messages tell why two files cannot be combined: together more than 16
-pens, an overlay of different base intervals, a join of periods that cross.
+The pens of slots 1 to 16 that hold samples (of a current-format file whose chart shows sixteen
+panels, those of the slots the panels show: 1 to 8 and 11 to 18) go densely into slots 1 to 16
+of the new record, FIRST's first, each keeping its tag, unit, input type and decimals. The
+record is written to OUT in the legacy history format, as the save command writes it; OUT is
+replaced only once it is whole. The program's messages tell why two files cannot be
+combined: together more than 16 pens, an overlay of different base intervals, a join of
+periods that cross.
 
 Options:
   --title TITLE     the new record's title, at most 16 characters (default: none)
@@ -54,9 +56,11 @@ size_t Utf8Characters(const std::string& text) {
   return count;
 }
 
-std::unique_ptr<Device> Read(const std::string& name) {
+// The file's record and the kind of chart window that shows it.
+std::unique_ptr<Device> Read(const std::string& name, HistoryChartKind& shownIn) {
   HistoryReadResult result;
   const auto kind = IsLegacyHistoryFile(name) ? HistoryKind::Legacy : HistoryKind::Current;
+  shownIn = kind == HistoryKind::Legacy ? HistoryChartKind::Legacy : HistoryChartKind::Current;
   auto record = ReadHistoryFile(name, kind, &result);
   if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
   if (result.outcome == HistoryReadResult::kRejected) return nullptr;
@@ -77,11 +81,12 @@ int Run(const std::vector<std::string>& args) {
   if (Utf8Characters(title) > kTitleCharacters)
     return Usage("the title \"" + title + "\" is longer than " + std::to_string(kTitleCharacters) + " characters");
 
-  const std::unique_ptr<Device> first = Read(words[1]);
+  HistoryChartKind firstKind, secondKind;
+  const std::unique_ptr<Device> first = Read(words[1], firstKind);
   if (!first) return 1;
-  const std::unique_ptr<Device> second = Read(words[2]);
+  const std::unique_ptr<Device> second = Read(words[2], secondKind);
   if (!second) return 1;
-  const CombineSource one = AllPensShown(*first), other = AllPensShown(*second);
+  const CombineSource one = AllPensShown(*first, firstKind), other = AllPensShown(*second, secondKind);
   // Two chart windows, the first of them active.
   if (const std::optional<CombineRefusal> refusal = CheckCombine(kind, 2, true, &one, &other)) {
     std::fprintf(stderr, "%s\n", CombineMessage(MessageTable(MainBuiltInTexts()), kind, *refusal).c_str());

@@ -92,7 +92,7 @@ int Run(const std::vector<std::string>& args) {
   // The comma rule follows the decimal separator of the user's environment.
   std::setlocale(LC_NUMERIC, "");
   options.decimalComma = LocaleDecimalComma();
-  options.sixteenPens = SixteenPanels(*record);
+  options.sixteenPens = SixteenPanels(*record, kind);
   if (!ExportHistoryReport(*record, names[1], options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

@@ -1,6 +1,7 @@
 // ostrevia-cli read: one live read of a device, as the monitoring poll reads it.
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ constexpr const char* kUsage = "read --port PORT --baud B --address A --type TYP
 constexpr const char* kPurpose = "read every channel of one device once, as the monitoring poll reads it";
 constexpr const char* kHelp =
     R"HELP(Reads the device's current values with the read its type's driver describes (up to three
-attempts), then prints one line per channel, "NAME=VALUE" with the raw value read (-9999 for
-a channel that could not be read), and "status N", the status of the last transaction.
+attempts), then prints one line per channel, "NAME=VALUE" with the raw value read (a 32-bit
+counter as the whole number its two registers hold; -9999 for a channel that could not be
+read), and "status N", the status of the last transaction.
 A status other than 0 is explained on standard error ("status 8: Timeout ..."; see
 ostrevia-cli modbus --help for every status).
 
@@ -59,7 +61,12 @@ int Run(const std::vector<std::string>& args) {
     Device& device = devices.CreateFromEntry({"cli", options.type, options.type, options.address, 0, options.baudField});
     failed = ReadDeviceValues(device);
     for (int k = 0; k < device.ChannelCount; ++k) {
-      std::printf("%s=%.10g\n", device.ChannelNames[k].c_str(), static_cast<double>(device.Values[k][0]));
+      // A counter as the registers hold it, not as its float rounds it.
+      if (const std::optional<int64_t>& exact = device.ExactReading[k]) {
+        std::printf("%s=%lld\n", device.ChannelNames[k].c_str(), static_cast<long long>(*exact));
+      } else {
+        std::printf("%s=%.10g\n", device.ChannelNames[k].c_str(), static_cast<double>(device.Values[k][0]));
+      }
     }
     std::printf("status %d\n", CommStatus);
     std::fflush(stdout);

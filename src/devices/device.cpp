@@ -13,6 +13,7 @@ void AllocateStorage(Device& device, std::span<const uint32_t> counts, bool alar
   device.Alarms.resize(n);
   device.Times.resize(n);
   device.SampleCount.fill(0);
+  device.ExactReading.fill(std::nullopt);
   for (size_t k = 0; k < n; ++k) {
     device.SampleCount[k] = counts[k];
     if (counts[k] == 0) continue;

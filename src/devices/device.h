@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct Device {
   std::vector<std::vector<float>> Values;
   std::vector<std::vector<float>> Alarms;
   std::vector<std::vector<double>> Times;
+  // Live devices: the integer a channel's latest reading took from its registers when a 32-bit float
+  // may round it (a 32-bit counter), beside its value in Values; none for any other reading.
+  PerChannel<std::optional<int64_t>> ExactReading{};
   PerChannel<uint32_t> SampleCount{};
   int32_t UseCount = 0;
   int32_t LastError = 0;
@@ -59,7 +63,7 @@ struct Device {
 // Frees every array of Values, Alarms and Times and gives channel k counts[k] elements in each
 // (an empty entry when counts[k] is 0); SampleCount[k] := counts[k], and 0 beyond the counts given.
 // At most kDeviceChannels counts are taken. Without alarms (a record that records no alarm states)
-// every Alarms entry stays empty.
+// every Alarms entry stays empty. Exact readings go with the old arrays.
 void AllocateStorage(Device& device, std::span<const uint32_t> counts, bool alarms = true);
 
 // Whether channel k (0-based) has a value array, and whether it holds a value number i.

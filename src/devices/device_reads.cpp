@@ -39,11 +39,15 @@ bool NoDriver() {
 float Signed16(uint16_t word) { return static_cast<float>(static_cast<int16_t>(word)); }
 
 void MarkFrom(Device& device, int first, int n) {
-  for (int k = first; k < n; ++k) device.Values[k][0] = kNoValue;
+  for (int k = first; k < n; ++k) {
+    device.Values[k][0] = kNoValue;
+    device.ExactReading[k].reset();
+  }
 }
 
 void SetReading(Device& device, int k, float value, double time) {
   device.Values[k][0] = value;
+  device.ExactReading[k].reset();
   device.Times[k][0] = time;
 }
 
@@ -102,6 +106,7 @@ int ReadDeviceValues(Device& device) {
       const int64_t reg = int64_t{first} + offsets[k];
       if (offsets[k] < 0 || reg > 0xFFFF) {  // a name the driver has no register for
         device.Values[k][0] = kNoValue;
+        device.ExactReading[k].reset();
         continue;
       }
       uint16_t word = 0;
@@ -158,8 +163,12 @@ int ReadDeviceValues(Device& device) {
       device.Times[k][0] = time;
       if (IsQcWord(m)) {
         device.Values[k][0] = Signed16(words[m]);
+        device.ExactReading[k].reset();
       } else if (IsQcCounter(m)) {
-        device.Values[k][0] = static_cast<float>((uint32_t{words[m]} << 16) | words[m + 1]);
+        // A float rounds a count past 2^24; the count itself goes beside it.
+        const uint32_t count = (uint32_t{words[m]} << 16) | words[m + 1];
+        device.Values[k][0] = static_cast<float>(count);
+        device.ExactReading[k] = count;
       }
     } else {
       SetReading(device, k, m >= 0 && m < count ? Signed16(words[m]) : kNoValue, time);

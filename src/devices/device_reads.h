@@ -26,8 +26,8 @@ inline constexpr int kReadAttempts = 3;
 // reading (local time, whole seconds). Returns 0 when the values were read, 1 when the read failed; a
 // failed channel holds the no-value marker and keeps the time of its last reading. How a type is read:
 //   "Vextrano_QC": one block from the first register covering every channel's words; offsets 0..3 are
-//     signed 16-bit words, 10, 12, 14 and 16 unsigned 32-bit numbers (that word high, the next low), any
-//     other offset leaves the value as it was;
+//     signed 16-bit words, 10, 12, 14 and 16 unsigned 32-bit numbers (that word high, the next low, also
+//     kept whole in ExactReading), any other offset leaves the value as it was;
 //   "K740_HUM": block A of n / 2 words from the first register, then block B of n words from register
 //     n / 2 + 1; channels 1..4 take A's first two words and B's first two (a word not read, and channels
 //     5 and up, get the no-value marker);

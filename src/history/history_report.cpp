@@ -162,8 +162,9 @@ int DrivingSlot(const Device& record) {
 
 }  // namespace
 
-bool SixteenPanels(const Device& record) {
-  for (int k = 11; k < 20; ++k) {
+bool SixteenPanels(const Device& record, HistoryKind layout) {
+  const int firstPastEightPanels = layout == HistoryKind::Legacy ? 8 : 10;
+  for (int k = firstPastEightPanels; k < 20; ++k) {
     if (record.SampleCount[k] != 0) return true;
   }
   return false;

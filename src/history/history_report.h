@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "devices/device.h"
+#include "history/history_reader.h"  // HistoryKind
 
 namespace ostrevia {
 
@@ -35,8 +36,11 @@ std::string HistoryReportText(const Device& record, const std::string& fileNameL
 bool ExportHistoryReport(const Device& record, const std::string& fileName, const ReportOptions& options,
                          std::string* error);
 
-// The chart's sixteen-panel rule: samples in any of slots 12 to 20.
-bool SixteenPanels(const Device& record);
+// The charts' sixteen-panel rule: a sample in any slot past those the first eight panels show. A
+// sixteen-pen record (a legacy file, an overlay, a join) shows slot k in panel k, so from slot 9 on; a
+// current-format one keeps its constant lines in slots 9 and 10, which have no panel, so from slot 11 on.
+// The report's column header names sixteen pens exactly when the chart shows sixteen panels.
+bool SixteenPanels(const Device& record, HistoryKind layout);
 
 // The column header (" N#  Data       Hora        " and each pen's tag padded to 9 characters) and
 // the dash line under it, in Windows-1252.

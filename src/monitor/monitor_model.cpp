@@ -52,7 +52,9 @@ WindowUpdate UpdateMonitorWindow(MonitorWindow& w, const std::function<double()>
     u.HadData = true;
     const int c = ChannelIndexByName(*d, pen.ParameterName);
     if (c < 0 || !HasValueAt(*d, c, 0)) continue;
-    const double raw = d->Values[static_cast<size_t>(c)][0];
+    // A counter's exact count when the read kept one (its float rounds it past 2^24).
+    const std::optional<int64_t>& exact = d->ExactReading[static_cast<size_t>(c)];
+    const double raw = exact ? static_cast<double>(*exact) : d->Values[static_cast<size_t>(c)][0];
     PenUpdate& p = u.Pens[k];
     p.Charted = true;
     p.Reading = ReadingFromRaw(raw, pen.Decimals);

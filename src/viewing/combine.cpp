@@ -45,7 +45,7 @@ TakingPart PensTakingPart(const CombineSource& first, const CombineSource& secon
   part.pens.reserve(kCombinedSlots);
   for (const CombineSource* source : {&first, &second}) {
     if (!source->record) continue;
-    for (int k = 0; k < kCombinedSlots && part.pens.size() < kCombinedSlots; ++k) {
+    for (int k = 0; k < kCurrentSeries && part.pens.size() < kCombinedSlots; ++k) {
       const size_t count = SamplesOf(*source->record, k);
       if (source->shown[k] && count > 0) part.pens.push_back({source->record, k, count, source == &first});
     }
@@ -197,11 +197,25 @@ std::span<const double> TimesOf(const SourcePen& pen, size_t count) {
 
 }  // namespace
 
-CombineSource AllPensShown(const Device& record) {
+CombineSource ChartPens(const Device* record, HistoryChartKind kind, bool sixteenPanels, std::span<const bool> drawn) {
   CombineSource source;
-  source.record = &record;
-  for (int k = 0; k < kCombinedSlots; ++k) source.shown[k] = SamplesOf(record, k) > 0;
+  source.record = record;
+  const int slots = std::min<int>(static_cast<int>(drawn.size()), kCurrentSeries);
+  if (kind == HistoryChartKind::Current && sixteenPanels) {
+    // Slots 9 and 10 (the constant lines) and 19 and 20 have no panel among the sixteen.
+    const HistoryChartLayout& layout = LayoutOf(kind);
+    for (int slot : layout.panelSlot)
+      if (slot < slots) source.shown[slot] = drawn[slot];
+  } else {
+    for (int k = 0; k < std::min(slots, kCombinedSlots); ++k) source.shown[k] = drawn[k];
+  }
   return source;
+}
+
+CombineSource AllPensShown(const Device& record, HistoryChartKind kind) {
+  std::array<bool, kCurrentSeries> drawn{};
+  for (int k = 0; k < kCurrentSeries; ++k) drawn[k] = SamplesOf(record, k) > 0;
+  return ChartPens(&record, kind, NeedsSixteenPanels(record, kind), drawn);
 }
 
 int ShownPenCount(const CombineSource& first, const CombineSource& second) {

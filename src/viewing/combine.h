@@ -3,8 +3,10 @@
 // the texts they show (the main window's message table), the caption numbering, and the two builders
 // of the new sixteen-slot record that a TFormFileOld window shows.
 //
-// The first chart is the active chart window, the second the other one. A pen of a chart is one of
-// its slots 1 to 16 whose series its window shows; it takes part when it also has samples. The new
+// The first chart is the active chart window, the second the other one. A pen of a chart is a slot
+// whose series its window shows among the slots its pens lie in (ChartPens): slots 1 to 16, but for a
+// current-format chart of sixteen panels the slots those panels show (1 to 8 and 11 to 18; its constant
+// lines have no panel then). A pen takes part when it also has samples. The new
 // record holds the taking-part pens densely from slot 1 (the first chart's in slot order, then the
 // second's), each with its source's tag, unit, input type and decimals, all with the same sample count:
 //   - overlay: as many samples as the longer chart, on the first chart's time base (its first time plus
@@ -26,9 +28,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "devices/device.h"
+#include "viewing/history_chart.h"
 
 namespace ostrevia {
 
@@ -38,15 +42,19 @@ enum class CombineKind : int16_t { Join = 1, Overlay = 2 };
 
 inline constexpr int kCombinedSlots = 16;
 
-// One of the two charts: its record (none for a window that holds none) and which of its slots 1 to 16
-// (indices 0 to 15) its window shows.
+// One of the two charts: its record (none for a window that holds none) and which of its slots (indices
+// 0 to 19) are pens its window shows.
 struct CombineSource {
   const Device* record = nullptr;
-  std::array<bool, kCombinedSlots> shown{};
+  std::array<bool, kCurrentSeries> shown{};
 };
 
-// A source with every slot shown that has samples, as a chart window shows a record it has just opened.
-CombineSource AllPensShown(const Device& record);
+// The pens of a chart window of `kind`, given which of its series are drawn (by slot): slots 1 to 16,
+// or the slots the panels show on a current-format chart of sixteen panels.
+CombineSource ChartPens(const Device* record, HistoryChartKind kind, bool sixteenPanels, std::span<const bool> drawn);
+// A source with every pen shown that has samples, as a chart window of `kind` shows a record it has just
+// opened.
+CombineSource AllPensShown(const Device& record, HistoryChartKind kind);
 
 enum class CombineRefusal {
   FewerCharts,     // fewer than two history chart windows open
@@ -61,7 +69,7 @@ enum class CombineRefusal {
 std::optional<CombineRefusal> CheckCombine(CombineKind kind, int historyChartCount, bool activeIsChart,
                                            const CombineSource* first = nullptr, const CombineSource* second = nullptr);
 
-// The pens the two windows show (slots 1 to 16 of each).
+// The pens the two windows show.
 int ShownPenCount(const CombineSource& first, const CombineSource& second);
 // Overlay: the two base intervals are the same to the millisecond.
 bool SameBaseInterval(const Device& first, const Device& second);

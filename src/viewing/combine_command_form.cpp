@@ -12,11 +12,10 @@
 namespace ostrevia {
 
 CombineSource CombineSourceOf(const HistoryChartForm& window) {
-  CombineSource source;
-  source.record = window.Record();
   const ChartWidget& chart = *window.ChartFile();
-  for (int k = 0; k < kCombinedSlots && k < chart.SeriesCount(); ++k) source.shown[k] = chart.StyleOf(k).Visible;
-  return source;
+  std::array<bool, kCurrentSeries> drawn{};
+  for (int k = 0; k < kCurrentSeries && k < chart.SeriesCount(); ++k) drawn[k] = chart.StyleOf(k).Visible;
+  return ChartPens(window.Record(), window.Layout().kind, window.SixteenPanels(), drawn);
 }
 
 CombineOutcome CombineCharts(CombineKind kind, QWidget* activeChild, const std::vector<HistoryChartForm*>& chartWindows,

@@ -7,6 +7,7 @@
 #include "base/ole_datetime.h"
 #include "base/translation.h"
 #include "collect/collect_texts.h"
+#include "history/history_report.h"
 
 namespace ostrevia {
 namespace {
@@ -59,10 +60,8 @@ int CursorSlots(const HistoryChartLayout& layout, bool sixteenPanels) {
   return sixteenPanels ? layout.cursorSlotsSixteen : layout.cursorSlotsEight;
 }
 
-bool NeedsSixteenPanels(const Device& record) {
-  for (int s = 11; s <= 19; ++s)
-    if (record.SampleCount[s] != 0) return true;
-  return false;
+bool NeedsSixteenPanels(const Device& record, HistoryChartKind kind) {
+  return SixteenPanels(record, kind == HistoryChartKind::Legacy ? HistoryKind::Legacy : HistoryKind::Current);
 }
 
 uint8_t PanelDecimalsOf(uint8_t decimals) { return decimals <= 2 ? decimals : 3; }

@@ -12,7 +12,8 @@
 // Panels 9 to 16 of a current-format record (TFormFile) show slots 11 to 18: slots 9 and 10 hold the
 // two constant lines of the monitoring that recorded the file and have no panel, and the panels go on
 // with the next slots in order. Slots 19 and 20 have no panel; their series are drawn when they hold
-// samples, as the constant lines are, and show no value. TFormFileOld shows slot k in panel k.
+// samples, as the constant lines are, and show no value. TFormFileOld shows slot k in panel k. Sixteen
+// panels are shown as soon as a slot that only panels 9 to 16 show holds samples.
 //
 // A record without a single plottable sample gets the value axis -2 to 2 (a flat line at 0 would get
 // the same), instead of the low end above the high end that the running starting values would give.
@@ -57,8 +58,9 @@ int PanelOfSlot(const HistoryChartLayout& layout, int slot);
 // How many slots the base pen and the read-out look at.
 int CursorSlots(const HistoryChartLayout& layout, bool sixteenPanels);
 
-// Sixteen panels: any of slots 12 to 20 (1-based) holds a sample.
-bool NeedsSixteenPanels(const Device& record);
+// Sixteen panels: a slot past those the first eight panels show holds a sample (from slot 9 on in
+// TFormFileOld, from slot 11 on in TFormFile), so that every pen with samples has its panel.
+bool NeedsSixteenPanels(const Device& record, HistoryChartKind kind);
 // A panel's decimals: 0, 1 or 2 as the slot has them, 3 for any other count.
 uint8_t PanelDecimalsOf(uint8_t decimals);
 

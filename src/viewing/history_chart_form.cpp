@@ -282,7 +282,7 @@ bool HistoryChartForm::LoadSeries() {
 
   chart_->SetTitle(ToQString(record.Title));
   chart_->SetFoot(ToQString(FootText(texts_, record.FirstTime, record.LastTime)));
-  sixteenPanels_ = NeedsSixteenPanels(record);
+  sixteenPanels_ = NeedsSixteenPanels(record, layout_.kind);
   ApplyChartPreferences(host_.Preferences());
   const AxisRange value = OpeningValueAxis(range);
   chart_->SetValueRange(value.Min, value.Max);

@@ -188,7 +188,7 @@ ListedChart OpenedChart(const Device& record, HistoryChartKind kind, std::string
   chart.Caption = std::move(caption);
   chart.Record = &record;
   chart.Kind = kind;
-  chart.SixteenPanels = NeedsSixteenPanels(record);
+  chart.SixteenPanels = NeedsSixteenPanels(record, kind);
   const int series = LayoutOf(kind).seriesCount;
   for (int s = 0; s < series; ++s) chart.Shown[s] = HasValueArray(record, s);
   AxisRange data{record.FirstTime, record.LastTime};

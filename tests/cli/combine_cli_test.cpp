@@ -109,6 +109,38 @@ TEST_F(CombineCli, JoinWritesTheSecondFilesSamplesAfterTheFirsts) {
   EXPECT_NEAR(record->LastTime, At(11, 0, 5), 1e-9);
 }
 
+TEST_F(CombineCli, JoinsFilesWhosePeriodsOnlyTouchInEitherOrder) {
+  // The second file begins at 10:00:10, the very instant the first one ends.
+  const std::string touching = File("seguinte.hst");
+  HistoryFixture(HistoryFixture::kLegacy)
+      .Interval(0, 0, 5)
+      .Pen(2, Pen("S2", 2))
+      .Sample(At(10, 0, 10), {0, 1234})
+      .Sample(At(10, 0, 15), {0, 1235})
+      .WriteTo(touching);
+  const std::string first = First();
+  const struct Case {
+    const char* name;
+    std::string one, other;
+    int earlierSlot, laterSlot;  // where the first file's pen T1 and the later file's pen S2 go
+  } cases[] = {{"earlier file first", first, touching, 0, 2}, {"later file first", touching, first, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun r = Run({"combine", "join", c.one, c.other, File("junto.hst")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto record = ReadBack(File("junto.hst"));
+    EXPECT_EQ(record->Tag[c.earlierSlot], "T1");
+    EXPECT_EQ(record->Tag[c.laterSlot], "S2");
+    EXPECT_EQ(record->Values[c.earlierSlot], (std::vector<float>{23.7f, kNoValue, 24.0f, kNoValue, kNoValue}));
+    EXPECT_EQ(record->Values[c.laterSlot], (std::vector<float>{kNoValue, kNoValue, kNoValue, 12.34f, 12.35f}));
+    const double times[] = {At(10, 0, 0), At(10, 0, 5), At(10, 0, 10), At(10, 0, 10), At(10, 0, 15)};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(record->Times[c.laterSlot][i], times[i], 1e-9) << i;
+    EXPECT_NEAR(record->FirstTime, At(10, 0, 0), 1e-9);
+    EXPECT_NEAR(record->LastTime, At(10, 0, 15), 1e-9);
+  }
+}
+
 TEST_F(CombineCli, RefusesWithTheProgramsMessagesAndLeavesOutAlone) {
   const struct Case {
     const char* name;

@@ -122,6 +122,28 @@ TEST_F(LiveRead, VextranoQcMixesSigned16BitWordsAndUnsigned32BitCounters) {
   EXPECT_TRUE(qc.HasData);
 }
 
+TEST_F(LiveRead, VextranoQcKeepsEachCountExactBesideItsFloat) {
+  for (uint16_t r = 200; r < 218; ++r) Set(r, 0);
+  Set(200, 0x7FFF);
+  SetRange(210, {0x0283, 0x0286});  // Contador 1: 42140294, which a float holds as 42140296
+  SetRange(214, {0xFFFF, 0xFFFF});  // Contador 3: 2^32 - 1
+  Device& qc = Make("Vextrano_QC");
+  ASSERT_EQ(Read(qc), 0);
+  EXPECT_EQ(Value(qc, 4), 42140296.0f);
+  EXPECT_EQ(qc.ExactReading[4], 42140294);
+  EXPECT_EQ(qc.ExactReading[5], 0);
+  EXPECT_EQ(qc.ExactReading[6], 4294967295);
+  EXPECT_FALSE(qc.ExactReading[0].has_value());  // a word the float holds as it is
+
+  // A failed read leaves no count behind: the no-value marker alone.
+  Silence(205);
+  EXPECT_EQ(Read(qc), 1);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(Value(qc, k), kNoValue) << k;
+    EXPECT_FALSE(qc.ExactReading[k].has_value()) << k;
+  }
+}
+
 TEST_F(LiveRead, K740HumReadsTwoBlocksAndTakesTheFirstTwoWordsOfEach) {
   SetRange(1, {253, 655, 250, 600, 0, 0});
   Device& hum = Make("K740_HUM");

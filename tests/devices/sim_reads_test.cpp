@@ -222,6 +222,19 @@ TEST_F(SimulatedNetwork, CliReadPrintsEachChannelAndTheStatus) {
   EXPECT_EQ(RunCli("read --port /dev/nonexistent-port --baud 9600 --address 3 --type K740").status, 2);
 }
 
+TEST_F(SimulatedNetwork, CliReadPrintsTheCountersExactlyAsTheRegistersHoldThem) {
+  // Counters past 2^24, where a 32-bit float no longer holds every integer: 42140294 would print as
+  // 42140296, 2^32 - 1 as 4294967296.
+  const std::string port = " --port " + simulator_->SlavePath() + " --baud 19200 --timeout 30";
+  Place(3, {{210, 0x0283}, {211, 0x0286}, {212, 0x0100}, {213, 0x0001}, {214, 0xFFFF}, {215, 0xFFFF},
+            {216, 0x00FF}, {217, 0xFFFF}});
+  const fixture::ProgramRun run = RunCli("read" + port + " --address 3 --type Vextrano_QC");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"Contador 1=42140294\n", "Contador 2=16777217\n", "Contador 3=4294967295\n",
+                           "Contador 4=16777215\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in " << run.out;
+}
+
 TEST_F(SimulatedNetwork, CliLoggerInfoStopsAtTheFirstFailedRead) {
   const std::string port = " --port " + simulator_->SlavePath() + " --baud 19200 --timeout 30";
   // Nobody there: the adapter's echo alone comes back (status 7 or 8 by its length), and the first read

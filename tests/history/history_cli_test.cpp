@@ -197,6 +197,45 @@ TEST_F(HistoryCli, ExportWritesTheReportTheFileNameLineShows) {
   EXPECT_EQ(std::count(span.begin(), span.end(), '\n'), 14);
 }
 
+TEST_F(HistoryCli, ExportNamesEveryPenTheChartHasAPanelFor) {
+  // Ten pens of a legacy file, and a current-format file with a pen in slot 11 (panel 9): the chart shows
+  // sixteen panels, and the column header names sixteen pens over the long dash line.
+  const struct Case {
+    HistoryFixture::Format format;
+    std::vector<int> slots;
+  } cases[] = {{HistoryFixture::kLegacy, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {HistoryFixture::kCurrent, {1, 2, 11}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format == HistoryFixture::kLegacy ? "legacy" : "current");
+    HistoryFixture file(c.format);
+    std::vector<int16_t> raws(11, 0);
+    for (int slot : c.slots) {
+      FixturePen pen;
+      pen.tag = "C" + std::to_string(slot);
+      file.Pen(slot, pen);
+      raws[slot - 1] = static_cast<int16_t>(slot);
+    }
+    file.Sample(OleDate(2020, 6, 1, 12), {raws[0], raws[1], raws[2], raws[3], raws[4], raws[5], raws[6], raws[7],
+                                          raws[8], raws[9], raws[10]});
+    const std::string hst = File("pens.hst"), out = File("pens.txt");
+    file.WriteTo(hst);
+    const ProgramRun r = Run({"export", hst, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string header = " N#  Data       Hora        ";
+    for (int slot = 1; slot <= 16; ++slot) {
+      const bool pen = std::find(c.slots.begin(), c.slots.end(), slot) != c.slots.end();
+      const std::string tag = pen ? "C" + std::to_string(slot) : "";
+      header += tag + std::string(9 - tag.size(), ' ');
+    }
+    const std::string dash16 =
+        "---  ---------- ----------  -------  -------  -------  -------  -------  -------  -------  -------  -------"
+        " -------- -------- -------- -------- -------- -------- --------";
+    const std::string report = ReadText(out);
+    EXPECT_NE(report.find("\r\n\r\n" + header + "\r\n" + dash16 + "\r\n0000 01/06/2020 12:00:00.0 "),
+              std::string::npos)
+        << report;
+  }
+}
+
 TEST_F(HistoryCli, ExportFollowsTheDecimalSeparatorOfTheUsersLocale) {
   // A Brazilian locale built into the scratch folder, so that the test needs no system locale.
   const std::string locales = File("locales");

@@ -129,7 +129,7 @@ TEST(HistoryReport, SixteenPensNameSixteenTagsUnderTheLongDashLine) {
   record.Values[11] = {7.5f};
   record.Decimals[11] = 4;  // more than 3 decimals print 3
   for (int k = 0; k < 16; ++k) record.Tag[k] = "C" + std::to_string(k + 1);
-  ASSERT_TRUE(SixteenPanels(record));
+  ASSERT_TRUE(SixteenPanels(record, HistoryKind::Current));
 
   std::string header = " N#  Data       Hora        ";
   for (int k = 0; k < 16; ++k) {
@@ -153,13 +153,18 @@ TEST(HistoryReport, SixteenPensNameSixteenTagsUnderTheLongDashLine) {
   EXPECT_EQ(ReportDashLine(false, true).size(), 98u);
 }
 
-TEST(HistoryReport, SixteenPanelsFollowsSlotsTwelveToTwenty) {
-  for (int slot = 1; slot <= 21; ++slot) {
-    Device record;
-    std::vector<uint32_t> counts(kDeviceChannels, 0);
-    counts[slot - 1] = 1;
-    AllocateStorage(record, counts);
-    EXPECT_EQ(SixteenPanels(record), slot >= 12 && slot <= 20) << slot;
+TEST(HistoryReport, SixteenPanelsFollowsTheSlotsPastTheFirstEightPanels) {
+  // A sixteen-pen record shows slot k in panel k; a current-format one has its constant lines in slots 9
+  // and 10, without a panel.
+  for (const auto& [layout, firstSlot] : {std::pair{HistoryKind::Legacy, 9}, std::pair{HistoryKind::Current, 11}}) {
+    for (int slot = 1; slot <= 21; ++slot) {
+      Device record;
+      std::vector<uint32_t> counts(kDeviceChannels, 0);
+      counts[slot - 1] = 1;
+      AllocateStorage(record, counts);
+      EXPECT_EQ(SixteenPanels(record, layout), slot >= firstSlot && slot <= 20)
+          << (layout == HistoryKind::Legacy ? "legacy" : "current") << " slot " << slot;
+    }
   }
 }
 

@@ -101,6 +101,29 @@ TEST_F(MonitorCommand, PrintsEveryUpdateRecordsAndEndsAfterTheSecondsGiven) {
   EXPECT_EQ(cli.Err(), "");
 }
 
+TEST(MonitorCommandCounters, PrintsTheCountersExactlyAsTheRegistersHoldThem) {
+  // Counters past 2^24, where a 32-bit float no longer holds every integer: 42140294 would print as
+  // 42140296; 2^32 - 1 with two decimals as 42949672.96.
+  std::string error;
+  const auto simulator = sim::Simulator::Start({{5, "Vextrano_QC"}}, {}, &error);
+  ASSERT_TRUE(simulator) << error;
+  for (const auto& [reg, word] : {std::pair{210, 0x0283}, {211, 0x0286}, {214, 0xFFFF}, {215, 0xFFFF}})
+    ASSERT_TRUE(simulator->SetRegister(5, static_cast<uint16_t>(reg), static_cast<uint16_t>(word)));
+  fixture::ScratchFolder folder;
+  fixture::ScopedEnv configDir("OSTREVIA_CONFIG_DIR", folder.File("config").c_str());
+  SettingsStore store(SettingsStore::DefaultPath());
+  ASSERT_TRUE(PortMap(store).Tie(7, simulator->SlavePath()));
+  fixture::WriteText(folder.File("qc.mon"), Utf8ToCp1252(
+      "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=5|Vextrano_QC|Contagem|\r\n"
+      "[Graph 1]\r\nPen1=Contagem|Contador 1|C1|pulsos|0|255|0|1|0| | |0|\r\n"
+      "Pen2=Contagem|Contador 3|C3|kWh|2|255|0|1|0| | |0|\r\nTitleGraph=Contagem\r\n"));
+  Cli cli({"monitor", folder.File("qc.mon"), "--seconds", "600", "--period", "250"}, folder.Path());
+  ASSERT_TRUE(cli.program.Started());
+  const std::string line = "\tC1=42140294\tC3=42949672.95\n";
+  EXPECT_TRUE(cli.program.WaitForOutput(line, std::chrono::seconds(30))) << cli.Out() << cli.Err();
+  EXPECT_EQ(cli.program.Stop(SIGTERM), 0) << cli.Err();
+}
+
 TEST_F(MonitorCommand, SigtermEndsItWithTheRecordsWhole) {
   Cli cli({"monitor", folder_.File("set.mon"), "--period", "250"}, folder_.Path());
   ASSERT_TRUE(cli.program.Started());

@@ -51,7 +51,7 @@ class MonitorPublish : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    simulator_ = sim::Simulator::Start({{2, "Vextrano"}, {4, "K740"}}, {}, &error);
+    simulator_ = sim::Simulator::Start({{2, "Vextrano"}, {4, "K740"}, {5, "Vextrano_QC"}}, {}, &error);
     ASSERT_TRUE(simulator_) << error;
     ASSERT_TRUE(simulator_->SetRegister(2, 100, 1234));
     ASSERT_TRUE(simulator_->SetRegister(4, 1, 253));
@@ -139,6 +139,42 @@ TEST_F(MonitorPublish, EveryUpdatePublishesWhatTheSimulatorServed) {
   EXPECT_EQ(first.compare(0, 9, "{\"time\":\""), 0);
   // "yyyy-mm-ddThh:nn:ss.zzz" then the offset
   EXPECT_TRUE(first[9 + 23] == '+' || first[9 + 23] == '-') << first;
+}
+
+TEST_F(MonitorPublish, CountersArePublishedExactlyAsTheRegistersHoldThem) {
+  // Counters past 2^24, where a 32-bit float no longer holds every integer: 42140294 would go out as
+  // 42140296; 2^32 - 1 with two decimals as 42949672.96.
+  for (const auto& [reg, word] : {std::pair{210, 0x0283}, {211, 0x0286}, {214, 0xFFFF}, {215, 0xFFFF}})
+    ASSERT_TRUE(simulator_->SetRegister(5, static_cast<uint16_t>(reg), static_cast<uint16_t>(word)));
+  fixture::WriteText(folder_.File("qc.mon"), Utf8ToCp1252(
+      "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=5|Vextrano_QC|Contagem|\r\n"
+      "[Graph 1]\r\nPen1=Contagem|Contador 1|C1|pulsos|0|255|0|1|0| | |0|\r\n"
+      "Pen2=Contagem|Contador 3|C3|kWh|2|255|0|1|0| | |0|\r\n"));
+  fixture::MosquittoBroker broker(folder_.File("broker"), fixture::FreeLoopbackPort());
+  ASSERT_TRUE(broker.Start());
+  fixture::MqttSubscriber sub(broker.Port(), "qc/#", "ostrevia-cli-counters");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  auto cli = Cli({"monitor", folder_.File("qc.mon"), "--seconds", "2", "--period", "250", "--publish",
+                  "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/qc", "--station", "s"});
+  ASSERT_TRUE(cli.Started());
+  ASSERT_EQ(cli.Wait(std::chrono::seconds(20)), 0) << Err();
+  ASSERT_TRUE(sub.WaitUntil([](const auto& m) {
+    for (const auto& r : m)
+      if (r.Topic == "qc/s/status" && r.Payload == "offline") return true;
+    return false;
+  }, std::chrono::seconds(10)));
+  std::map<std::string, std::vector<std::string>> byTopic;
+  for (const auto& m : sub.Messages()) byTopic[m.Topic].push_back(m.Payload);
+  const struct {
+    const char* topic;
+    const char* value;
+  } expected[] = {{"qc/s/Contagem/Contador 1", "\"unit\":\"pulsos\",\"value\":42140294,"},
+                  {"qc/s/Contagem/Contador 3", "\"unit\":\"kWh\",\"value\":42949672.95,"}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.topic);
+    ASSERT_FALSE(byTopic[e.topic].empty());
+    for (const std::string& payload : byTopic[e.topic]) EXPECT_NE(payload.find(e.value), std::string::npos) << payload;
+  }
 }
 
 TEST_F(MonitorPublish, RefusesWhatItCannotUse) {

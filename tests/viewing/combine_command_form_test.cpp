@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +38,14 @@ using viewing_test::FakeHost;
 double At(int h, int m, int s) { return OleDate(2026, 12, 30, h, m, s); }
 
 // A current-format file of `pens` pens (up to ten) in slots 1.. with one decimal, `samples` samples
-// from `hour`:00:00 every `seconds`; pen k's sample i is k + i / 10.
-void WriteChart(const std::string& path, int pens, int samples, int hour, uint16_t seconds = 5) {
+// from `start` every `seconds`, tagged "<name>P<slot>"; pen k's sample i is k + i / 10.
+void WriteChart(const std::string& path, int pens, int samples, double start, const std::string& name,
+                uint16_t seconds) {
   HistoryFixture file;
-  file.Title("H" + std::to_string(hour)).Interval(0, 0, seconds);
+  file.Title(name).Interval(0, 0, seconds);
   for (int slot = 1; slot <= pens; ++slot) {
     FixturePen pen;
-    pen.tag = "H" + std::to_string(hour) + "P" + std::to_string(slot);
+    pen.tag = name + "P" + std::to_string(slot);
     pen.unit = "bar";
     pen.decimals = 1;
     pen.multiplier = 1;
@@ -52,7 +54,7 @@ void WriteChart(const std::string& path, int pens, int samples, int hour, uint16
   for (int i = 0; i < samples; ++i) {
     std::vector<int16_t> raws(20, 0);
     for (int slot = 1; slot <= pens; ++slot) raws[slot - 1] = static_cast<int16_t>(slot * 10 + i);
-    const double t = OleDate(2026, 12, 30, hour) + i * seconds / 86400.0;
+    const double t = start + i * seconds / 86400.0;
     file.Sample(t, {raws[0], raws[1], raws[2], raws[3], raws[4], raws[5], raws[6], raws[7], raws[8], raws[9]});
   }
   file.WriteTo(path);
@@ -62,8 +64,11 @@ class CombineCommand : public testing::Test {
  protected:
   // A chart window on a new file; the test owns it.
   HistoryChartForm* Open(int pens, int samples, int hour, uint16_t seconds = 5) {
+    return OpenAt(pens, samples, OleDate(2026, 12, 30, hour), "H" + std::to_string(hour), seconds);
+  }
+  HistoryChartForm* OpenAt(int pens, int samples, double start, const std::string& name, uint16_t seconds = 5) {
     const std::string path = scratch_.File("chart" + std::to_string(files_++) + ".hst");
-    WriteChart(path, pens, samples, hour, seconds);
+    WriteChart(path, pens, samples, start, name, seconds);
     QWidget* window = OpenHistoryWindow(host_, path);
     EXPECT_NE(window, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -198,6 +203,94 @@ TEST_F(CombineCommand, OverlayAndJoinOpenTheCombinedRecordInTFormFileOld) {
   EXPECT_EQ(second->windowTitle(), QString::fromUtf8("Gráfico Sobreposição 2"));
   EXPECT_EQ(overlayCounter_, 3);
   EXPECT_EQ(joinCounter_, 2);
+}
+
+TEST_F(CombineCommand, AJoinOfPeriodsThatOnlyTouchIsJoined) {
+  // The second chart begins at the very instant the first one ends, in either order of the two.
+  ScopedMessageBoxes boxes;
+  const double start = OleDate(2026, 12, 30, 10);
+  const double touch = start + 2 * 5 / 86400.0;  // the first chart's last time, to the bit
+  HistoryChartForm* first = OpenAt(2, 3, start, "A");
+  HistoryChartForm* second = OpenAt(1, 3, touch, "B");
+  for (HistoryChartForm* active : {first, second}) {
+    SCOPED_TRACE(active == first ? "the earlier chart active" : "the later chart active");
+    boxes.Clear();
+    const CombineOutcome join = Command(CombineKind::Join, active);
+    ASSERT_FALSE(join.refusal.has_value()) << boxes.Messages().join("\n").toStdString();
+    ASSERT_NE(join.window, nullptr) << boxes.Messages().join("\n").toStdString();
+    std::unique_ptr<QWidget> joined(join.window);
+    const Device& record = *static_cast<HistoryChartForm*>(joined.get())->Record();
+    const int a = active == first ? 0 : 1;  // the slot of the earlier chart's pen 1
+    const int b = active == first ? 2 : 0;  // the slot of the later chart's pen
+    EXPECT_EQ(record.Tag[a], "AP1");
+    EXPECT_EQ(record.Tag[b], "BP1");
+    ASSERT_EQ(record.SampleCount[a], 6u);
+    EXPECT_EQ(record.Values[a], (std::vector<float>{1.0f, 1.1f, 1.2f, kNoValue, kNoValue, kNoValue}));
+    EXPECT_EQ(record.Values[b], (std::vector<float>{kNoValue, kNoValue, kNoValue, 1.0f, 1.1f, 1.2f}));
+    // The joined times never run backwards; the touching instant is there twice, once from each chart.
+    for (int j : {a, b}) {
+      ASSERT_EQ(record.Times[j].size(), 6u);
+      EXPECT_TRUE(std::is_sorted(record.Times[j].begin(), record.Times[j].end())) << j;
+      EXPECT_EQ(record.Times[j][2], touch);
+      EXPECT_EQ(record.Times[j][3], touch);
+    }
+    EXPECT_DOUBLE_EQ(record.FirstTime, start);
+    EXPECT_DOUBLE_EQ(record.LastTime, touch + 10 / 86400.0);
+  }
+}
+
+TEST_F(CombineCommand, ACurrentChartOfSixteenPanelsOffersThePensItsPanelsShow) {
+  // Pens in penSlots 1 to 4 and 15 to 18 (panels 13 to 16) and the two constant lines, which have no panel
+  // among the sixteen: the pens of the panels take part, the constant lines do not.
+  ScopedMessageBoxes boxes;
+  HistoryFixture file;
+  file.Title("S").Interval(0, 0, 5);
+  const std::vector<int> penSlots = {1, 2, 3, 4, 9, 10, 15, 16, 17, 18};
+  for (int slot : penSlots) {
+    FixturePen pen;
+    pen.tag = "S" + std::to_string(slot);
+    pen.unit = "bar";
+    pen.multiplier = 1;
+    file.Pen(slot, pen);
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::vector<int16_t> raws(18, 0);
+    for (int slot : penSlots) raws[slot - 1] = static_cast<int16_t>(slot * 10 + i);
+    file.Sample(At(9, 0, 5 * i), {raws[0], raws[1], raws[2], raws[3], raws[4], raws[5], raws[6], raws[7], raws[8],
+                                  raws[9], raws[10], raws[11], raws[12], raws[13], raws[14], raws[15], raws[16],
+                                  raws[17]});
+  }
+  const std::string path = scratch_.File("dezesseis.hst");
+  file.WriteTo(path);
+  QWidget* window = OpenHistoryWindow(host_, path);
+  ASSERT_NE(window, nullptr);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  windows_.emplace_back(window);
+  auto* sixteen = static_cast<HistoryChartForm*>(window);
+  ASSERT_TRUE(sixteen->SixteenPanels());
+  HistoryChartForm* other = Open(8, 3, 10);
+
+  for (const CombineKind kind : {CombineKind::Overlay, CombineKind::Join}) {
+    SCOPED_TRACE(kind == CombineKind::Join ? "join" : "overlay");
+    const CombineOutcome outcome = Command(kind, sixteen);
+    ASSERT_FALSE(outcome.refusal.has_value()) << boxes.Messages().join("\n").toStdString();
+    ASSERT_NE(outcome.window, nullptr);
+    std::unique_ptr<QWidget> combined(outcome.window);
+    const Device& record = *static_cast<HistoryChartForm*>(combined.get())->Record();
+    const std::vector<std::string> tags = {"S1",    "S2",    "S3",    "S4",    "S15",   "S16",   "S17",   "S18",
+                                           "H10P1", "H10P2", "H10P3", "H10P4", "H10P5", "H10P6", "H10P7", "H10P8"};
+    for (int j = 0; j < 16; ++j) EXPECT_EQ(record.Tag[j], tags[j]) << "slot " << j + 1;
+    EXPECT_EQ(record.Values[7][0], 180.0f);  // slot 18's first sample
+  }
+  // A pen hidden with its panel's box takes no part.
+  sixteen->Panel(16)->showCheckBox()->click();
+  const CombineOutcome fewer = Command(CombineKind::Overlay, other);
+  ASSERT_NE(fewer.window, nullptr);
+  std::unique_ptr<QWidget> combined(fewer.window);
+  const Device& record = *static_cast<HistoryChartForm*>(combined.get())->Record();
+  EXPECT_EQ(record.Tag[8], "S1");
+  EXPECT_EQ(record.Tag[14], "S17");
+  EXPECT_EQ(record.SampleCount[15], 0u);
 }
 
 TEST_F(CombineCommand, EightAndEightShownPensMakeSixteenAndAHiddenOneFifteen) {

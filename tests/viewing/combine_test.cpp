@@ -62,6 +62,9 @@ Device Record(double start, int seconds, const std::vector<PenSpec>& pens) {
   return record;
 }
 
+// The pens of a current-format chart window that has just opened the record.
+CombineSource Opened(const Device& record) { return AllPensShown(record, HistoryChartKind::Current); }
+
 // n pens in slots 1..n, three samples each.
 Device PensInSlots(int n, double start = At(10, 0, 0)) {
   std::vector<PenSpec> pens;
@@ -89,7 +92,9 @@ TEST(CombineChecks, RefuseInTheirOrderWithTheMainWindowsMessages) {
   slower.Interval = 10 * kSecond;
   const Device later = PensInSlots(8, At(11, 0, 0));
   const Device crossing = PensInSlots(8, At(10, 0, 5));    // 10:00:05 .. 10:00:15 over 10:00:00 .. 10:00:10
-  const Device touching = PensInSlots(8, At(10, 0, 10));   // begins as the first ends
+  const Device touching = PensInSlots(8, eight.Times[0].back());  // begins at the very instant the first ends
+  const Device touchingBefore = PensInSlots(8, eight.Times[0].front() - 10 * kSecond);  // ends as it begins
+  ASSERT_EQ(touchingBefore.Times[0].back(), eight.Times[0].front());
   const Device earlier = PensInSlots(8, At(9, 0, 0));
   const struct Case {
     const char* name;
@@ -118,12 +123,13 @@ TEST(CombineChecks, RefuseInTheirOrderWithTheMainWindowsMessages) {
        "Gráficos se cruzam no horário. Não é possível realizar a Junção!"},
       {"the same period", 2, true, &eight, nullptr, "Gráficos se cruzam no horário. Não é possível realizar a Junção!"},
       {"touching periods", 2, true, &touching, nullptr, nullptr},
+      {"touching periods, recorded before", 2, true, &touchingBefore, nullptr, nullptr},
       {"recorded before", 2, true, &earlier, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CombineSource first = AllPensShown(eight);
-    const CombineSource second = c.second ? AllPensShown(*c.second) : CombineSource{};
+    const CombineSource first = Opened(eight);
+    const CombineSource second = c.second ? Opened(*c.second) : CombineSource{};
     for (const auto& [kind, expected] : {std::pair{CombineKind::Overlay, c.overlay}, std::pair{CombineKind::Join, c.join}}) {
       const std::optional<CombineRefusal> refusal =
           CheckCombine(kind, c.charts, c.activeIsChart, &first, c.second ? &second : nullptr);
@@ -139,15 +145,39 @@ TEST(CombineChecks, RefuseInTheirOrderWithTheMainWindowsMessages) {
 
 TEST(CombineChecks, CountOnlyTheShownPensOfSlotsOneToSixteen) {
   const Device eight = PensInSlots(8);
-  CombineSource first = AllPensShown(eight), second = AllPensShown(eight);
+  CombineSource first = Opened(eight), second = Opened(eight);
   EXPECT_EQ(ShownPenCount(first, second), 16);
   second.shown[8] = true;  // a seventeenth shown series
   EXPECT_EQ(CheckCombine(CombineKind::Overlay, 2, true, &first, &second), CombineRefusal::TooManyPens);
   first.shown[3] = false;  // hiding one pen makes room again
   EXPECT_FALSE(CheckCombine(CombineKind::Overlay, 2, true, &first, &second).has_value());
-  // Slots 17 to 20 are no pens of a combination.
-  const Device high = Record(At(10, 0, 0), 5, {{1, "A", {1}}, {17, "Q", {1}}, {20, "R", {1}}});
-  EXPECT_EQ(ShownPenCount(AllPensShown(high), CombineSource{}), 1);
+}
+
+TEST(CombineChecks, ThePensOfAChartAreTheSlotsItsPanelsShow) {
+  // A current-format chart of eight panels offers slots 1 to 16 (its constant lines 9 and 10 among them);
+  // one of sixteen panels the slots those show (1 to 8, 11 to 18), not the constant lines nor 19 and 20;
+  // a sixteen-pen chart slots 1 to 16.
+  const struct Case {
+    const char* name;
+    HistoryChartKind kind;
+    std::vector<int> slots;  // 1-based, with samples
+    std::vector<std::string> pens;
+  } cases[] = {
+      {"eight panels", HistoryChartKind::Current, {1, 9, 10}, {"S1", "S9", "S10"}},
+      {"sixteen panels", HistoryChartKind::Current, {1, 9, 10, 11, 17, 18, 19, 20}, {"S1", "S11", "S17", "S18"}},
+      {"a sixteen-pen chart", HistoryChartKind::Legacy, {1, 9, 10, 16, 17}, {"S1", "S9", "S10", "S16"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PenSpec> specs;
+    for (int slot : c.slots) specs.push_back({slot, "S" + std::to_string(slot), {1, 2}});
+    const Device record = Record(At(10, 0, 0), 5, specs);
+    const CombineSource source = AllPensShown(record, c.kind);
+    EXPECT_EQ(ShownPenCount(source, CombineSource{}), static_cast<int>(c.pens.size()));
+    const auto combined = BuildOverlaidRecord(source, CombineSource{}, "");
+    for (int j = 0; j < kCombinedSlots; ++j)
+      EXPECT_EQ(combined->Tag[j], j < static_cast<int>(c.pens.size()) ? c.pens[j] : "") << "slot " << j + 1;
+  }
 }
 
 TEST(CombineChecks, PeriodIsThatOfTheLastSlotWithSamples) {
@@ -193,7 +223,7 @@ Device FirstChart() {
   return record;
 }
 CombineSource FirstShown(const Device& record) {
-  CombineSource source = AllPensShown(record);
+  CombineSource source = Opened(record);
   source.shown[3] = false;  // slot 4 hidden
   source.shown[1] = true;   // slot 2 is shown but has no samples: it takes no part
   return source;
@@ -251,7 +281,7 @@ void ExpectDescribedAsFirst(const Device& record, const std::string& title, size
 
 TEST(CombineBuilders, OverlayLaysBothChartsOnTheFirstChartsTimeBase) {
   const Device one = FirstChart(), other = SecondChart();
-  const auto record = BuildOverlaidRecord(FirstShown(one), AllPensShown(other), "Fornada");
+  const auto record = BuildOverlaidRecord(FirstShown(one), Opened(other), "Fornada");
   ExpectDescribedAsFirst(*record, "Fornada", 5);
   ExpectValues(record->Values[0], {1.5f, 2.5f, kNo, 4.5f, 5.5f});
   ExpectValues(record->Values[1], {10, 20, 30, 40, 50});
@@ -262,7 +292,7 @@ TEST(CombineBuilders, OverlayLaysBothChartsOnTheFirstChartsTimeBase) {
   EXPECT_NEAR(record->LastTime, At(10, 0, 20), 1e-9);
 
   // The active chart shorter: the longer count, the first chart's time base going on past its end.
-  const auto longer = BuildOverlaidRecord(AllPensShown(other), FirstShown(one), "");
+  const auto longer = BuildOverlaidRecord(Opened(other), FirstShown(one), "");
   ASSERT_EQ(longer->SampleCount[0], 5u);
   ExpectValues(longer->Values[0], {-1.25f, -2.25f, -3.25f, kNo, kNo});
   ExpectValues(longer->Values[2], {1.5f, 2.5f, kNo, 4.5f, 5.5f});
@@ -272,7 +302,7 @@ TEST(CombineBuilders, OverlayLaysBothChartsOnTheFirstChartsTimeBase) {
 
 TEST(CombineBuilders, JoinPutsTheSecondChartsSamplesAfterTheFirsts) {
   const Device one = FirstChart(), other = SecondChart();
-  const auto record = BuildJoinedRecord(FirstShown(one), AllPensShown(other), "Dois dias");
+  const auto record = BuildJoinedRecord(FirstShown(one), Opened(other), "Dois dias");
   ExpectDescribedAsFirst(*record, "Dois dias", 8);
   ExpectValues(record->Values[0], {1.5f, 2.5f, kNo, 4.5f, 5.5f, kNo, kNo, kNo});
   ExpectValues(record->Values[1], {10, 20, 30, 40, 50, kNo, kNo, kNo});
@@ -287,7 +317,7 @@ TEST(CombineBuilders, JoinPutsTheSecondChartsSamplesAfterTheFirsts) {
 
 TEST(CombineBuilders, JoinsASecondChartRecordedBeforeTheFirstInFront) {
   const Device one = FirstChart(), other = SecondChart(At(9, 0, 0));
-  const auto record = BuildJoinedRecord(FirstShown(one), AllPensShown(other), "");
+  const auto record = BuildJoinedRecord(FirstShown(one), Opened(other), "");
   // The active chart's pens keep slots 1 and 2; the samples run in time order, 09:00 first.
   EXPECT_EQ(record->Tag[0], "T1");
   ExpectValues(record->Values[0], {kNo, kNo, kNo, 1.5f, 2.5f, kNo, 4.5f, 5.5f});
@@ -305,14 +335,14 @@ TEST(CombineBuilders, AShortPenKeepsItsTimesInOrder) {
   Device one = Record(At(10, 0, 0), 5, {{1, "A", {1, 2, 3, 4}}, {2, "B", {9, 8}}});
   for (int i = 0; i < 2; ++i) one.Times[1][i] = At(10, 0, 10 * i);
   const Device other = Record(At(11, 0, 0), 5, {{1, "C", {5, 6}}, {2, "D", {7}}});
-  const auto record = BuildJoinedRecord(AllPensShown(one), AllPensShown(other), "");
+  const auto record = BuildJoinedRecord(Opened(one), Opened(other), "");
   ASSERT_EQ(record->SampleCount[1], 6u);
   ExpectValues(record->Values[1], {9, 8, kNo, kNo, kNo, kNo});
   ExpectTimes(record->Times[1], {At(10, 0, 0), At(10, 0, 10), At(11, 0, 0), At(11, 0, 5), At(11, 0, 5), At(11, 0, 5)});
   ExpectValues(record->Values[3], {kNo, kNo, kNo, kNo, kNo, 7});
   ExpectTimes(record->Times[3], {At(10, 0, 0), At(10, 0, 5), At(10, 0, 10), At(10, 0, 15), At(10, 0, 15), At(11, 0, 0)});
   // Overlay: the short pen ends early, the long ones set the count.
-  const auto overlaid = BuildOverlaidRecord(AllPensShown(one), AllPensShown(other), "");
+  const auto overlaid = BuildOverlaidRecord(Opened(one), Opened(other), "");
   ASSERT_EQ(overlaid->SampleCount[3], 4u);
   ExpectValues(overlaid->Values[1], {9, 8, kNo, kNo});
   ExpectValues(overlaid->Values[3], {7, kNo, kNo, kNo});
@@ -321,21 +351,23 @@ TEST(CombineBuilders, AShortPenKeepsItsTimesInOrder) {
 TEST(CombineBuilders, SixteenPensAtMostAndAHiddenOneLeavesFifteen) {
   const Device a = PensInSlots(8), b = PensInSlots(8, At(11, 0, 0));
   for (CombineKind kind : {CombineKind::Overlay, CombineKind::Join}) {
-    const auto all = BuildCombinedRecord(kind, AllPensShown(a), AllPensShown(b), "");
+    const auto all = BuildCombinedRecord(kind, Opened(a), Opened(b), "");
     int pens = 0;
     for (int j = 0; j < 16; ++j) pens += all->SampleCount[j] > 0;
     EXPECT_EQ(pens, 16);
     EXPECT_EQ(all->Tag[8], "P1");  // the second chart's first pen follows the first chart's eight
-    CombineSource hidden = AllPensShown(b);
+    CombineSource hidden = Opened(b);
     hidden.shown[0] = false;
-    const auto fifteen = BuildCombinedRecord(kind, AllPensShown(a), hidden, "");
+    const auto fifteen = BuildCombinedRecord(kind, Opened(a), hidden, "");
     EXPECT_EQ(fifteen->SampleCount[14], kind == CombineKind::Join ? 6u : 3u);
     EXPECT_EQ(fifteen->SampleCount[15], 0u);
     EXPECT_EQ(fifteen->Tag[8], "P2");
   }
-  // A record the checks did not see: the pens past sixteen are left out.
+  // Records the checks did not see (twelve pens of a sixteen-pen chart each): the pens past sixteen are
+  // left out.
   const Device twelve = PensInSlots(12);
-  const auto capped = BuildOverlaidRecord(AllPensShown(twelve), AllPensShown(twelve), "");
+  const CombineSource twelvePens = AllPensShown(twelve, HistoryChartKind::Legacy);
+  const auto capped = BuildOverlaidRecord(twelvePens, twelvePens, "");
   EXPECT_EQ(capped->Tag[15], "P4");
   EXPECT_EQ(capped->Values.size(), 16u);
 }
@@ -370,8 +402,8 @@ TEST(CombineBuilders, LargeRecordsAreFilledSideBySideAlike) {
     return record;
   };
   const Device one = large(46000.0, kSamples, 0.5f), other = large(46010.0, kSamples / 2, 0.25f);
-  const auto overlaid = BuildOverlaidRecord(AllPensShown(one), AllPensShown(other), "");
-  const auto joined = BuildJoinedRecord(AllPensShown(one), AllPensShown(other), "");
+  const auto overlaid = BuildOverlaidRecord(Opened(one), Opened(other), "");
+  const auto joined = BuildJoinedRecord(Opened(one), Opened(other), "");
   const size_t n = kSamples + kSamples / 2;
   int wrong = 0;
   for (int j = 0; j < 16; ++j) {
@@ -403,7 +435,7 @@ TEST(CombineBuilders, APenKeepsItsDecimalsThroughALegacySave) {
   fixture::ScratchFolder scratch;
   for (CombineKind kind : {CombineKind::Overlay, CombineKind::Join}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    const auto record = BuildCombinedRecord(kind, AllPensShown(one), AllPensShown(other), "Forno");
+    const auto record = BuildCombinedRecord(kind, Opened(one), Opened(other), "Forno");
     const std::string path = scratch.File("combined.hst");
     std::string error;
     ASSERT_TRUE(WriteLegacyHistoryFile(path, *record, &error)) << error;

@@ -329,6 +329,70 @@ TEST(HistoryChartForm, ACombinedRecordOfTwelvePensShowsSixteenPanelsInTFormFileO
   EXPECT_EQ(form.Panel(12)->valueLabel()->text(), "111");
 }
 
+TEST(HistoryChartForm, EveryPenWithSamplesGetsItsPanelReadOutAndPenMenuItem) {
+  // Pens past the first eight panels: 9 to 11 pens of a combination (TFormFileOld, slot k in panel k),
+  // and a current-format file whose slot 11 (past the constant lines 9 and 10) is panel 9.
+  fixture::ScratchFolder scratch;
+  const std::string path = scratch.File("onze.hst");
+  {
+    HistoryFixture file;
+    for (int slot = 1; slot <= 11; ++slot) file.Pen(slot, PenOf("P" + std::to_string(slot), "u", 0));
+    for (int i = 0; i < 3; ++i) {
+      std::vector<int16_t> raws;
+      for (int slot = 1; slot <= 11; ++slot) raws.push_back(static_cast<int16_t>((slot - 1) * 10 + i));
+      file.Sample(At(12, 0, i), {raws[0], raws[1], raws[2], raws[3], raws[4], raws[5], raws[6], raws[7], raws[8],
+                                 raws[9], raws[10]});
+    }
+    file.WriteTo(path);
+  }
+  const struct Case {
+    const char* name;
+    int combinedPens;  // 0: the current-format file
+    int lastPanel;     // the panel of the last pen
+    int lastSlot;      // its slot (0-based)
+  } cases[] = {{"9 combined pens", 9, 9, 8},
+               {"10 combined pens", 10, 10, 9},
+               {"11 combined pens", 11, 11, 10},
+               {"a current-format file with slot 11", 0, 9, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    std::unique_ptr<QWidget> window;
+    if (c.combinedPens) {
+      HistoryChartSource source;
+      source.origin = HistoryChartSource::Origin::Combination;
+      source.Record = CombinedRecord(c.combinedPens);
+      source.Caption = "Junção";
+      window.reset(OpenHistoryWindow(host, std::move(source)));
+    } else {
+      window.reset(OpenHistoryWindow(host, path));
+    }
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto& form = *static_cast<HistoryChartForm*>(window.get());
+    EXPECT_TRUE(form.SixteenPanels());
+    form.show();
+    for (int n = 1; n <= 16; ++n) EXPECT_TRUE(form.Panel(n)->isVisible()) << n;
+    ValuePanel* last = form.Panel(c.lastPanel);
+    EXPECT_EQ(last->tagLabel()->text().toStdString(), "P" + std::to_string(c.lastSlot + 1));
+    EXPECT_TRUE(last->showCheckBox()->isEnabled());
+    EXPECT_TRUE(last->showCheckBox()->isChecked());
+    EXPECT_FALSE(form.Panel(c.lastPanel + 1)->showCheckBox()->isEnabled());
+    // Its value under the cursor, its pen menu item and its column of the A/B read-out.
+    form.ReadOut(At(12, 0, 1));
+    EXPECT_EQ(last->valueLabel()->text().toStdString(), std::to_string(c.lastSlot * 10 + 1));
+    form.FormActivate();
+    EXPECT_TRUE(host.penMenu[c.lastPanel - 1].Shown);
+    EXPECT_EQ(host.penMenu[c.lastPanel - 1].Caption, "P" + std::to_string(c.lastSlot + 1));
+    form.SetCursor(0, At(12, 0, 1));
+    const int columns = form.GridCursors()->columnCount();
+    ASSERT_GE(columns, c.lastPanel);
+    EXPECT_EQ(form.GridCursors()->horizontalHeaderItem(columns - 1)->text().toStdString(),
+              "P" + std::to_string(c.lastSlot + 1) + (c.combinedPens ? "" : " (u)"));
+    EXPECT_EQ(form.GridCursors()->item(0, columns - 1)->text().toStdString(), std::to_string(c.lastSlot * 10 + 1));
+  }
+}
+
 TEST(HistoryChartForm, ARecordTheWindowCannotShowClosesIt) {
   // A legacy window looks in sixteen slots: a record with eight closes it again.
   FakeHost host;
@@ -492,8 +556,10 @@ TEST(HistoryChartForm, ALegacyFileOpensInTFormFileOld) {
   ASSERT_NE(opened.widget, nullptr);
   HistoryChartForm& form = *opened.form();
   EXPECT_STREQ(form.metaObject()->className(), "ostrevia::TFormFileOld");
-  EXPECT_FALSE(form.SixteenPanels());
-  // Slot 9 is a pen here, shown on panel 9 (hidden with eight panels), drawn all the same.
+  // Slot 9 is a pen here, shown on panel 9: the window shows sixteen panels for it.
+  EXPECT_TRUE(form.SixteenPanels());
+  form.show();
+  EXPECT_TRUE(form.Panel(9)->isVisible());
   EXPECT_EQ(form.Panel(9)->tagLabel()->text(), "L9");
   EXPECT_TRUE(form.Panel(9)->showCheckBox()->isChecked());
   EXPECT_EQ(ShownSeries(*form.ChartFile()), 9);

@@ -47,13 +47,28 @@ TEST(HistoryChartLayout, EveryPanelAddressesItsOwnSlotAndTheConstantLinesHaveNon
   EXPECT_EQ(CursorSlots(legacy, true), 16);
 }
 
-TEST(HistoryChartLayout, SixteenPanelsWhenAnyOfSlotsTwelveToTwentyHoldsASample) {
-  for (int slot1 = 1; slot1 <= 21; ++slot1) {
-    Device record;
-    record.SampleCount[slot1 - 1] = 3;
-    EXPECT_EQ(NeedsSixteenPanels(record), slot1 >= 12 && slot1 <= 20) << "slot " << slot1;
+TEST(HistoryChartLayout, SixteenPanelsWhenASlotPastTheFirstEightPanelsHoldsASample) {
+  // TFormFileOld shows slot k in panel k: from slot 9 on. TFormFile's slots 9 and 10 are the constant
+  // lines without a panel: from slot 11 on. Either way a slot whose panel is one of 9 to 16 gets it.
+  const struct Case {
+    HistoryChartKind kind;
+    int firstSlot;  // 1-based
+  } cases[] = {{HistoryChartKind::Legacy, 9}, {HistoryChartKind::Current, 11}};
+  for (const Case& c : cases) {
+    const HistoryChartLayout& layout = LayoutOf(c.kind);
+    for (int slot1 = 1; slot1 <= 21; ++slot1) {
+      SCOPED_TRACE(testing::Message() << (c.kind == HistoryChartKind::Legacy ? "TFormFileOld" : "TFormFile")
+                                      << " slot " << slot1);
+      Device record;
+      record.SampleCount[slot1 - 1] = 3;
+      const bool sixteen = NeedsSixteenPanels(record, c.kind);
+      EXPECT_EQ(sixteen, slot1 >= c.firstSlot && slot1 <= 20);
+      if (PanelOfSlot(layout, slot1 - 1) > 8) {
+        EXPECT_TRUE(sixteen);
+      }
+    }
+    EXPECT_FALSE(NeedsSixteenPanels(Device{}, c.kind));
   }
-  EXPECT_FALSE(NeedsSixteenPanels(Device{}));
 }
 
 TEST(HistoryChartRules, ValueAxisAtOpening) {

@@ -57,8 +57,10 @@ class Frame : public viewing_test::FakeHost, public ListHost {
       list->RemoveChartSheet(window.windowTitle().toStdString());
   }
 
-  HistoryChartForm* Open(const std::string& path) {
-    auto* chart = static_cast<HistoryChartForm*>(OpenHistoryWindow(*this, path));
+  HistoryChartForm* Open(const std::string& path) { return Adopt(OpenHistoryWindow(*this, path)); }
+  HistoryChartForm* Open(HistoryChartSource source) { return Adopt(OpenHistoryWindow(*this, std::move(source))); }
+  HistoryChartForm* Adopt(QWidget* window) {
+    auto* chart = static_cast<HistoryChartForm*>(window);
     if (!chart) return nullptr;
     chart->setAttribute(Qt::WA_DeleteOnClose, false);  // the test owns it
     owned.emplace_back(chart);
@@ -377,6 +379,113 @@ TEST(ReadingsListForm, ASheetOf16384RowsBy16PensScrollsAndSelectsThroughTheModel
   EXPECT_EQ(all.Top, 0);
   EXPECT_EQ(all.Bottom, 16384);
   EXPECT_EQ(all.Right, 3 + 16 + 20 - 1);
+}
+
+TEST(ReadingsListForm, TheLegacyListHasAColumnForEveryPenPastTheEighth) {
+  // Ten pens, of a legacy file and of a join: pens 9 and 10 are listed like the others.
+  fixture::ScratchFolder scratch;
+  HistoryFixture file(HistoryFixture::kLegacy);
+  for (int slot = 1; slot <= 10; ++slot) file.Pen(slot, PenOf("V" + std::to_string(slot), 0));
+  for (int k = 0; k < 3; ++k)
+    file.Sample(At(9, k, 0), {10, 20, 30, 40, 50, 60, 70, 80, static_cast<int16_t>(90 + k), static_cast<int16_t>(100 + k)});
+  file.WriteTo(scratch.File("dez.hst"));
+  auto joined = std::make_unique<Device>();
+  {
+    std::vector<uint32_t> counts(16, 0);
+    std::fill(counts.begin(), counts.begin() + 10, 3u);
+    AllocateStorage(*joined, counts, false);
+    joined->ChannelCount = 16;
+    for (int s = 0; s < 10; ++s) {
+      joined->Tag[s] = "V" + std::to_string(s + 1);
+      for (int k = 0; k < 3; ++k) {
+        joined->Values[s][k] = s < 8 ? static_cast<float>(10 * (s + 1)) : static_cast<float>(10 * (s + 1) + k);
+        joined->Times[s][k] = At(9, k, 0);
+      }
+    }
+    joined->FirstTime = At(9, 0, 0);
+    joined->LastTime = At(9, 2, 0);
+  }
+  for (const bool combined : {false, true}) {
+    SCOPED_TRACE(combined ? "a join" : "a legacy file");
+    Frame frame;
+    HistoryChartForm* chart = nullptr;
+    if (combined) {
+      HistoryChartSource source;
+      source.origin = HistoryChartSource::Origin::Combination;
+      source.Record = std::move(joined);
+      source.Caption = "Gráfico Junção 1";
+      chart = frame.Open(std::move(source));
+    } else {
+      chart = frame.Open(scratch.File("dez.hst"));
+    }
+    ASSERT_TRUE(chart);
+    ScopedMessageBoxes boxes;
+    List list = MakeList<TFormListOld>(frame, chart->windowTitle().toStdString());
+    list->FormActivate();
+    ASSERT_EQ(list->SheetCount(), 1);
+    const WorkbookSheet& sheet = list->Book().Sheets[0];
+    ASSERT_EQ(sheet.ColumnCount, 3 + 10);
+    EXPECT_EQ(Cell(*list, 0, 0, 11).toStdString(), "V9");
+    EXPECT_EQ(Cell(*list, 0, 0, 12).toStdString(), "V10");
+    EXPECT_EQ(Cell(*list, 0, 3, 11).toStdString(), "92");
+    EXPECT_EQ(Cell(*list, 0, 3, 12).toStdString(), "102");
+    EXPECT_EQ(list->LastColumns().ShownPens, 10);
+  }
+}
+
+TEST(ReadingsListForm, WarnsOfTheRowLimitOnlyPastIt) {
+  // One pen, a sample a second from midnight: 16384 rows fit, the 16385th is one too many; in both lists,
+  // and for a chart zoomed on both ends (from sample 100 on) as well.
+  constexpr double kSecond = 1.0 / 86400.0;
+  const struct Case {
+    HistoryFixture::Format format;
+    int samples;
+    int zoomFrom;  // the first sample in view, -1: not zoomed
+    int rows;      // the samples in view
+  } cases[] = {
+      {HistoryFixture::kCurrent, 16384, -1, 16384}, {HistoryFixture::kCurrent, 16385, -1, 16385},
+      {HistoryFixture::kLegacy, 16384, -1, 16384},  {HistoryFixture::kLegacy, 16385, -1, 16385},
+      {HistoryFixture::kCurrent, 16600, 100, 16384}, {HistoryFixture::kCurrent, 16600, 100, 16385},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.format == HistoryFixture::kCurrent ? "TFormList " : "TFormListOld ")
+                                    << c.rows << " rows in view");
+    fixture::ScratchFolder scratch;
+    HistoryFixture file(c.format);
+    file.Pen(1, PenOf("A", 0));
+    for (int k = 0; k < c.samples; ++k) file.Sample(At(0, 0, 0) + k * kSecond, {static_cast<int16_t>(k % 1000)});
+    file.WriteTo(scratch.File("limite.hst"));
+    Frame frame;
+    HistoryChartForm* chart = frame.Open(scratch.File("limite.hst"));
+    ASSERT_TRUE(chart);
+    const int first = std::max(c.zoomFrom, 0);
+    if (c.zoomFrom >= 0) {
+      chart->SetZoomTimeMin(At(0, 0, 0) + first * kSecond);
+      chart->SetZoomTimeMax(At(0, 0, 0) + (first + c.rows - 1) * kSecond);
+    }
+    ScopedMessageBoxes boxes;
+    List list = c.format == HistoryFixture::kCurrent ? MakeList<TFormList>(frame, chart->windowTitle().toStdString())
+                                                     : MakeList<TFormListOld>(frame, chart->windowTitle().toStdString());
+    list->FormActivate();
+    std::vector<ScopedMessageBoxes::Box> warnings;
+    for (const auto& box : boxes.Boxes())
+      if (box.icon == MessageIcon::Warning) warnings.push_back(box);
+    const std::string start = ListMessageTime(At(0, 0, 0) + first * kSecond);
+    const bool tooMany = c.rows > 16384;
+    ASSERT_EQ(warnings.size(), tooMany ? 1u : 0u) << boxes.Messages().join("\n").toStdString();
+    if (tooMany) {
+      EXPECT_EQ(warnings[0].text.toStdString(),
+                "Não é possível apresentar todas as aquisições do intervalo selecionado no gráfico.\n\n"
+                "Primeira Aquisição: " + start + "\nÚltima Aquisição: " +
+                    ListMessageTime(At(0, 0, 0) + (first + 16383) * kSecond));
+    }
+    // Every sample up to the limit has its row, the last one included.
+    QTableView* view = list->SheetView(0);
+    ASSERT_EQ(view->model()->rowCount(), 1 + 16384);
+    EXPECT_EQ(Cell(*list, 0, 1, 2).toStdString(), start.substr(11));
+    EXPECT_EQ(Cell(*list, 0, 16384, 2).toStdString(), TimeToText(At(0, 0, 0) + (first + 16383) * kSecond) + ".0");
+    EXPECT_EQ(Cell(*list, 0, 16384, 3).toStdString(), std::to_string((first + 16383) % 1000));
+  }
 }
 
 TEST(ReadingsListForm, TakesItsTextsFromTheTranslation) {

@@ -237,16 +237,22 @@ TEST(ReadingsListSheet, TheLegacyListHasNoAlarmColumnsAndSixteenSlots) {
   RecordFixture f(counts, 16, false);
   const SheetFill fill = FillSheet(f.Chart(HistoryChartKind::Legacy, "velho.hst"), ReadingsListKind::Legacy, Texts());
   ASSERT_TRUE(fill.Filled);
-  // Sixteen panels (slots 12 to 16 hold samples): all sixteen pens, and nothing after them.
+  // Sixteen panels (slots 9 to 16 hold samples): all sixteen pens, and nothing after them.
   ASSERT_EQ(fill.Sheet.ColumnCount, 3 + 16);
   for (const std::string& cell : Row(fill.Sheet, 0)) EXPECT_EQ(cell.find("Alm. "), std::string::npos) << cell;
   EXPECT_EQ(fill.Sheet.Cell(0, 18), "T16");
   EXPECT_EQ(fill.Sheet.Name, "velho.hst");
-  // Eight panels: slots 1 to 8 only; the current list of the same chart looks at ten.
-  RecordFixture few({3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 16, false);
-  EXPECT_EQ(FillSheet(few.Chart(HistoryChartKind::Legacy), ReadingsListKind::Legacy, Texts()).Sheet.ColumnCount, 3 + 8);
-  RecordFixture ten({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
-  EXPECT_EQ(FillSheet(ten.Chart(), ReadingsListKind::Current, Texts()).Sheet.ColumnCount, 3 + 10 + 20);
+  // Eight panels: slots 1 to 8 only; a ninth pen makes it sixteen panels and its column; a current chart
+  // of eight panels lists ten slots (with its constant lines).
+  RecordFixture eight({3, 3, 3, 3, 3, 3, 3, 3}, 16, false);
+  EXPECT_EQ(FillSheet(eight.Chart(HistoryChartKind::Legacy), ReadingsListKind::Legacy, Texts()).Sheet.ColumnCount, 3 + 8);
+  RecordFixture ten({3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 16, false);
+  const SheetFill tenPens = FillSheet(ten.Chart(HistoryChartKind::Legacy), ReadingsListKind::Legacy, Texts());
+  ASSERT_EQ(tenPens.Sheet.ColumnCount, 3 + 10);
+  EXPECT_EQ(tenPens.Sheet.Cell(0, 12), "T10");
+  EXPECT_EQ(tenPens.Sheet.Cell(1, 12), "90.0");
+  RecordFixture current({3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+  EXPECT_EQ(FillSheet(current.Chart(), ReadingsListKind::Current, Texts()).Sheet.ColumnCount, 3 + 10 + 20);
 }
 
 TEST(ReadingsListSheet, NamesAndKeys) {
