@@ -80,8 +80,9 @@ Exit status:
   0   ended by --seconds or a signal, everything as the file asks
   1   the file cannot be opened, has no [Graph N] section, or gives nothing to poll (no pen
       uses a configured device, or its Port is a number tied to no device); or, at the end,
-      the file was read only in part or a history file could not be recorded; or the
-      password file may be read by others than its owner
+      the file was read only in part, a history file could not be recorded, or records of
+      a history file could not be written (their number is said); or the password file
+      may be read by others than its owner
   2   the command line is wrong
 
 Examples:
@@ -270,7 +271,11 @@ int Run(const std::vector<std::string>& args) {
                  file.c_str());
   for (const std::string& history : loaded.notRecording)
     std::fprintf(stderr, "ostrevia-cli monitor: nothing was recorded to \"%s\"\n", history.c_str());
-  if (stopped || !loaded.notRecording.empty()) return 1;
+  // A recording that lost records (a full disk, a file in use) did not do what the file asks.
+  for (const auto& [history, lost] : session.LostRecords())
+    std::fprintf(stderr, "ostrevia-cli monitor: %llu record%s of \"%s\" could not be written\n",
+                 static_cast<unsigned long long>(lost), lost == 1 ? "" : "s", history.c_str());
+  if (stopped || !loaded.notRecording.empty() || !session.LostRecords().empty()) return 1;
   return 0;
 }
 
