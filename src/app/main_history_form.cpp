@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStringList>
 #include <chrono>
 #include <future>
 
@@ -128,7 +129,9 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   // Written on a helper thread while this one keeps the windows drawn (user input waits). The file
   // takes the place of the old one only when it is complete.
   std::string error;
-  auto writing = std::async(std::launch::async, [&] { return WriteLegacyHistoryFile(chosen, *record, &error); });
+  std::vector<history::CountOverflow> overflows;
+  auto writing =
+      std::async(std::launch::async, [&] { return WriteLegacyHistoryFile(chosen, *record, &error, &overflows); });
   while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
@@ -136,6 +139,13 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
     // The writer's messages name the file and give the reason.
     const QString said = error.empty() ? "Não foi possível salvar \"" + ToQString(chosen) + "\"." : ToQString(error);
     ostrevia::ShowMessage(this, said, MessageIcon::Warning, ToQString(messages_[kTextAttention]));
+    return;
+  }
+  // Saved, but values the file cannot hold went in as no value: said once, a line per pen.
+  if (!overflows.empty()) {
+    QStringList lines;
+    for (const history::CountOverflow& o : overflows) lines << ToQString(CountOverflowMessage(chosen, o));
+    ostrevia::ShowMessage(this, lines.join("\n"), MessageIcon::Warning, ToQString(messages_[kTextAttention]));
   }
 }
 

@@ -117,12 +117,13 @@ int Run(const std::vector<std::string>& args) {
   FileReplacement output;
   bool saved = false;
   std::string saveError;
+  std::vector<history::CountOverflow> overflows;
   DownloadOptions options;
   options.erase = erase;
   if (erase) {
     options.beforeEraseStart = [&] { return output.Begin(out, &saveError); };
     options.beforeEraseEnd = [&](const Device& record) {
-      saved = WriteLegacyHistory(output, out, record, &saveError) && output.Commit(&saveError);
+      saved = WriteLegacyHistory(output, out, record, &saveError, &overflows) && output.Commit(&saveError);
       return saved;
     };
   }
@@ -147,12 +148,13 @@ int Run(const std::vector<std::string>& args) {
     if (erase) std::fprintf(stderr, "ostrevia-cli collect: the logger was not erased; its memory is intact\n");
     return 1;
   }
-  if (!erase) saved = WriteLegacyHistoryFile(out, record, &saveError);
+  if (!erase) saved = WriteLegacyHistoryFile(out, record, &saveError, &overflows);
   if (!saved) {
     std::fprintf(stderr, "ostrevia-cli collect: %s\n", saveError.c_str());
     if (erase) std::fprintf(stderr, "ostrevia-cli collect: the logger was not erased; its memory is intact\n");
     return 1;
   }
+  for (const history::CountOverflow& o : overflows) std::fprintf(stderr, "%s\n", CountOverflowMessage(out, o).c_str());
   // The file is written: now the result, and the span from the first to the last sample.
   int driving = 0;
   for (int k = 1; k < kDeviceChannels; ++k) {

@@ -100,10 +100,13 @@ int Run(const std::vector<std::string>& args) {
     return 1;
   }
   std::string error;
-  if (!WriteLegacyHistoryFile(words[3], *combined, &error)) {
+  std::vector<history::CountOverflow> overflows;
+  if (!WriteLegacyHistoryFile(words[3], *combined, &error, &overflows)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  for (const history::CountOverflow& o : overflows)
+    std::fprintf(stderr, "%s\n", CountOverflowMessage(words[3], o).c_str());
   return 0;
 }
 

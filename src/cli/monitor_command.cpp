@@ -82,8 +82,9 @@ Exit status:
       uses a configured device, or its Port is a number tied to no device); or, at the end,
       the file was read only in part or a history file could not be recorded (one that
       is not a regular file or a new name in a writable folder, such as /dev/null, or
-      that another window of the file records, is refused); or the password file may
-      be read by others than its owner
+      that another window of the file records, is refused), or records of a history
+      file could not be written (their number is said); or the password file may be
+      read by others than its owner
   2   the command line is wrong
 
 Examples:
@@ -272,7 +273,11 @@ int Run(const std::vector<std::string>& args) {
                  file.c_str());
   for (const std::string& history : loaded.notRecording)
     std::fprintf(stderr, "ostrevia-cli monitor: nothing was recorded to \"%s\"\n", history.c_str());
-  if (stopped || !loaded.notRecording.empty()) return 1;
+  // A recording that lost records (a full disk, a file in use) did not do what the file asks.
+  for (const auto& [history, lost] : session.LostRecords())
+    std::fprintf(stderr, "ostrevia-cli monitor: %llu record%s of \"%s\" could not be written\n",
+                 static_cast<unsigned long long>(lost), lost == 1 ? "" : "s", history.c_str());
+  if (stopped || !loaded.notRecording.empty() || !session.LostRecords().empty()) return 1;
   return 0;
 }
 

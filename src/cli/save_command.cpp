@@ -45,10 +45,12 @@ int Run(const std::vector<std::string>& args) {
   }
   if (result.outcome == HistoryReadResult::kDamaged) std::fprintf(stderr, "%s\n", result.message.c_str());
   std::string error;
-  if (!WriteLegacyHistoryFile(out, *record, &error)) {
+  std::vector<history::CountOverflow> overflows;
+  if (!WriteLegacyHistoryFile(out, *record, &error, &overflows)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  for (const history::CountOverflow& o : overflows) std::fprintf(stderr, "%s\n", CountOverflowMessage(out, o).c_str());
   return 0;
 }
 

@@ -81,7 +81,8 @@ void AppendValue(std::string& out, float value, uint8_t decimals) {
 
 std::string ColumnName(const Device& record, int slot) {
   std::string name = record.Tag[slot].empty() ? "Pena " + std::to_string(slot + 1) : record.Tag[slot];
-  if (!record.Unit[slot].empty()) name += " (" + record.Unit[slot] + ")";
+  // Blanks alone are no unit (a file recorded from a set-up whose unit was empty holds one).
+  if (record.Unit[slot].find_first_not_of(' ') != std::string::npos) name += " (" + record.Unit[slot] + ")";
   return name;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ole_datetime.h"
 #include "base/text_codec.h"
 
 namespace ostrevia::history {
@@ -92,6 +93,13 @@ void EncodeCurrentHeader(uint8_t* p, const HeaderFields& header) {
 
 bool IsValidInterval(const HeaderFields& h) {
   return h.Hours < 24 && h.Minutes < 60 && h.Seconds < 60 && h.Milliseconds < 1000;
+}
+
+std::string CountOverflowMessage(const std::string& fileName, const CountOverflow& o) {
+  std::string pen = "pena " + std::to_string(o.Slot + 1);
+  if (!o.Pen.empty()) pen += " (" + o.Pen + ")";
+  return "Valores fora do que o arquivo histórico \"" + fileName + "\" comporta: " + pen + " desde " +
+         DateToText(o.FirstTime) + " " + TimeToText(o.FirstTime) + "; foram gravados sem valor.";
 }
 
 }  // namespace ostrevia::history

@@ -82,4 +82,17 @@ void EncodeCurrentHeader(uint8_t* p, const HeaderFields& header);
 // True when the interval fields form a time of day.
 bool IsValidInterval(const HeaderFields& header);
 
+// A sample value is stored as a signed 16-bit count (value x 10^decimals). A whole count outside
+// -32768..32767 cannot be stored: it is written as no value, never as the number its low 16 bits make.
+inline bool CountFits(double whole) { return whole >= -32768.0 && whole <= 32767.0; }
+
+// A pen whose values did not fit its file as counts, for the one message the user gets about it.
+struct CountOverflow {
+  int Slot = 0;          // 0-based
+  std::string Pen;       // the pen's tag, or its parameter name; may be empty
+  double FirstTime = 0;  // the time stamp of the first sample written without its value
+};
+// "Valores fora do que o arquivo histórico "F" comporta: pena N (NOME) desde dd/mm/yyyy hh:nn:ss; ..."
+std::string CountOverflowMessage(const std::string& fileName, const CountOverflow& overflow);
+
 }  // namespace ostrevia::history

@@ -1,5 +1,9 @@
 #include "history/history_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "base/history_texts.h"
+#include "base/input_file.h"
 #include "base/ole_datetime.h"
 #include "history/history_file.h"
 #include "history/history_format.h"
@@ -37,22 +42,49 @@ constexpr Layout kCurrentLayout{kCurrentHeaderSize, kVersionSize, kCurrentSlots,
                                 kCurrentBlockSize, true};
 constexpr Layout kLegacyLayout{kLegacyHeaderSize, 0, kLegacySlots, kLegacySampleSize, kLegacyBlockSize, false};
 
-class StreamHistoryBytes : public HistoryBytes {
+// The reader's own opening of a history file: a regular file only (a FIFO would wait for a writer,
+// /dev/zero would never end), read by position.
+class InputHistoryBytes : public HistoryBytes {
  public:
-  explicit StreamHistoryBytes(const HistoryStream& stream) : stream_(stream) {}
+  explicit InputHistoryBytes(int fd) : fd_(fd) {}
+  ~InputHistoryBytes() override { ::close(fd_); }
+  InputHistoryBytes(const InputHistoryBytes&) = delete;
+  InputHistoryBytes& operator=(const InputHistoryBytes&) = delete;
+
   uint64_t Length() const override {
-    const int64_t n = stream_.Length();
-    return n < 0 ? 0 : static_cast<uint64_t>(n);
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
   bool ReadAt(uint64_t offset, uint8_t* out, size_t n, size_t* got) const override {
-    const int64_t r = stream_.ReadAt(offset, out, n);
-    if (r < 0) return false;
-    *got = static_cast<size_t>(r);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
     return true;
+  }
+  uint64_t KnownZerosFrom(uint64_t from, uint64_t atLeast) const override {
+    const uint64_t length = Length();
+    // A few short holes are stepped over; a file of many is taken at its length.
+    for (int hole = 0; hole < 64 && from < length; ++hole) {
+      const off_t begin = ::lseek(fd_, static_cast<off_t>(from), SEEK_HOLE);
+      if (begin < 0 || static_cast<uint64_t>(begin) >= length) return length;
+      const off_t data = ::lseek(fd_, begin, SEEK_DATA);
+      const uint64_t end = data < 0 ? length : static_cast<uint64_t>(data);
+      if (end - static_cast<uint64_t>(begin) >= atLeast) return static_cast<uint64_t>(begin);
+      from = end;
+    }
+    return length;
   }
 
  private:
-  const HistoryStream& stream_;
+  int fd_;
 };
 
 // Reads [offset, offset + n) in one go; bytes past the end of the file read as zero.
@@ -81,6 +113,14 @@ std::string DamageMessage(uint32_t sample, uint64_t offset, double t, double p) 
                 nextYear ? pf.year + 1 : pf.year, tf.hour, tf.minute, tf.second);
   return "Arquivo histórico danificado: a aquisição " + std::to_string(sample) + " (byte " +
          std::to_string(offset) + ") tem a data inexistente " + date + "; as " + std::to_string(sample) +
+         " aquisições anteriores foram lidas.";
+}
+
+// A time stamp of exactly zero (30/12/1899 00:00:00) is what a tail of zeros holds: a file
+// preallocated and cut off, or a sparse one. It ends the record.
+std::string ZeroTimeMessage(uint32_t sample, uint64_t offset) {
+  return "Arquivo histórico danificado: a aquisição " + std::to_string(sample) + " (byte " +
+         std::to_string(offset) + ") tem data e hora zeradas; as " + std::to_string(sample) +
          " aquisições anteriores foram lidas.";
 }
 
@@ -124,7 +164,11 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
   }
 
   const uint64_t start = std::min<uint64_t>(length, layout.headerSize + pens.size());
-  const uint64_t capacity = (length - start) / layout.sampleSize;
+  // No sample is kept from a hole on: the first record that begins in a hole that holds a header block
+  // and a time stamp has the time stamp zero, which ends the record.
+  const uint64_t zeros = std::max(start, bytes.KnownZerosFrom(start, layout.blockSize + 8));
+  const uint64_t capacity =
+      zeros < length ? (zeros - start) / layout.sampleSize + 1 : (length - start) / layout.sampleSize;
   if (capacity > UINT32_MAX) return Reject(record, invalidMessage);
   std::array<uint32_t, kDeviceChannels> counts{};
   for (int u = 0; u < usedCount; ++u) counts[usedSlots[u]] = static_cast<uint32_t>(capacity);
@@ -232,8 +276,16 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
     if (at + layout.sampleSize > chunk->got) break;  // file shrank
     const uint8_t* sample = chunk->bytes.data() + at;
     double t = GetF64(sample);
-    if (!IsCalendarTime(t)) {
-      pos += layout.blockSize;  // an embedded header block: no sample
+    if (t == 0) {
+      result.outcome = HistoryReadResult::kDamaged;
+      result.damagedSample = kept;
+      result.damagedOffset = pos;
+      result.message = ZeroTimeMessage(kept, pos);
+      break;
+    }
+    // An embedded header block: its first bytes are no date, or the version text of a second recording.
+    if (!IsCalendarTime(t) || (layout.alarms && std::memcmp(sample, kVersionMark.data(), kVersionMark.size()) == 0)) {
+      pos += layout.blockSize;  // no sample
       if (pos > length) break;
       continue;
     }
@@ -248,6 +300,7 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
       }
       t = *corrected;
     }
+    if (kept >= capacity) break;  // the file changed under the reader: what fits is kept
     chunk->offsets.push_back(static_cast<uint32_t>(at));
     chunk->times.push_back(t);
     previous = t;
@@ -283,19 +336,21 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
 template <typename FileObject>
 HistoryReadResult ReadHistoryFromFile(const Layout& layout, const std::string& invalidMessage, FileObject& file,
                                       Device& record) {
-  if (!file.Open(kOpenRead, nullptr)) {
-    // The system's reason on a line of its own: a missing file is told apart from a damaged one.
-    const int why = errno;
-    return Reject(record, invalidMessage + "\n" + std::strerror(why));
+  InputFileFailure failure;
+  const int fd = OpenInputFile(file.FileName, &failure);
+  if (fd < 0) {
+    // The reason on a line of its own: a missing file, or one that is no regular file, is told apart
+    // from a damaged one.
+    return Reject(record, invalidMessage + "\n" + failure.Reason());
   }
+  const InputHistoryBytes bytes(fd);
   HistoryReadResult result;
   try {
-    result = ReadHistory(layout, invalidMessage, StreamHistoryBytes(file.Stream), file, record);
+    result = ReadHistory(layout, invalidMessage, bytes, file, record);
   } catch (const std::bad_alloc&) {
     AllocateStorage(record, {});
     result = Reject(record, "Memória insuficiente para ler o arquivo \"" + file.FileName + "\".");
   }
-  file.Close();
   return result;
 }
 

@@ -38,6 +38,12 @@ class HistoryBytes {
   virtual uint64_t Length() const = 0;
   // Reads up to n bytes at offset; fewer only at the end. False on a read error.
   virtual bool ReadAt(uint64_t offset, uint8_t* out, size_t n, size_t* got) const = 0;
+  // Where, from `from` on, the first stretch of zeros of at least `atLeast` bytes begins that is known
+  // without reading it (a hole of a sparse file); Length() when none is known.
+  virtual uint64_t KnownZerosFrom(uint64_t from, uint64_t atLeast) const {
+    (void)from, (void)atLeast;
+    return Length();
+  }
 };
 
 class MemoryHistoryBytes : public HistoryBytes {

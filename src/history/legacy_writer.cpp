@@ -1,6 +1,7 @@
 #include "history/legacy_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace ostrevia {
 
 using namespace history;
 
-int16_t LegacyRawValue(float value, uint8_t decimals) {
+int16_t LegacyRawValue(float value, uint8_t decimals, bool* outOfRange) {
+  if (outOfRange) *outOfRange = false;
   if (value == kNoValue) return kNoValueRaw;
   const double scale = std::pow(10.0, decimals);
   const double exact = static_cast<double>(value) * scale;
@@ -23,13 +25,17 @@ int16_t LegacyRawValue(float value, uint8_t decimals) {
     return static_cast<int16_t>(nearest);
   }
   const auto scaled = static_cast<float>(exact);
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18f) return kNoValueRaw;
-  const auto whole = static_cast<int64_t>(scaled);  // truncates toward zero
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
+  const double whole = std::trunc(static_cast<double>(scaled));
+  if (!CountFits(whole)) {
+    // Beyond what a count holds (NaN fails the test too): no value, never the low 16 bits.
+    if (outOfRange) *outOfRange = !std::isnan(scaled);
+    return kNoValueRaw;
+  }
+  return static_cast<int16_t>(whole);
 }
 
 bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, HistoryStream& out,
-                        std::string* error) {
+                        std::string* error, std::vector<CountOverflow>* overflows) {
 
   constexpr size_t kFlushAt = 1 << 20;
   std::vector<uint8_t> bytes(kLegacyHeaderSize + kLegacySlots * kPenRecordSize);
@@ -70,13 +76,20 @@ bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, His
   if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
   else samples = std::min(samples, record.Times[driving].size());
 
+  std::array<bool, kLegacySlots> overflowed{};
   for (size_t i = 0; i < samples; ++i) {
     const size_t at = bytes.size();
     bytes.resize(at + kLegacySampleSize);
     uint8_t* sample = bytes.data() + at;
     PutF64(sample, record.Times[driving][i]);
     for (int k = 0; k < kLegacySlots; ++k) {
-      const int16_t raw = HasValueAt(record, k, i) ? LegacyRawValue(record.Values[k][i], record.Decimals[k]) : 0;
+      bool outOfRange = false;
+      const int16_t raw =
+          HasValueAt(record, k, i) ? LegacyRawValue(record.Values[k][i], record.Decimals[k], &outOfRange) : 0;
+      if (outOfRange && !overflowed[k]) {
+        overflowed[k] = true;
+        if (overflows) overflows->push_back({k, record.Tag[k], record.Times[driving][i]});
+      }
       PutI16(sample + 8 + 4 * k, raw);
       PutI16(sample + 10 + 4 * k, 0);
     }
@@ -101,13 +114,14 @@ std::unique_ptr<LegacyHistoryFile> LegacySaveFile(const std::string& fileName, c
 }
 
 bool WriteLegacyHistory(FileReplacement& replacement, const std::string& fileName, const Device& record,
-                        std::string* error) {
-  return WriteLegacyHistory(*LegacySaveFile(fileName, record), record, replacement.Stream(), error);
+                        std::string* error, std::vector<CountOverflow>* overflows) {
+  return WriteLegacyHistory(*LegacySaveFile(fileName, record), record, replacement.Stream(), error, overflows);
 }
 
-bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error) {
+bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, std::string* error,
+                            std::vector<CountOverflow>* overflows) {
   FileReplacement replacement;
-  return replacement.Begin(fileName, error) && WriteLegacyHistory(replacement, fileName, record, error) &&
+  return replacement.Begin(fileName, error) && WriteLegacyHistory(replacement, fileName, record, error, overflows) &&
          replacement.Commit(error);
 }
 

@@ -39,14 +39,17 @@ std::array<ConstantLine, 2> CurrentLines(const HistoryFile& recorder) {
   return recorder.ConstantLines->Lines();
 }
 
-// A float kept as a 16-bit raw count: truncated toward zero, then the low 16 bits. A 32-bit counter
-// passes the signed 32-bit range, so the whole number is taken in 64 bits.
-int16_t Raw16(double x) {
+// A reading as the raw count a file stores: truncated toward zero. A count the file cannot hold (a
+// 32-bit counter past 32767, say) is no value, and `outOfRange` says so.
+int16_t Raw16(double x, bool* outOfRange) {
+  *outOfRange = false;
   if (!std::isfinite(x)) return kNoValueRaw;
-  double t = std::trunc(x);
-  t = std::fmax(t, -0x1p62);
-  t = std::fmin(t, 0x1p62);
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(t))));
+  const double whole = std::trunc(x);
+  if (!history::CountFits(whole)) {
+    *outOfRange = true;
+    return kNoValueRaw;
+  }
+  return static_cast<int16_t>(whole);
 }
 
 double WholeSeconds(double now) {
@@ -57,6 +60,24 @@ double WholeSeconds(double now) {
 
 std::string SystemError(const char* what, const std::string& name, int error) {
   return std::string(what) + " \"" + name + "\": " + std::strerror(error);
+}
+
+// Whether every byte of the open file from `from` to `length` is zero; holes are passed without
+// reading them. False when a read fails.
+bool OnlyZerosFrom(int fd, uint64_t from, uint64_t length) {
+  std::vector<uint8_t> chunk(1 << 20);
+  while (from < length) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+    if (data < 0) return errno == ENXIO;  // a hole to the end
+    from = static_cast<uint64_t>(data);
+    if (from >= length) return true;
+    const ssize_t got = ::pread(fd, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), length - from)),
+                                static_cast<off_t>(from));
+    if (got <= 0) return false;
+    if (std::any_of(chunk.begin(), chunk.begin() + got, [](uint8_t b) { return b != 0; })) return false;
+    from += static_cast<uint64_t>(got);
+  }
+  return true;
 }
 
 bool FileExists(const std::string& name) {
@@ -139,20 +160,23 @@ SlotSample RecorderSlotSample(const HistoryFile& recorder, int slot, const Devic
   if (d) {
     const int c = ChannelIndexByName(*d, recorder.ParameterNames[slot]);
     if (c < 0 || !HasValueAt(*d, c, 0)) return out;
-    const int16_t raw = Raw16(d->Values[static_cast<size_t>(c)][0]);
-    out.Value = raw;
-    // Alarm settings exist for the eight pens; the invalid marker is compared like any reading.
+    const double x = d->Values[static_cast<size_t>(c)][0];
+    out.Value = Raw16(x, &out.OutOfRange);
+    // Alarm settings exist for the eight pens; the invalid marker is compared like any reading, and a
+    // reading the file cannot hold by its own value.
     const TPenSettings* settings = slot < 8 && recorder.AlarmSettings ? recorder.AlarmSettings + slot : nullptr;
-    const float u = static_cast<float>(raw / std::pow(10.0, SlotDecimals(recorder, slot, *d)));
+    const double count = out.OutOfRange ? std::trunc(x) : out.Value;
+    const float u = static_cast<float>(count / std::pow(10.0, SlotDecimals(recorder, slot, *d)));
     out.Alarm = RecordedAlarmState(settings, u);
     return out;
   }
   const int line = ConstantLineOfSlot(slot);
-  if (line >= 0 && lines[line].Enabled) out.Value = Raw16(lines[line].Value);
+  if (line >= 0 && lines[line].Enabled) out.Value = Raw16(lines[line].Value, &out.OutOfRange);
   return out;
 }
 
-std::vector<uint8_t> RecordBytes(const HistoryFile& recorder, const DeviceList& devices, double now) {
+std::vector<uint8_t> RecordBytes(const HistoryFile& recorder, const DeviceList& devices, double now,
+                                 std::vector<history::CountOverflow>* overflows) {
   const SlotDevices slotDevices = FindSlotDevices(recorder, devices);
   const std::array<ConstantLine, 2> lines = CurrentLines(recorder);
   std::vector<uint8_t> bytes;
@@ -166,9 +190,16 @@ std::vector<uint8_t> RecordBytes(const HistoryFile& recorder, const DeviceList& 
   const size_t at = bytes.size();
   bytes.resize(at + kCurrentSampleSize, 0);
   uint8_t* sample = bytes.data() + at;
-  history::PutF64(sample, WholeSeconds(now));
+  const double stamp = WholeSeconds(now);
+  history::PutF64(sample, stamp);
   for (int k = 0; k < kRecorderSlots; ++k) {
     const SlotSample s = RecorderSlotSample(recorder, k, slotDevices[k], lines);
+    if (s.OutOfRange && overflows) {
+      const int line = slotDevices[k] ? -1 : ConstantLineOfSlot(k);
+      std::string pen = line >= 0 ? lines[line].Tag : recorder.Tags[k];
+      if (pen.empty()) pen = line >= 0 ? lines[line].Name : recorder.ParameterNames[k];
+      overflows->push_back({k, pen, stamp});
+    }
     history::PutI16(sample + 8 + 4 * k, s.Value);
     history::PutI16(sample + 10 + 4 * k, s.Alarm);
   }
@@ -198,7 +229,8 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
     recorder.HeaderWritten = false;
     outcome.Message = "Arquivo histórico \"" + recorder.FileName + "\" estava vazio e foi recomeçado";
   }
-  const std::vector<uint8_t> bytes = RecordBytes(recorder, devices, now);
+  std::vector<history::CountOverflow> overflows;
+  const std::vector<uint8_t> bytes = RecordBytes(recorder, devices, now, &overflows);
   if (!recorder.Stream.Write(bytes.data(), bytes.size(), &error)) {
     recorder.Close();
     // What went in of a record cut short is taken out again.
@@ -214,6 +246,8 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
   recorder.Close();
   recorder.HeaderWritten = true;
   outcome.Written = true;
+  outcome.Overflows = std::move(overflows);
+  outcome.Time = WholeSeconds(now);
   if (!synced) outcome.Message = error;
   return outcome;
 }
@@ -249,28 +283,46 @@ ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error) 
     ::close(fd);
     return ContinuedFile::kEmpty;
   }
-  // Walk the records: samples, and embedded header blocks where a time stamp is not a date.
+  // Walk the records as the reader does: samples, and embedded header blocks where a time stamp is not
+  // a date or the version text of a second recording begins.
+  constexpr size_t kLooked = history::kVersionMark.size();
   uint64_t pos = kCurrentBlockSize;
   std::vector<uint8_t> chunk;
   uint64_t chunkStart = 0;
   bool readFailed = false;
+  bool zeroTime = false;
   while (pos + kCurrentSampleSize <= length) {
-    if (pos < chunkStart || pos + 8 > chunkStart + chunk.size()) {
+    if (pos < chunkStart || pos + kLooked > chunkStart + chunk.size()) {
       chunk.resize(static_cast<size_t>(std::min<uint64_t>(1 << 20, length - pos)));
       const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(pos));
-      if (got < 8) {
+      if (got < static_cast<ssize_t>(kLooked)) {
         readFailed = true;
         break;
       }
       chunk.resize(static_cast<size_t>(got));
       chunkStart = pos;
     }
-    const double t = history::GetF64(chunk.data() + (pos - chunkStart));
-    const uint64_t next = pos + (IsCalendarTime(t) ? kCurrentSampleSize : kCurrentBlockSize);
+    const uint8_t* record = chunk.data() + (pos - chunkStart);
+    const double t = history::GetF64(record);
+    if (t == 0) {
+      // A tail of zeros, where the reader stops: new samples go in its place. A zero time with samples
+      // after it is damage that appending would hide: the file is not continued.
+      zeroTime = true;
+      break;
+    }
+    const bool block = !IsCalendarTime(t) || std::memcmp(record, history::kVersionMark.data(), kLooked) == 0;
+    const uint64_t next = pos + (block ? kCurrentBlockSize : kCurrentSampleSize);
     if (next > length) break;
     pos = next;
   }
+  const bool zerosToTheEnd = zeroTime && OnlyZerosFrom(fd, pos, length);
   ::close(fd);
+  if (zeroTime && !zerosToTheEnd) {
+    if (error)
+      *error = "O arquivo \"" + name + "\" está danificado (a aquisição no byte " + std::to_string(pos) +
+               " tem data e hora zeradas, e há dados depois dela) e não pode ser continuado";
+    return ContinuedFile::kRefused;
+  }
   if (readFailed) {
     if (error) *error = SystemError("Não foi possível ler o arquivo", name, EIO);
     return ContinuedFile::kRefused;
@@ -285,12 +337,22 @@ ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error) 
 void RecordingStatus::Report(const std::string& fileName, const RecordOutcome& outcome) {
   if (outcome.Written) {
     failing_.erase(fileName);
+    lastTime_[fileName] = outcome.Time;
     if (!outcome.Message.empty() && say_) say_(outcome.Message);
+    for (const history::CountOverflow& o : outcome.Overflows) {
+      if (toldOverflow_.emplace(fileName, o.Slot).second && say_) say_(history::CountOverflowMessage(fileName, o));
+    }
     return;
   }
+  ++lost_[fileName];
   if (failing_.count(fileName)) return;
   failing_[fileName] = true;
   if (say_) say_("Registro histórico não gravado: " + outcome.Message);
+}
+
+bool RecordingStatus::WroteInSecondOf(const std::string& fileName, double now) const {
+  const auto last = lastTime_.find(fileName);
+  return last != lastTime_.end() && std::fabs(WholeSeconds(now) - last->second) * 86400.0 < 0.5;
 }
 
 void RunRecorders(RecorderList& recorders, const DeviceList& devices, int64_t clock, double now,
@@ -298,6 +360,8 @@ void RunRecorders(RecorderList& recorders, const DeviceList& devices, int64_t cl
   for (size_t i = 0; i < recorders.Count(); ++i) {
     HistoryFile* r = recorders.At(i);
     if (!r) continue;
+    // The schedule stands still for this step: the record due is written in the next second.
+    if (status.WroteInSecondOf(r->FileName, now)) continue;
     RecorderSchedule s{r->StartClock, r->NextIndex, r->ActiveRateSeconds};
     const RecordTurn turn = AdvanceSchedule(s, clock, r->RateSeconds, r->DataSeen);
     r->StartClock = s.StartClock;

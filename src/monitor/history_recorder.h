@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ history::PenRecord RecorderPenRecord(const HistoryFile& recorder, int slot, cons
 struct SlotSample {
   int16_t Value = kNoValueRaw;
   int16_t Alarm = kNoValueRaw;
+  bool OutOfRange = false;  // the reading's count does not fit the file: Value is no value
 };
 SlotSample RecorderSlotSample(const HistoryFile& recorder, int slot, const Device* device,
                               const std::array<ConstantLine, 2>& lines);
@@ -49,11 +51,16 @@ int16_t RecordedAlarmState(const TPenSettings* settings, float u);
 
 // The bytes one record appends: the header and pen records when the file has none yet, then the
 // 88-byte sample stamped with `now` cut to whole seconds.
-std::vector<uint8_t> RecordBytes(const HistoryFile& recorder, const DeviceList& devices, double now);
+// The pens whose readings did not fit go into `overflows` when given.
+std::vector<uint8_t> RecordBytes(const HistoryFile& recorder, const DeviceList& devices, double now,
+                                 std::vector<history::CountOverflow>* overflows = nullptr);
 
 struct RecordOutcome {
   bool Written = false;
   std::string Message;  // why it was not written, or that the file had to be made anew
+  // Of a written record: the pens whose readings did not fit and were written as no value.
+  std::vector<history::CountOverflow> Overflows;
+  double Time = 0;  // of a written record: its time stamp
 };
 // Appends one record. A file that no longer exists is made anew, header first; any other failure
 // (a read-only folder, a full disk, a file in use) leaves the file as it was and the record unwritten.
@@ -67,21 +74,31 @@ RecordOutcome WriteRecord(HistoryFile& recorder, const DeviceList& devices, doub
 enum class ContinuedFile { kReady, kEmpty, kRefused };
 ContinuedFile PrepareContinuedFile(const std::string& name, std::string* error);
 
-// Tells each failure of a recorder's file once, until a record of that file is written again.
+// Tells each failure of a recorder's file once, until a record of that file is written again; tells
+// once per pen and file that readings did not fit it; counts the records each file lost.
 class RecordingStatus {
  public:
   using Say = std::function<void(const std::string&)>;
   explicit RecordingStatus(Say say) : say_(std::move(say)) {}
   void Report(const std::string& fileName, const RecordOutcome& outcome);
   bool Failing(const std::string& fileName) const { return failing_.count(fileName) != 0; }
+  // Records that fell due and were not written, per file (files that lost none are not listed).
+  const std::map<std::string, uint64_t>& LostRecords() const { return lost_; }
+  // Whether the last record written to the file bears the second of `now`: time stamps are whole
+  // seconds, and those of a file strictly increase.
+  bool WroteInSecondOf(const std::string& fileName, double now) const;
 
  private:
   Say say_;
   std::map<std::string, bool> failing_;
+  std::map<std::string, uint64_t> lost_;
+  std::map<std::string, double> lastTime_;
+  std::set<std::pair<std::string, int>> toldOverflow_;
 };
 
-// One recorder step (uThreadHist): every recorder of the list whose record is due appends it. The
-// caller holds the network lock. clock: the process clock in ms; now: the current date-time.
+// One recorder step (uThreadHist): every recorder of the list whose record is due appends it. A record
+// that falls due in the second of the file's last sample waits for the next step. The caller holds the
+// network lock. clock: the process clock in ms; now: the current date-time.
 void RunRecorders(RecorderList& recorders, const DeviceList& devices, int64_t clock, double now,
                   RecordingStatus& status);
 

@@ -156,6 +156,10 @@ class FieldReader {
   std::vector<std::string> fields_;
 };
 
+// The writer puts one blank for an empty unit (an empty field would vanish between its separators);
+// read back it is the empty unit again, not a unit " " that exports and messages would show.
+std::string UnitField(std::string text) { return text == " " ? std::string() : text; }
+
 bool ReadConstant(const IniDocument& ini, std::string_view section, int line, ConstantLineSetup& out, bool& read,
                   Stop& stop) {
   read = false;
@@ -167,7 +171,7 @@ bool ReadConstant(const IniDocument& ini, std::string_view section, int line, Co
   ConstantLineSetup c = out;
   if (!f.Int(1, c.Value, stop)) return false;
   c.Tag = f.Text(2);
-  c.Unit = f.Text(3);
+  c.Unit = UnitField(f.Text(3));
   c.Name = f.Text(4);
   if (!f.Colour(5, c.Colour, stop) || !f.Int(6, c.Style, stop) || !f.Int(7, c.Width, stop)) return false;
   c.Enabled = true;
@@ -188,7 +192,7 @@ bool ReadWindow(const IniDocument& ini, std::string_view section, MonitoringSetu
     pen.DeviceName = f.Text(0);
     pen.ParameterName = f.Text(1);
     pen.Tag = f.Text(2);
-    pen.Unit = f.Text(3);
+    pen.Unit = UnitField(f.Text(3));
     pen.Decimals = f.Text(4);
   }
 

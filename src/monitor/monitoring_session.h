@@ -3,7 +3,9 @@
 // network table, the constant lines, the two background threads) and its monitoring windows without
 // widgets, for ostrevia-cli monitor and the tests. A session loads a .mon file as the program does,
 // polls and records on its threads, and runs the windows' chart updates when asked.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,9 @@ class MonitoringSession {
   std::vector<WindowUpdate> UpdateWindows(double now);
   // Stops the poll, lets the step under way end, and stops both threads; no record is left half written.
   void Stop();
+
+  // Records that fell due and could not be written, per history file; read it after Stop.
+  const std::map<std::string, uint64_t>& LostRecords() const { return status_.LostRecords(); }
 
   int32_t PollPeriod() const { return poll_.GetPollPeriod(); }
   void SetPollPeriod(int32_t ms) { poll_.SetPollPeriod(ms); }

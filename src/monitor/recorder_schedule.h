@@ -20,8 +20,9 @@ enum class RecordTurn {
 
 // One recorder step at `clock` ms. The first step starts the schedule 2 s ahead with the rate given,
 // so record 1 falls due one rate after StartClock. A rate changed later comes into force at the next
-// record written; the numbering goes on from NextIndex with it. The 64-bit clock
-// keeps the schedule right however long the program runs.
+// record written; the numbering goes on from NextIndex with it. Steps that did not run for a while
+// leave no backlog: the record due then is written once and the numbers of the ones missed are used
+// up. The 64-bit clock keeps the schedule right however long the program runs.
 RecordTurn AdvanceSchedule(RecorderSchedule& schedule, int64_t clock, uint16_t rateSeconds, bool dataSeen);
 
 // Milliseconds since the process started (a steady clock).

@@ -451,7 +451,8 @@ void HistoryChartForm::UpdateCursorReadOut() {
     const int n = panels[c];
     const int slot = SlotOfPanel(n);
     QString name = record_ && !record_->Tag[slot].empty() ? ToQString(record_->Tag[slot]) : QString("Pena %1").arg(n);
-    if (record_ && !record_->Unit[slot].empty()) name += " (" + ToQString(record_->Unit[slot]) + ")";
+    if (record_ && record_->Unit[slot].find_first_not_of(' ') != std::string::npos)  // blanks are no unit
+      name += " (" + ToQString(record_->Unit[slot]) + ")";
     auto* header = new QTableWidgetItem(name);
     header->setForeground(ToQColor(chart_->StyleOf(slot).Colour));
     gridCursors_->setHorizontalHeaderItem(c, header);

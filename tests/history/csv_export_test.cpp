@@ -51,6 +51,16 @@ TEST(CsvExport, WritesTheHeaderAndOneRowPerSample) {
   EXPECT_EQ(csv.find('\r'), std::string::npos);
 }
 
+// A unit of blanks (what files recorded from a set-up with an empty unit hold) is no unit: the header
+// names the pen alone, never "( )".
+TEST(CsvExport, AUnitOfBlanksIsLeftOutOfTheHeader) {
+  Device record = SmallRecord();
+  record.Unit[0] = " ";
+  record.Unit[2] = "   ";
+  record.Unit[8] = " m ";
+  EXPECT_EQ(HistoryCsvText(record, {}).substr(0, 43), "time,Temp,\"Nível, \"\"B\"\"\",Pena 9 ( m )\n2003");
+}
+
 TEST(CsvExport, WritesTheSlotsAskedForInTheirOrder) {
   CsvOptions options;
   options.pens = {2, 0};

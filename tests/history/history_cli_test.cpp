@@ -1,4 +1,6 @@
 // ostrevia-cli info, export and save, run as a user runs them.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +177,38 @@ TEST_F(HistoryCli, RejectedAndDamagedFiles) {
                 .status,
             2);
   EXPECT_EQ(Run({"save", File("damaged.hst")}).status, 2);
+}
+
+// What is given as a history file and is no regular file: every command that reads one says why,
+// never a left-over "No such file or directory".
+TEST_F(HistoryCli, AFileThatIsNoRegularFileIsRefusedWithItsReason) {
+  const std::string fifo = File("fila");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(File("pasta")));
+  const std::string current = CurrentFile();
+  struct Case {
+    std::string path, reason;
+  };
+  const Case cases[] = {
+      {fifo, "não é um arquivo comum (é um FIFO)"},
+      {File("pasta"), "não é um arquivo comum (é uma pasta)"},
+      {"/dev/zero", "não é um arquivo comum (é um dispositivo)"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"info", c.path},
+             {"export", c.path, File("x.txt")},
+             {"export", c.path, File("x.csv"), "--csv"},
+             {"save", c.path, File("x.hst")},
+             {"list", c.path},
+             {"combine", "overlay", current, c.path, File("y.hst")}}) {
+      SCOPED_TRACE(args[0] + " " + c.path);
+      const ProgramRun r = Run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("No such file"), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST_F(HistoryCli, ExportWritesTheReportTheFileNameLineShows) {

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "base/ole_datetime.h"
 #include "history/history_file.h"
+#include "history/sample_arrays.h"
 #include "support/history_fixture.h"
 #include "support/history_reads.h"
 
@@ -225,8 +229,10 @@ TEST(CurrentHistoryReader, SkipsEmbeddedHeaderBlocksByTheirUnreadableTimeStamps)
   }
 }
 
-TEST(CurrentHistoryReader, ReadsAnEmbeddedVersionTextHeaderAsSamples) {
-  // "Versão -" as a double is a tiny positive number: a valid date, so the block is taken as samples.
+TEST(CurrentHistoryReader, SkipsAnEmbeddedVersionTextHeaderWhole) {
+  // A second recording's header begins with the version text, whose bytes as a time stamp are a tiny
+  // positive number; its pen records hold zeros where time stamps would be. It is a header block: the
+  // second recording's samples follow the first one's.
   const auto bytes = HistoryFixture()
                          .Pen(1, PenWith("A", 0))
                          .Sample(OleDate(2004, 1, 1), {1})
@@ -234,10 +240,9 @@ TEST(CurrentHistoryReader, ReadsAnEmbeddedVersionTextHeaderAsSamples) {
                          .Sample(OleDate(2004, 1, 2), {2})
                          .Bytes();
   const Read r = ReadCurrentBytes(bytes);
-  EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead);
-  // 2044 + 88 bytes after the first sample: 24 whole records, then a part of 20 bytes.
-  EXPECT_EQ(r.record.SampleCount[0], 1u + (2044 + 88) / 88);
-  EXPECT_EQ(r.record.Values[0][0], 1);
+  EXPECT_EQ(r.result.outcome, HistoryReadResult::kRead) << r.result.message;
+  EXPECT_EQ(r.record.Values[0], (std::vector<float>{1, 2}));
+  EXPECT_EQ(r.record.LastTime, OleDate(2004, 1, 2));
 }
 
 TEST(CurrentHistoryReader, CorrectsAYearThatFellBack) {
@@ -319,6 +324,67 @@ TEST(CurrentHistoryReader, KeepsTheSamplesBeforeACorrectionToADayThatDoesNotExis
   EXPECT_EQ(r.record.SampleCount[0], 2u);
   EXPECT_EQ(r.record.Values[0], (std::vector<float>{1, 2}));
   EXPECT_EQ(r.record.LastTime, OleDate(2003, 1, 15));
+}
+
+// A tail of zeros (a file preallocated and cut off by a crash) is no run of samples dated 30/12/1899:
+// the first time stamp of exactly 0 ends the record as damaged, in both formats, whatever follows it.
+TEST(HistoryReader, ATimeStampOfZeroEndsTheRecordAsDamaged) {
+  const double a = OleDate(2003, 12, 31, 23, 0, 0);
+  const double fellBack = OleDate(1904, 1, 2);  // corrected to 02/01/2004 before the zeros
+  struct Case {
+    const char* name;
+    HistoryFixture::Format format;
+    std::vector<double> times;  // the samples before the zeros
+    bool zeroTail;              // zeros to the end; else one sample stamped 0 with a value, then more
+  };
+  const Case cases[] = {
+      {"current, a zero tail", HistoryFixture::kCurrent, {a, fellBack}, true},
+      {"legacy, a zero tail", HistoryFixture::kLegacy, {a, fellBack}, true},
+      {"current, zeros from the first sample", HistoryFixture::kCurrent, {}, true},
+      {"legacy, a zero time between samples", HistoryFixture::kLegacy, {a}, false},
+      {"current, a zero time between samples", HistoryFixture::kCurrent, {a}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryFixture file(c.format);
+    file.Pen(1, PenWith("A", 1)).Pen(3, PenWith("C", 0));
+    for (size_t i = 0; i < c.times.size(); ++i) file.Sample(c.times[i], {static_cast<int16_t>(10 + i), 0, 7});
+    if (c.zeroTail) {
+      file.Raw(std::vector<uint8_t>(5 * file.SampleSize(), 0));
+    } else {
+      file.Sample(0.0, {55, 0, 55}).Sample(OleDate(2004, 1, 3), {56, 0, 56});
+    }
+    const auto bytes = file.Bytes();
+    HistoryReadResult result;
+    Device record;
+    if (c.format == HistoryFixture::kCurrent) {
+      auto read = ReadCurrentBytes(bytes);
+      record = std::move(read.record), result = read.result;
+    } else {
+      auto read = fixture::ReadLegacyBytes(bytes);
+      record = std::move(read.record), result = read.result;
+    }
+    const auto kept = static_cast<uint32_t>(c.times.size());
+    EXPECT_EQ(result.outcome, HistoryReadResult::kDamaged);
+    EXPECT_EQ(record.LastError, 0);
+    EXPECT_EQ(result.damagedSample, kept);
+    EXPECT_EQ(result.damagedOffset, file.PrefixSize() + kept * file.SampleSize());
+    const std::string start = "Arquivo histórico danificado: a aquisição " + std::to_string(kept) + " (byte " +
+                              std::to_string(result.damagedOffset) + ")";
+    EXPECT_EQ(result.message.substr(0, start.size()), start) << result.message;
+    EXPECT_EQ(record.SampleCount[0], kept);
+    EXPECT_EQ(record.SampleCount[2], kept);
+    ASSERT_EQ(record.Times[0].size(), kept);
+    ASSERT_EQ(record.Values[2].size(), kept);
+    if (kept >= 1) {
+      EXPECT_EQ(record.Times[0][0], a);
+    }
+    if (kept >= 2) {
+      EXPECT_NEAR(record.Times[0][1], OleDate(2004, 1, 2), 1e-9);  // the year correction still applies
+      EXPECT_NEAR(record.LastTime, OleDate(2004, 1, 2), 1e-9);
+    }
+    for (float v : record.Values[2]) EXPECT_EQ(v, 7.0f);
+  }
 }
 
 TEST(CorrectYear, MovesToTheYearOfThePreviousStampOrTheNext) {
@@ -404,14 +470,59 @@ TEST(ReadHistoryFile, ReadsAFileOfEitherKindAndRejectsOneThatCannotBeOpened) {
       {"missing.hst", HistoryKind::Legacy, "Formato de Histórico inválido\nNo such file or directory"},
       {"a.hst/inner.hst", HistoryKind::Current, "Formato de Histórico inválido\nNot a directory"},
       {"damaged.hst", HistoryKind::Legacy, "Formato de Histórico inválido"},
+      // What is given is no regular file: why, not a left-over reason of another call.
+      {"fifo", HistoryKind::Current, "Formato de Histórico inválido\nnão é um arquivo comum (é um FIFO)"},
+      {"fifo", HistoryKind::Legacy, "Formato de Histórico inválido\nnão é um arquivo comum (é um FIFO)"},
+      {"folder", HistoryKind::Current, "Formato de Histórico inválido\nnão é um arquivo comum (é uma pasta)"},
+      {"/dev/zero", HistoryKind::Legacy, "Formato de Histórico inválido\nnão é um arquivo comum (é um dispositivo)"},
   };
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.File("folder").c_str(), 0700), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    record = ReadHistoryFile(folder.File(c.name), c.kind, &result);
+    record = ReadHistoryFile(c.name[0] == '/' ? c.name : folder.File(c.name), c.kind, &result);
     EXPECT_EQ(result.outcome, HistoryReadResult::kRejected);
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(record->LastError, 1);
     EXPECT_EQ(record->Values.size(), 0u);
+  }
+}
+
+
+// A history file grown to 4 GiB by truncate (a sparse file: its tail a hole of zeros) ends at its first
+// time stamp of zero, and its arrays are sized for the samples before the hole, not for the 48 million
+// that its length would hold: with 200 MB of memory to spare it still reads, in both formats.
+class SparseHistory : public ::testing::Test {
+ protected:
+  void TearDown() override { UseMemInfoFile("/proc/meminfo"); }
+};
+
+TEST_F(SparseHistory, ReadsUpToTheHoleAndNoFurther) {
+  fixture::ScratchFolder folder;
+  fixture::WriteText(folder.File("meminfo"), "MemTotal: 1000000 kB\nMemAvailable: 200000 kB\n");
+  UseMemInfoFile(folder.File("meminfo"));
+  constexpr off_t kLength = off_t{4} << 30;
+  for (auto format : {HistoryFixture::kCurrent, HistoryFixture::kLegacy}) {
+    SCOPED_TRACE(format == HistoryFixture::kCurrent ? "current" : "legacy");
+    HistoryFixture file(format);
+    file.Pen(1, PenWith("A", 0)).Pen(2, PenWith("B", 0)).Pen(3, PenWith("C", 0));
+    for (int i = 0; i < 3; ++i) file.Sample(OleDate(2020, 5, 1, 8, 0, i), {static_cast<int16_t>(i), 1, 2});
+    const std::string name = folder.File(format == HistoryFixture::kCurrent ? "current.hst" : "legacy.hst");
+    file.WriteTo(name);
+    ASSERT_EQ(::truncate(name.c_str(), kLength), 0);
+    HistoryReadResult result;
+    auto record = ReadHistoryFile(name, format == HistoryFixture::kCurrent ? HistoryKind::Current : HistoryKind::Legacy,
+                                  &result);
+    ASSERT_EQ(result.outcome, HistoryReadResult::kDamaged) << result.message;
+    EXPECT_EQ(result.damagedSample, 3u);
+    EXPECT_EQ(result.damagedOffset, file.PrefixSize() + 3 * file.SampleSize());
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(record->SampleCount[k], 3u);
+      EXPECT_EQ(record->Values[k].size(), 3u);
+      EXPECT_EQ(record->Times[k].size(), 3u);
+    }
+    EXPECT_EQ(record->Values[0], (std::vector<float>{0, 1, 2}));
+    EXPECT_EQ(record->LastTime, OleDate(2020, 5, 1, 8, 0, 2));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "history/history_file.h"
+#include "history/history_format.h"
 #include "history/history_reader.h"
 #include "history/legacy_writer.h"
 #include "support/history_fixture.h"
@@ -120,7 +121,8 @@ TEST(LegacyRawValue, ScalesTruncatesAndKeepsSixteenBits) {
   };
   const Case cases[] = {
       {12.34f, 2, 1234},  {-12.34f, 2, -1234}, {-9999.0f, 2, -9999}, {-9999.0f, 0, -9999},
-      {0.7f, 0, 0},       {-0.7f, 0, 0},       {3276.7f, 1, 32767},  {40000.0f, 0, -25536},
+      {0.7f, 0, 0},       {-0.7f, 0, 0},       {3276.7f, 1, 32767},  {40000.0f, 0, -9999},
+      {-3276.8f, 1, -32768}, {40.11f, 3, -9999},    {-32769.0f, 0, -9999}, {3e9f, 0, -9999},
       {1.5f, 3, 1500},    {0.001f, 3, 1},      {99.99f, 2, 9999},
   };
   for (const Case& c : cases) {
@@ -207,6 +209,39 @@ TEST(LegacyHistoryWriter, WritesHeaderPenRecordsAndSamplesByteForByte) {
   expected.Sample(OleDate(2005, 3, 1), {123, 0, -7});
   expected.Sample(OleDate(2005, 3, 1) + 1 / 1440.0, {-9999, 0, 0});
   EXPECT_EQ(fixture::ByteDifference(fixture::ReadBytes(name), expected.Bytes()), "");
+}
+
+// A value whose count the file cannot hold (a 32-bit counter, 40.11 with three decimals) is written
+// as no value, never wrapped; the writer names each pen that had one, with the time of its first.
+TEST(LegacyHistoryWriter, WritesValuesTheFileCannotHoldAsNoValueAndNamesTheirPens) {
+  Device record = RecordWith({3, 3, 3});
+  record.Tag[0] = "CNT";
+  record.Decimals[1] = 3;
+  record.Values[0] = {100097, 5, 70000};
+  record.Values[1] = {1.5f, 40.11f, 32.767f};
+  record.Values[2] = {-32768, 32767, -9999};
+  fixture::ScratchFolder folder;
+  const std::string name = folder.File("contadores.hst");
+  std::string error;
+  std::vector<history::CountOverflow> overflows;
+  ASSERT_TRUE(WriteLegacyHistoryFile(name, record, &error, &overflows)) << error;
+  const auto back = ReadHistoryFile(name, HistoryKind::Legacy);
+  ASSERT_EQ(back->LastError, 0);
+  EXPECT_EQ(back->Values[0], (std::vector<float>{-9999, 5, -9999}));
+  EXPECT_EQ(back->Values[1], (std::vector<float>{1.5f, -9999, 32.767f}));
+  EXPECT_EQ(back->Values[2], (std::vector<float>{-32768, 32767, -9999}));
+  ASSERT_EQ(overflows.size(), 2u);
+  EXPECT_EQ(overflows[0].Slot, 0);
+  EXPECT_EQ(overflows[0].Pen, "CNT");
+  EXPECT_EQ(overflows[0].FirstTime, record.Times[0][0]);
+  EXPECT_EQ(overflows[1].Slot, 1);
+  EXPECT_EQ(overflows[1].FirstTime, record.Times[0][1]);
+  EXPECT_EQ(history::CountOverflowMessage(name, overflows[0]),
+            "Valores fora do que o arquivo histórico \"" + name +
+                "\" comporta: pena 1 (CNT) desde 01/03/2005 00:00:00; foram gravados sem valor.");
+  EXPECT_EQ(history::CountOverflowMessage(name, overflows[1]),
+            "Valores fora do que o arquivo histórico \"" + name +
+                "\" comporta: pena 2 desde 01/03/2005 00:01:00; foram gravados sem valor.");
 }
 
 TEST(LegacyHistoryWriter, DrivesTheSamplesByTheSlotWithTheMostSamples) {

@@ -33,18 +33,23 @@ TEST(SampleArrays, MemAvailableIsReadFromTheMeminfoText) {
   for (const Case& c : cases) EXPECT_EQ(MemAvailableOf(c.text), c.bytes) << c.text;
 }
 
-// A sparse file of 200,000 zero samples (a valid time, 30/12/1899) with 8 pens: 25.6 MB of arrays in
-// the current format, 12.8 MB in the legacy one, which keeps no alarm states.
+// A file of 200,000 samples with 8 pens: 25.6 MB of arrays in the current format, 12.8 MB in the
+// legacy one, which keeps no alarm states.
 class TooLargeForMemory : public ::testing::Test {
  protected:
   static constexpr uint64_t kSamples = 200'000;
 
-  std::string SparseHistory(HistoryFixture::Format format) {
+  std::string LargeHistory(HistoryFixture::Format format) {
     HistoryFixture history(format);
     for (int slot = 1; slot <= 8; ++slot) history.Pen(slot, FixturePen{});
+    const std::vector<uint8_t> prefix = history.Bytes();
+    history.Sample(fixture::OleDate(2020, 1, 1), {1, 2, 3, 4, 5, 6, 7, 8});
+    const std::vector<uint8_t> one = history.Bytes();
+    std::vector<uint8_t> bytes = prefix;
+    bytes.reserve(prefix.size() + kSamples * history.SampleSize());
+    for (uint64_t i = 0; i < kSamples; ++i) bytes.insert(bytes.end(), one.begin() + prefix.size(), one.end());
     const std::string path = folder_.File(format == HistoryFixture::kCurrent ? "current.hst" : "legacy.hst");
-    history.WriteTo(path);
-    std::filesystem::resize_file(path, history.PrefixSize() + kSamples * history.SampleSize());
+    fixture::WriteBytes(path, bytes);
     return path;
   }
   void Available(uint64_t kib) {
@@ -69,7 +74,7 @@ TEST_F(TooLargeForMemory, IsRefusedWithTheReadersMessageAndFitsWhenTheMemoryIsTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format == HistoryFixture::kCurrent ? "current" : "legacy");
-    const std::string path = SparseHistory(c.format);
+    const std::string path = LargeHistory(c.format);
     HistoryReadResult result;
 
     Available(c.arrayKib - 1);

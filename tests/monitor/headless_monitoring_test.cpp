@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "base/network_lock.h"
 #include "base/ole_datetime.h"
 #include "base/text_codec.h"
 #include "history/history_reader.h"
@@ -313,6 +314,50 @@ TEST_F(HeadlessMonitoring, AFileThatCannotBeOpenedLoadsNothing) {
   EXPECT_EQ(loaded.windows, 0u);
   EXPECT_FALSE(session.PollEnabled());
   EXPECT_EQ(session.Devices().Count(), 0u);
+}
+
+
+// A poll step that holds the network for seconds (a gateway whose connection hangs, devices timing out)
+// keeps the recorder waiting; when it gets its turn again it writes one record and goes on at its rate,
+// not one record per step until it has caught up: no second of the file carries two samples.
+TEST_F(HeadlessMonitoring, ARecorderHeldUpForSecondsWritesEverySecondOnce) {
+  const std::string mon = folder_.File("stall.mon");
+  fixture::WriteText(mon, Utf8ToCp1252("[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\n"
+                                       "Dev_1=2|Vextrano|Modulo|\r\n[Graph 1]\r\n"
+                                       "Pen1=Modulo|Entrada Analógica 1|AI1|V|2|255|\r\n"
+                                       "HistoryFileName=" + folder_.File("stall") + "\r\nScanToSave=1\r\n"));
+  const std::string history = folder_.File("stall.hst");
+  auto samples = [&] {
+    const size_t size = fixture::ReadBytes(history).size();
+    return size < 2044 ? 0 : (size - 2044) / 88;
+  };
+  {
+    MonitoringSession session(nullptr);
+    session.SetPollPeriod(250);
+    ASSERT_EQ(session.Load(mon).windows, 1u);
+    auto waitFor = [&](size_t n) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (samples() < n && std::chrono::steady_clock::now() < until) {
+        session.UpdateWindows(Now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return samples() >= n;
+    };
+    ASSERT_TRUE(waitFor(2));
+    {
+      // The network held as a long poll step holds it.
+      std::lock_guard lock(NetworkLock());
+      std::this_thread::sleep_for(std::chrono::milliseconds(3600));
+    }
+    const size_t before = samples();
+    ASSERT_TRUE(waitFor(before + 4));
+    session.Stop();
+  }
+  auto record = ReadHistoryFile(history, HistoryKind::Current);
+  ASSERT_EQ(record->LastError, 0);
+  ASSERT_GE(record->SampleCount[0], 6u);
+  for (size_t i = 1; i < record->SampleCount[0]; ++i)
+    EXPECT_GT(record->Times[0][i], record->Times[0][i - 1]) << "sample " << i << ": " << DateTimeToText(record->Times[0][i]);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ole_datetime.h"
 #include "devices/device_list.h"
 #include "history/history_reader.h"
 #include "monitor/pen_rules.h"
@@ -124,6 +125,7 @@ struct SampleCase {
   int decimals;
   TPenSettings settings;
   int16_t value, alarm;
+  bool outOfRange = false;  // a reading whose count the file cannot hold
 };
 
 TEST_F(Recorder, SampleValuesAndAlarmStatesFollowTheReadingsAndLimits) {
@@ -148,9 +150,17 @@ TEST_F(Recorder, SampleValuesAndAlarmStatesFollowTheReadingsAndLimits) {
       {"a negative Hi limit with the Lo alarm off", {-3, 0}, "A", 0, hiNegative, -3, 1},
       {"the second channel, truncated toward zero", {0, -12.9f}, "B", 0, TPenSettings{}, -12, 0},
       {"a parameter the device does not have", {1, 2}, "C", 0, lowAt0, -9999, -9999},
-      // A 32-bit counter beyond the 32-bit signed range keeps its own low 16 bits: 3e9 = 45776 * 65536 + 24064.
-      {"a counter above 2^31 keeps its low 16 bits", {3e9f, 0}, "A", 0, TPenSettings{}, 24064, 0},
-      {"a counter below -2^31 keeps its low 16 bits", {-3e9f, 0}, "A", 0, TPenSettings{}, -24064, 0},
+      // The counts at the ends of what a file holds are written as they are.
+      {"the highest count", {32767.9f, 0}, "A", 0, TPenSettings{}, 32767, 0},
+      {"the lowest count", {-32768, 0}, "A", 0, TPenSettings{}, -32768, 0},
+      // A count beyond them is written as no value, never as another number; the alarm state is the
+      // real reading's.
+      {"a counter past the 16-bit range", {100097, 0}, "A", 0, hiAt80, -9999, 1, true},
+      {"40.11 with 3 decimals", {40110, 0}, "A", 3, TPenSettings{}, -9999, 0, true},
+      {"one count above the range", {32768, 0}, "A", 0, TPenSettings{}, -9999, 0, true},
+      {"one count below the range", {-32769, 0}, "A", 0, lowAt0, -9999, -1, true},
+      {"a counter above 2^31", {3e9f, 0}, "A", 0, TPenSettings{}, -9999, 0, true},
+      {"a counter below -2^31", {-3e9f, 0}, "A", 0, TPenSettings{}, -9999, 0, true},
   };
   for (const SampleCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +174,39 @@ TEST_F(Recorder, SampleValuesAndAlarmStatesFollowTheReadingsAndLimits) {
     const SlotSample got = RecorderSlotSample(*r, 0, list.FindByName("D"), lines.Lines());
     EXPECT_EQ(got.Value, c.value);
     EXPECT_EQ(got.Alarm, c.alarm);
+    EXPECT_EQ(got.OutOfRange, c.outOfRange);
   }
+}
+
+// A counter past what a file holds: its samples are no value (the reader shows "????", never a wrapped
+// number), and the user is told once per pen and file, with the pen and the time of the first one.
+TEST_F(Recorder, ReadingsTheFileCannotHoldAreNoValueAndSaidOncePerPen) {
+  Device& counters = AddDevice(devices, "QC", "Vextrano_QC", {"Contador 1", "Contador 2"}, {100097, 5});
+  HistoryFileSource s = Source("qc.hst");
+  Pen(s, 0, "QC", "Contador 1", "CNT1");
+  Pen(s, 2, "QC", "Contador 2", "");
+  auto r = Make(s);
+  std::vector<std::string> said;
+  RecordingStatus status([&](const std::string& text) { said.push_back(text); });
+  const double t0 = kNoon + 7 / 86400.0;
+  status.Report(s.FileName, WriteRecord(*r, devices, t0));
+  status.Report(s.FileName, WriteRecord(*r, devices, t0 + 1 / 86400.0));
+  counters.Values[1][0] = 70000;  // the second pen goes past the range later
+  status.Report(s.FileName, WriteRecord(*r, devices, t0 + 2 / 86400.0));
+  status.Report(s.FileName, WriteRecord(*r, devices, t0 + 3 / 86400.0));
+  counters.Values[0][0] = 1234;  // back in range: written as it is
+  status.Report(s.FileName, WriteRecord(*r, devices, t0 + 4 / 86400.0));
+
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "Valores fora do que o arquivo histórico \"" + s.FileName +
+                          "\" comporta: pena 1 (CNT1) desde 30/12/2026 12:00:07; foram gravados sem valor.",
+                      "Valores fora do que o arquivo histórico \"" + s.FileName +
+                          "\" comporta: pena 3 (Contador 2) desde 30/12/2026 12:00:09; foram gravados sem valor.",
+                  }));
+  auto record = ReadHistoryFile(s.FileName, HistoryKind::Current);
+  ASSERT_EQ(record->LastError, 0);
+  EXPECT_EQ(record->Values[0], (std::vector<float>{-9999, -9999, -9999, -9999, 1234}));
+  EXPECT_EQ(record->Values[2], (std::vector<float>{5, 5, -9999, -9999, -9999}));
 }
 
 TEST_F(Recorder, SlotsNineAndTenRecordTheConstantLines) {
@@ -251,6 +293,64 @@ TEST_F(Recorder, ARecordCutShortAtTheEndIsCutOffBeforeContinuing) {
   EXPECT_EQ(PrepareContinuedFile(folder.File("first.hst"), &error), ContinuedFile::kEmpty) << error;
 }
 
+// A file to be continued whose tail is zeros (preallocated and cut off by a crash, or sparse): the
+// reader stops at the first time stamp of zero, so new samples after the zeros would be lost to every
+// reader. The zeros are cut off first; a zero time followed by samples is not continued at all.
+TEST_F(Recorder, AContinuedFileLosesItsTailOfZerosAndNotTheSamplesAfterIt) {
+  AddDevice(devices, "D", "X", {"A"}, {7});
+  HistoryFileSource s = Source("z.hst");
+  Pen(s, 0, "D", "A");
+  {
+    auto r = Make(s);
+    for (int n = 1; n <= 2; ++n) ASSERT_TRUE(WriteRecord(*r, devices, kNoon + n / 86400.0).Written);
+  }
+  const std::vector<uint8_t> whole = fixture::ReadBytes(s.FileName);
+  ASSERT_EQ(whole.size(), 2044u + 2 * 88u);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> tail;  // after the two samples
+    off_t sparseTo;             // then grown to this length by truncate (0: not)
+    ContinuedFile outcome;
+    size_t kept = 2;            // samples of the file that stay
+  };
+  std::vector<uint8_t> zeroThenSample(2 * 88, 0);
+  zeroThenSample[88 + 8] = 1;  // a value in the sample after the zero time
+  zeroThenSample[88 + 6] = 0xE0, zeroThenSample[88 + 7] = 0x40;  // time stamp 2^15 days: 17/09/1989
+  // A second recording's header (it begins with the version text), its first sample and part of one.
+  std::vector<uint8_t> second(whole.begin(), whole.begin() + 2044 + 88);
+  second.insert(second.end(), 30, 0x41);
+  const Case cases[] = {
+      {"a second recording cut short", second, 0, ContinuedFile::kReady, 3},
+      {"a tail of zeros", std::vector<uint8_t>(5 * 88 + 17, 0), 0, ContinuedFile::kReady},
+      {"a sparse tail of 64 MiB", {}, off_t{64} << 20, ContinuedFile::kReady},
+      {"a zero time, then a sample", zeroThenSample, 0, ContinuedFile::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = whole;
+    bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+    fixture::WriteBytes(s.FileName, bytes);
+    if (c.sparseTo) {
+      ASSERT_EQ(::truncate(s.FileName.c_str(), c.sparseTo), 0);
+    }
+    std::string error;
+    ASSERT_EQ(PrepareContinuedFile(s.FileName, &error), c.outcome) << error;
+    if (c.outcome == ContinuedFile::kRefused) {
+      EXPECT_NE(error.find(s.FileName), std::string::npos) << error;
+      EXPECT_EQ(fixture::ReadBytes(s.FileName), bytes);  // left as it was
+      continue;
+    }
+    EXPECT_EQ(fixture::ReadBytes(s.FileName), std::vector<uint8_t>(bytes.begin(), bytes.begin() + whole.size() +
+                                                                         (c.kept - 2) * (2044 + 88)));
+    auto continued = Make(s, kOpenAppend);
+    ASSERT_TRUE(WriteRecord(*continued, devices, kNoon + 3 / 86400.0).Written);
+    HistoryReadResult result;
+    auto record = ReadHistoryFile(s.FileName, HistoryKind::Current, &result);
+    EXPECT_EQ(result.outcome, HistoryReadResult::kRead) << result.message;
+    EXPECT_EQ(record->SampleCount[0], c.kept + 1);
+  }
+}
+
 TEST_F(Recorder, ARecordThatCannotBeWrittenIsSkippedSaidOnceAndRetried) {
   AddDevice(devices, "D", "X", {"A"}, {7});
   HistoryFileSource s = Source("busy.hst");
@@ -334,6 +434,32 @@ TEST_F(Recorder, TheStepWritesEachRecorderOnItsOwnScheduleOnceDataIsSeen) {
   EXPECT_EQ(fixture::ReadBytes(a.FileName).size(), 2044u + 4 * 88u);
   EXPECT_EQ(fixture::ReadBytes(b.FileName).size(), 2044u + 88u);
   EXPECT_EQ(rb->NextIndex, 3);
+}
+
+
+// Steps held up for seconds, then running every 500 ms again, at every offset of the wall clock's
+// seconds against the process clock: each second of the file carries one sample at most, and every
+// second after the hold-up that had a record due gets one.
+TEST_F(Recorder, NoTwoSamplesOfAFileCarryTheSameSecond) {
+  AddDevice(devices, "D", "X", {"A"}, {7});
+  for (int64_t offset = 0; offset < 1000; offset += 100) {
+    SCOPED_TRACE(offset);
+    HistoryFileSource s = Source("s" + std::to_string(offset) + ".hst", 1);
+    Pen(s, 0, "D", "A");
+    auto r = Make(s);
+    r->SetDataSeen();
+    RecordingStatus status(nullptr);
+    auto step = [&](int64_t clock) { RunRecorders(recorders, devices, clock, kNoon + (clock + offset) / 86400000.0, status); };
+    for (int64_t clock = 0; clock <= 5000; clock += 500) step(clock);
+    for (int64_t clock = 9700; clock <= 16000; clock += 500) step(clock);
+    auto record = ReadHistoryFile(s.FileName, HistoryKind::Current);
+    ASSERT_EQ(record->LastError, 0);
+    const std::vector<double>& times = record->Times[0];
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << DateTimeToText(times[i]);
+    // Three before the hold-up; after it, one in each of the seconds from 9.7 s to 16 s.
+    EXPECT_GE(times.size(), 3u + 6u);
+    r.reset();
+  }
 }
 
 }  // namespace

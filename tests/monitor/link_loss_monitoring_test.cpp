@@ -162,6 +162,9 @@ class LinkLossMonitoring : public ::testing::Test {
     EXPECT_GE(recorded.NoValues(), 3u) << values;
     EXPECT_LE(recorded.NoValues(), 8u) << values;
     EXPECT_LT(recorded.LongestStepSeconds(), 2.5) << values;
+    // No second carries two samples, however the recorder caught up after the gap.
+    for (size_t i = 1; i < recorded.times.size(); ++i)
+      EXPECT_GT(recorded.times[i], recorded.times[i - 1]) << "sample " << i << ": " << DateTimeToText(recorded.times[i]);
     std::lock_guard lock(seen_.mutex);
     EXPECT_EQ(seen_.changes, (std::vector<std::pair<bool, unsigned>>{{true, kPort}, {false, kPort}}));
     EXPECT_EQ(seen_.statusTexts.count(kLostText), 1u);

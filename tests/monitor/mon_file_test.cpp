@@ -189,7 +189,18 @@ TEST(MonFile, ValuesAreWrittenAsTheFieldRulesSay) {
 
   MonitoringFile back;
   ASSERT_EQ(ParseMonitoringText(text, back).outcome, MonitoringLoadResult::kRead);
-  EXPECT_EQ(back.Windows[0].Pens[1].Unit, " ");  // an empty unit comes back as a single blank
+  // The blank an empty unit is written as is the field's place holder: the unit comes back empty, as
+  // does a constant line's.
+  EXPECT_EQ(back.Windows[0].Pens[1].Unit, "");
+  MonitoringFile constants;
+  ASSERT_EQ(ParseMonitoringText("[Graph 1]\r\nPen1=L|P|T| |1|255|\r\nConst0=1|25| | |Ref|255|0|1|\r\n"
+                                "Const1=1|30|X|  |Dois|255|0|1|\r\n",
+                                constants)
+                .outcome,
+            MonitoringLoadResult::kRead);
+  EXPECT_EQ(constants.Windows[0].Pens[0].Unit, "");
+  EXPECT_EQ(constants.Windows[0].ConstantLines[0].Unit, "");
+  EXPECT_EQ(constants.Windows[0].ConstantLines[1].Unit, "  ");  // more than the one blank is a unit
   EXPECT_EQ(back.Windows[0].Pens[2].LoLimit, 12.0f);
   EXPECT_EQ(back.Windows[0].Pens[2].HiLimit, -12.0f);
   EXPECT_FALSE(back.Windows[0].Pens[1].LoEnabled);

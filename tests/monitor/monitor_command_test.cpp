@@ -1,16 +1,21 @@
 // ostrevia-cli monitor against the simulated network: one line per update, the history written, the
 // end after --seconds or on SIGTERM with status 0, and the refusals.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ole_datetime.h"
 #include "base/settings_store.h"
 #include "base/text_codec.h"
 #include "history/history_reader.h"
@@ -40,10 +45,13 @@ class MonitorCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    simulator_ = sim::Simulator::Start({{2, "Vextrano"}, {4, "K740"}}, {}, &error);
+    simulator_ = sim::Simulator::Start({{2, "Vextrano"}, {4, "K740"}, {3, "Vextrano_QC"}}, {}, &error);
     ASSERT_TRUE(simulator_) << error;
     ASSERT_TRUE(simulator_->SetRegister(2, 100, 1234));
     ASSERT_TRUE(simulator_->SetRegister(4, 1, 253));
+    // Counter 1 of the pulse counter module stands at 100001 (0x0001 0x86A1), past a 16-bit count.
+    ASSERT_TRUE(simulator_->SetRegister(3, 210, 0x0001));
+    ASSERT_TRUE(simulator_->SetRegister(3, 211, 0x86A1));
     // The program's port map, in a settings store of the test's own, names COM7 the simulator's port.
     SettingsStore store(SettingsStore::DefaultPath());
     ASSERT_TRUE(PortMap(store).Tie(7, simulator_->SlavePath()));
@@ -223,6 +231,102 @@ TEST_F(MonitorCommand, RefusesWhatItCannotMonitor) {
     EXPECT_EQ(cli.program.Wait(std::chrono::seconds(10)), c.status);
     EXPECT_NE(cli.Err().find(c.says), std::string::npos) << cli.Err();
   }
+}
+
+
+// A set-up recording the counter (100001, shown live as it is) and the analog input into `history`.
+std::string CounterSetUp(const std::string& history) {
+  return "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=3|Vextrano_QC|Contadores|\r\n"
+         "Dev_2=2|Vextrano|Modulo|\r\n[Graph 1]\r\nPen1=Contadores|Contador 1|CNT|pulsos|0|255|0|1|0| | |0|\r\n"
+         "Pen2=Modulo|Entrada Analógica 1|AI1|V|2|255|0|1|0| | |0|\r\nTitleGraph=Linha\r\n"
+         "HistoryFileName=" + history + "\r\nScanToSave=1\r\nMode=0\r\n";
+}
+
+// Runs ostrevia-cli monitor on `mon` until `history` holds `samples` samples (or 60 s pass), then ends it.
+int MonitorUntil(Cli& cli, const std::string& history, size_t samples) {
+  if (!cli.program.Started()) return -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fixture::ReadBytes(history).size() < 2044u + 88u * samples && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return cli.program.Stop(SIGTERM);
+}
+
+TEST_F(MonitorCommand, ACounterPastWhatTheFileHoldsIsRecordedAsNoValueAndSaidOnce) {
+  const std::string history = folder_.File("contador.hst");
+  fixture::WriteText(folder_.File("qc.mon"), Utf8ToCp1252(CounterSetUp(history)));
+  Cli cli({"monitor", folder_.File("qc.mon"), "--period", "250"}, folder_.Path());
+  EXPECT_EQ(MonitorUntil(cli, history, 3), 0) << cli.Err();
+  // Live, the real reading.
+  EXPECT_NE(cli.Out().find("\tCNT=100001\tAI1=12.34"), std::string::npos) << cli.Out();
+  // Said once for the pen, naming the file, the pen and when it began.
+  const std::string err = cli.Err();
+  const std::string said = "Valores fora do que o arquivo histórico \"" + history + "\" comporta: pena 1 (CNT) desde ";
+  ASSERT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;
+  EXPECT_EQ(err.find("pena 2"), std::string::npos) << err;
+
+  // Read back by ostrevia-cli info: no value in every sample, never a wrapped count; the other pen whole.
+  ASSERT_EQ(::mkdir(folder_.File("info").c_str(), 0700), 0);
+  Cli read({"info", history, "--samples"}, folder_.File("info"));
+  ASSERT_EQ(read.program.Wait(std::chrono::seconds(20)), 0) << read.Err();
+  const std::string json = read.Out();
+  auto valuesOfSlot = [&](int slot) {
+    const size_t at = json.find("{\"slot\":" + std::to_string(slot) + ",");
+    const size_t values = json.find("\"Values\":[", at);
+    const size_t begin = values + 10;
+    return json.substr(begin, json.find(']', begin) - begin);
+  };
+  const std::string counter = valuesOfSlot(1);
+  ASSERT_FALSE(counter.empty()) << json;
+  std::string expected;
+  for (size_t n = std::count(counter.begin(), counter.end(), ',') + 1; n > 0; --n)
+    expected += expected.empty() ? "-9999" : ",-9999";
+  EXPECT_EQ(counter, expected) << json;
+  EXPECT_EQ(valuesOfSlot(2).substr(0, 5), "12.34") << json;
+  auto record = ReadHistoryFile(history, HistoryKind::Current);
+  ASSERT_GE(record->SampleCount[0], 3u);
+  // The time the message gives is that of the first sample.
+  EXPECT_NE(err.find(said + DateToText(record->Times[0][0]) + " " + TimeToText(record->Times[0][0])),
+            std::string::npos)
+      << err;
+}
+
+// A recording whose records cannot be written (a full file system, a small tmpfs here) ends with status
+// 1 and says how many were lost.
+TEST_F(MonitorCommand, ARecordingThatLostRecordsEndsWithStatusOneAndSaysHowMany) {
+  const std::string disk = folder_.File("disk");
+  ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  // Filled up: the history file can be created, but none of its records goes in.
+  {
+    FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+    ASSERT_TRUE(filler);
+    const std::vector<char> block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  const std::string history = disk + "/cheio.hst";
+  fixture::WriteText(folder_.File("full.mon"), Utf8ToCp1252(CounterSetUp(history)));
+  Cli cli({"monitor", folder_.File("full.mon"), "--seconds", "6", "--period", "250"}, folder_.Path());
+  ASSERT_TRUE(cli.program.Started());
+  EXPECT_EQ(cli.program.Wait(std::chrono::seconds(30)), 1) << cli.Err();
+  const std::string err = cli.Err();
+  EXPECT_NE(err.find("Registro histórico não gravado"), std::string::npos) << err;
+  const std::string end = " of \"" + history + "\" could not be written\n";
+  const size_t lost = err.find(end);
+  ASSERT_NE(lost, std::string::npos) << err;
+  // "N records", N at least 1.
+  const size_t line = err.rfind("ostrevia-cli monitor: ", lost);
+  unsigned long count = 0;
+  ASSERT_EQ(std::sscanf(err.c_str() + line, "ostrevia-cli monitor: %lu record", &count), 1) << err;
+  EXPECT_GE(count, 2u) << err;
+  EXPECT_TRUE(fixture::ReadBytes(history).empty());
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST(MonitorSetups, TwoWindowsSavedAndLoadedComeBackInOrderWithTheirPens) {
   EXPECT_EQ(w1.Title, "Um");
   EXPECT_EQ(w1.Pens[0].ParameterName, "Setpoint");
   EXPECT_EQ(w1.Pens[0].TagLabel, "Setpoint");
-  EXPECT_EQ(w1.Pens[0].UnitLabel, " ");  // an empty unit comes back as a blank
+  EXPECT_EQ(w1.Pens[0].UnitLabel, "");  // an empty unit comes back empty
   EXPECT_EQ(w1.Pens[0].Decimals, 1);
   EXPECT_EQ(w1.Pens[0].SeriesColour, 255u);
   EXPECT_TRUE(w1.Settings[0].HiEnabled);

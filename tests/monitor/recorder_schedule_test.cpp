@@ -56,6 +56,33 @@ TEST(RecorderSchedule, RecordsDueBeforeDataAreSkippedAndTheirNumbersUsedUp) {
   EXPECT_EQ(AdvanceSchedule(s, 2000 + 15000, 5, true), RecordTurn::Write);
 }
 
+// Steps that did not run for a while (the recorder kept waiting by a long poll step): the records whose
+// time passed meanwhile are not made up one per step afterwards; the one due now is written and the
+// schedule goes on at the rate. A lowered rate does not bring a burst either.
+TEST(RecorderSchedule, RecordsMissedWhileStepsDidNotRunAreNotWrittenInABurst) {
+  RecorderSchedule s;
+  std::vector<int64_t> written;
+  auto step = [&](int64_t clock, uint16_t rate) {
+    if (AdvanceSchedule(s, clock, rate, true) == RecordTurn::Write) written.push_back(clock - 2000);
+  };
+  for (int64_t clock = 0; clock <= 2000 + 3000; clock += 500) step(clock, 1);
+  // No step from 3.0 s to 7.7 s after the start; then every 500 ms again.
+  for (int64_t clock = 2000 + 7700; clock <= 2000 + 11000; clock += 500) step(clock, 1);
+  EXPECT_EQ(written, (std::vector<int64_t>{1000, 2000, 3000, 7700, 8200, 9200, 10200}));
+  EXPECT_EQ(s.NextIndex, 11);
+
+  // 10 s lowered to 1 s: the next record falls one second on, not at the next step and the one after.
+  RecorderSchedule slow;
+  written.clear();
+  std::vector<int64_t> slowWritten;
+  for (int64_t clock = 0; clock <= 2000 + 30000; clock += 500) {
+    const uint16_t rate = clock < 2000 + 20000 ? 10 : 1;
+    if (AdvanceSchedule(slow, clock, rate, true) == RecordTurn::Write) slowWritten.push_back(clock - 2000);
+  }
+  EXPECT_EQ(slowWritten, (std::vector<int64_t>{10000, 20000, 21000, 22000, 23000, 24000, 25000, 26000, 27000, 28000,
+                                               29000, 30000}));
+}
+
 TEST(RecorderSchedule, TheHighestRateAndLongRunsStayExact) {
   RecorderSchedule s;
   ASSERT_EQ(AdvanceSchedule(s, 0, 36000, true), RecordTurn::NotDue);

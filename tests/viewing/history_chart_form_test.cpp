@@ -4,6 +4,8 @@
 // the translation.
 #include "viewing/history_chart_form.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -238,6 +240,17 @@ TEST(HistoryChartForm, ARejectedFileLeavesAnEmptyWindowCountedOnce) {
   ASSERT_NE(missing.widget, nullptr);
   ASSERT_EQ(boxes.Messages().size(), 1);
   EXPECT_TRUE(boxes.Messages()[0].contains("No such file"));
+  missing.widget->close();
+
+  // A FIFO given as a history file: its own reason, not a left-over one.
+  boxes.Clear();
+  ASSERT_EQ(::mkfifo(scratch.File("fila.hst").c_str(), 0600), 0);
+  const Opened fifo = OpenFile(host, scratch.File("fila.hst"));
+  ASSERT_NE(fifo.widget, nullptr);
+  ASSERT_EQ(boxes.Messages().size(), 1);
+  EXPECT_TRUE(boxes.Messages()[0].contains(QString::fromUtf8("não é um arquivo comum (é um FIFO)")))
+      << boxes.Messages()[0].toStdString();
+  EXPECT_FALSE(boxes.Messages()[0].contains("No such file"));
 }
 
 TEST(HistoryChartForm, ADamagedFileSaysWhereAndShowsTheSamplesBeforeIt) {
