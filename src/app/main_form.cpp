@@ -217,7 +217,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
   // A damaged settings file is told once: the store kept a copy of it and rewrote it with what it read.
-  if (!settingsStore_->LoadError().empty()) ShowMessage(QString::fromStdString(settingsStore_->LoadError()));
+  if (const std::string said = settingsStore_->LoadMessage(messages_); !said.empty()) ShowMessage(ToQString(said));
   const QString& p = commandLineFile_;
   if (!p.isEmpty()) {
     const StartupFile kind = ClassifyStartupArgument(p.toStdString());

@@ -1,9 +1,10 @@
 // The main window's history side: it hosts the history chart windows (TFormFile, TFormFileOld) in
-// sub-windows, keeps HistoryChartCount and the pen menu for them, saves their records in the legacy
-// format, and runs the zoom range dialog (TFormRange) for the active chart window of either kind.
+// sub-windows, keeps HistoryChartCount and the pen menu for them, saves their records in the format
+// of their file or the one chosen, and runs the zoom range dialog (TFormRange) for the active chart window of either kind.
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 
 #include "app/history_save.h"
 #include "app/main_form.h"
+#include "history/current_writer.h"
 #include "history/legacy_writer.h"
 #include "monitor/graph_form.h"
 #include "ui/message_boxes.h"
@@ -36,6 +38,19 @@ bool CaptionIsPath(const QString& caption) {
   return caption.contains('/') && QFileInfo(caption).dir().exists();
 }
 
+std::pair<QString, int> PlatformSaveFileFormat(QWidget* parent, const QString& title, const QString& proposed,
+                                               const QStringList& filters) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.value(0));
+  dialog.selectFile(proposed);
+  // As the other save dialogs: the command adds the extension and an existing file is replaced.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return {dialog.selectedFiles().first(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
 }  // namespace
 
 void TFormMain::BuildHistory() {
@@ -43,6 +58,7 @@ void TFormMain::BuildHistory() {
   formRange_->showHelp = [this] { OpenHelp(); };
   hooks_.openHistoryWindow = [this](const QString& path) { return OpenHistoryFile(path); };
   if (!hooks_.chooseColour) hooks_.chooseColour = PlatformColour;
+  if (!hooks_.chooseSaveFileFormat) hooks_.chooseSaveFileFormat = PlatformSaveFileFormat;
   ConnectCommand("ItemZoomRange", &TFormMain::ItemZoomRangeClick);
   ConnectCommand("SpeedButtonZoomRange", &TFormMain::ItemZoomRangeClick);
 }
@@ -121,8 +137,20 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   }
   const QString title = ToQString(messages_[saveAs ? kTextSaveAsTitle : kTextSaveTitle]);
   const QString proposed = ToQString(ProposedHistoryFileName(caption.toStdString(), CaptionIsPath(caption)));
-  const QString filter = DialogFilters(messages_[kTextFilterHst]).value(0);
-  const QString picked = hooks_.chooseSaveFile(this, title, proposed, filter);
+  // Saving never makes a file poorer than it was: save writes a chart read from a current-format file
+  // in that format (its alarm states, pens 17 to 20 and device labels kept), any other in the legacy
+  // one; save as lets the user choose by the filter, the current format first.
+  bool current = qobject_cast<TFormFileOld*>(&window) == nullptr &&
+                 record->FilePens.format == HistoryFilePens::Format::Current;
+  QString picked;
+  if (saveAs) {
+    const QStringList filters = DialogFilters(messages_[kTextFilterHst]) + DialogFilters(messages_[kTextFilterHstLegacy]);
+    const auto [name, filter] = hooks_.chooseSaveFileFormat(this, title, proposed, filters);
+    picked = name;
+    current = filter != 2;
+  } else {
+    picked = hooks_.chooseSaveFile(this, title, proposed, DialogFilters(messages_[kTextFilterHst]).value(0));
+  }
   if (picked.isEmpty()) return;
   const std::string chosen = ChosenHistoryFileName(picked.toStdString());
 
@@ -130,8 +158,12 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   // takes the place of the old one only when it is complete.
   std::string error;
   std::vector<history::CountOverflow> overflows;
-  auto writing =
-      std::async(std::launch::async, [&] { return WriteLegacyHistoryFile(chosen, *record, &error, &overflows); });
+  // Counts read from a current-format file fit it by construction: only the legacy writer can meet
+  // values (of a collection, an overlay) that the file cannot hold.
+  auto writing = std::async(std::launch::async, [&] {
+    return current ? WriteCurrentHistoryFile(chosen, *record, &error)
+                   : WriteLegacyHistoryFile(chosen, *record, &error, &overflows);
+  });
   while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }

@@ -158,6 +158,21 @@ std::vector<std::string> MainBuiltInTexts() {
   texts[90] = "";
   texts[kTextLinkLost] = "Conexão perdida na porta COM";
   texts[kTextLinkRetrying] = ". Tentando reconectar...";
+  texts[kTextFilterHstLegacy] = "Arquivo Histórico Ostrevia, versões anteriores (*.hst)|*.hst";
+  texts[kTextSettingsUnreadable] =
+      "Não foi possível ler o arquivo de configurações %1 (%2); as configurações não serão salvas desta vez.";
+  texts[kTextSettingsDamaged] = "O arquivo de configurações %1 estava danificado: %2 linha(s) não puderam ser lidas "
+                                "(%3); essas configurações voltam aos valores padrão.";
+  texts[kTextSettingsCopyKept] = " O arquivo danificado foi guardado como %1.";
+  texts[kTextSettingsNoCopy] =
+      " Não foi possível guardar uma cópia dele, por isso as configurações não serão salvas desta vez.";
+  texts[kTextSettingsNotRewritten] = " O arquivo não pôde ser regravado: %1.";
+  texts[kTextSettingsMovedAside] =
+      "O arquivo de configurações %1 estava danificado (%2) e foi guardado como %3; as configurações começam vazias.";
+  texts[kTextSettingsNotMovedAside] = "O arquivo de configurações %1 estava danificado (%2) e não pôde ser posto de "
+                                      "lado; as configurações não serão salvas desta vez.";
+  texts[kTextSettingsEmpty] = "está vazio";
+  texts[kTextSettingsTooLarge] = "tem mais de 16 MB, grande demais para um arquivo de configurações";
   return texts;
 }
 
@@ -287,7 +302,11 @@ constexpr std::array<MessageLine, 53> BuildMessageLines() {
 }
 constexpr std::array<MessageLine, 53> kMessageLines = BuildMessageLines();
 
-constexpr MessageLine kAddedMessageLines[] = {{kTextLinkLost, 307}, {kTextLinkRetrying, 308}};
+constexpr MessageLine kAddedMessageLines[] = {
+    {kTextLinkLost, 307},           {kTextLinkRetrying, 308},          {kTextFilterHstLegacy, 309},
+    {kTextSettingsUnreadable, 310}, {kTextSettingsDamaged, 311},       {kTextSettingsCopyKept, 312},
+    {kTextSettingsNoCopy, 313},     {kTextSettingsNotRewritten, 314},  {kTextSettingsMovedAside, 315},
+    {kTextSettingsNotMovedAside, 316}, {kTextSettingsEmpty, 317},      {kTextSettingsTooLarge, 318}};
 
 // The added lines that the file holds; the others keep their built-in texts, unremarked.
 void ApplyAddedLines(const TranslationList& translation, MessageTable& table, int onlyIndex = -1) {

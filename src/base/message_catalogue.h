@@ -68,7 +68,7 @@ class TranslationPass {
 
 // --- The main window -------------------------------------------------------------------------------
 
-inline constexpr int kMainMessageCount = 93;
+inline constexpr int kMainMessageCount = 103;
 
 // Main-window texts used by name.
 enum MainText {
@@ -106,9 +106,21 @@ enum MainText {
   // is lost, "Conexão perdida na porta COM" + n + ". Tentando reconectar...".
   kTextLinkLost = 91,            // "Conexão perdida na porta COM"
   kTextLinkRetrying = 92,        // ". Tentando reconectar..."
+  // The history filter of the older format, offered by "Salvar Como" after the current one.
+  kTextFilterHstLegacy = 93,     // "Arquivo Histórico Ostrevia, versões anteriores (*.hst)|*.hst"
+  // What the settings store found at start-up ("%1", "%2", "%3" stand for the names and reasons).
+  kTextSettingsUnreadable = 94,
+  kTextSettingsDamaged = 95,
+  kTextSettingsCopyKept = 96,
+  kTextSettingsNoCopy = 97,
+  kTextSettingsNotRewritten = 98,
+  kTextSettingsMovedAside = 99,
+  kTextSettingsNotMovedAside = 100,
+  kTextSettingsEmpty = 101,
+  kTextSettingsTooLarge = 102,
 };
 
-// The 93 built-in texts, index 0 to 92; entries the program never fills are empty.
+// The 103 built-in texts, index 0 to 102; entries the program never fills are empty.
 std::vector<std::string> MainBuiltInTexts();
 
 // Text `index` of the main window's table as its translation gives it: the translated line when the
@@ -127,7 +139,8 @@ std::span<const BuiltInText> MainToolHints();
 std::span<const TranslationTarget> MainMenuCaptionLines();
 std::span<const TranslationTarget> MainToolHintLines();
 std::span<const MessageLine> MainMessageLines();
-// The lines of the texts added at the table's end (91 := line 307, 92 := line 308), after the highest
+// The lines of the texts added at the table's end (91 := line 307, 92 := line 308, 93 to 102 := lines
+// 309 to 318), after the highest
 // line a complete file must have: taken when the file holds them, and a file without them is not short.
 std::span<const MessageLine> MainAddedMessageLines();
 

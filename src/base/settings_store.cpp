@@ -1,12 +1,16 @@
 #include "base/settings_store.h"
 
+#include "base/file_replacement.h"
+#include "base/message_catalogue.h"
 #include "base/text_codec.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -425,58 +429,16 @@ bool MakeFolders(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes text to a new temporary file beside path, flushed; its name, or "" with error set.
-std::string WriteTemporary(const std::string& path, std::string_view text, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return {};
-  }
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (!ok) error = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (ok) return temp;
-  ::unlink(temp.c_str());
-  return {};
-}
-
-// Replaces the file with text: a temporary file in the same folder, flushed, renamed over the old one.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+// Replaces the file with text, through the one safe replacement of whole files.
+bool ReplaceSettingsFile(const std::string& path, std::string_view text, std::string& error) {
   const std::string folder = FolderOf(path);
   if (!MakeFolders(folder)) {
     error = "the folder " + folder + " cannot be made";
     return false;
   }
-  const std::string temp = WriteTemporary(path, text, error);
-  if (temp.empty()) return false;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);  // the rename is done; a folder that cannot be flushed changes nothing now
-    ::close(dir);
-  }
-  return true;
+  return ReplaceFile(
+      path, [&](HistoryStream& out, std::string* why) { return out.Write(text.data(), text.size(), why); }, &error,
+      0600);  // the settings are the user's own
 }
 
 // The names a damaged file is kept under, the first free one taken: an earlier copy is never replaced.
@@ -500,21 +462,42 @@ std::string MoveAside(const std::string& path) {
 // Keeps a whole copy of a damaged file's bytes beside it; the copy's name, or "".
 std::string KeepCopy(const std::string& path, std::string_view bytes) {
   std::string error;
-  const std::string temp = WriteTemporary(path, bytes, error);
-  if (temp.empty()) return {};
-  std::string kept;
-  for (int n = 0; n < kDamagedNames && kept.empty(); ++n) {
+  FileReplacement copy;
+  if (!copy.Begin(path, &error, 0600) || !copy.Stream().Write(bytes.data(), bytes.size(), &error)) return {};
+  for (int n = 0; n < kDamagedNames; ++n) {
     const std::string target = DamagedName(path, n);
-    if (::link(temp.c_str(), target.c_str()) == 0) {
-      kept = target;  // a new name only: an existing one makes link fail
-    } else if (errno != EEXIST) {
-      struct stat st{};  // a file system without hard links
-      if (::lstat(target.c_str(), &st) != 0 && ::rename(temp.c_str(), target.c_str()) == 0) return target;
-      break;
-    }
+    const int why = copy.CommitAsNewFile(target, &error);  // a new name only: an earlier copy stays
+    if (why == 0) return target;
+    if (why != EEXIST) break;
   }
-  ::unlink(temp.c_str());
-  return kept;
+  return {};
+}
+
+// The temporary files that writes of the settings killed half-way left beside path: this version's,
+// and the "path.XXXXXX" of earlier ones (six letters and digits of mkstemp, which nearly always mix
+// capitals or digits in: a word such as "backup" is left alone).
+void RemoveLeftoverSettingsTemporaries(const std::string& path) {
+  if (path.empty()) return;
+  RemoveLeftoverTemporaries(path);
+  const std::string folder = FolderOf(path);
+  const size_t slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view suffix = name.substr(prefix.size());
+    bool alnum = true, lowerOnly = true;
+    for (const char c : suffix) {
+      alnum = alnum && std::isalnum(static_cast<unsigned char>(c));
+      lowerOnly = lowerOnly && c >= 'a' && c <= 'z';
+    }
+    if (alnum && !lowerOnly) found.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : found) RemoveAbandonedTemporary(folder + "/" + name);
 }
 
 std::string HomeFolder() {
@@ -626,6 +609,7 @@ SettingsStore SettingsStore::FromText(std::string_view fileText, std::string* er
 }
 
 void SettingsStore::Load() {
+  RemoveLeftoverSettingsTemporaries(path_);
   std::string bytes, why;
   switch (ReadWholeFile(path_, bytes, why)) {
     case ReadResult::Missing:
@@ -634,6 +618,8 @@ void SettingsStore::Load() {
       // Left as it is: writing now would replace settings that are only unreadable at the moment.
       writable_ = false;
       loadError_ = path_ + ": cannot be read (" + why + "); the settings are not saved this time";
+      loadProblem_.kind = SettingsLoadProblem::kUnreadable;
+      loadProblem_.reason = why == "not a regular file" ? "não é um arquivo comum" : why;
       return;
     case ReadResult::Ok:
       break;
@@ -643,6 +629,9 @@ void SettingsStore::Load() {
     foundDamage_ = true;
     why = bytes.empty() ? "the file is empty" : "the file is larger than 16 MB, too large to be a settings file";
     const std::string aside = MoveAside(path_);
+    loadProblem_.kind = SettingsLoadProblem::kUnusable;
+    loadProblem_.empty = bytes.empty();
+    loadProblem_.kept = aside;
     if (aside.empty()) {
       writable_ = false;
       loadError_ = path_ + ": damaged (" + why + ") and it cannot be moved aside; the settings are not saved this time";
@@ -657,6 +646,10 @@ void SettingsStore::Load() {
   foundDamage_ = true;
   loadError_ = path_ + ": damaged, " + damage.Text() + "; the settings there take their defaults";
   const std::string copy = KeepCopy(path_, bytes);
+  loadProblem_.kind = SettingsLoadProblem::kDamaged;
+  loadProblem_.damagedLines = damage.lines;
+  for (const ParseError& error : damage.first) loadProblem_.firstLines.push_back(error.line);
+  loadProblem_.kept = copy;
   if (copy.empty()) {
     // Without a copy the damaged file stays as it is, for whoever wants to look at it.
     writable_ = false;
@@ -665,7 +658,64 @@ void SettingsStore::Load() {
   }
   loadError_ += "; the damaged file is kept as " + copy;
   // Rewritten with what was read, so that the next start finds it whole.
-  if (!Persist()) loadError_ += " (the file could not be rewritten: " + writeError_ + ")";
+  if (!Persist()) {
+    loadError_ += " (the file could not be rewritten: " + writeError_ + ")";
+    loadProblem_.rewriteError = replaceError_.empty() ? writeError_ : replaceError_;
+  }
+}
+
+namespace {
+
+// text with "%1", "%2" and "%3" replaced by the values given, in one pass (a value holding "%2" stays).
+std::string Filled(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() && text[i] == '%' ? static_cast<size_t>(text[i + 1] - '1') : values.size();
+    if (n < values.size()) {
+      out.append(values.begin()[n]);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// "linha 4", "linhas 4, 7 e 9", "linhas 4, 7, 9 e outras".
+std::string LineNumbers(const std::vector<size_t>& lines, size_t count) {
+  std::string out = count == 1 ? "linha " : "linhas ";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += i + 1 == lines.size() && count == lines.size() ? " e " : ", ";
+    out += std::to_string(lines[i]);
+  }
+  if (count > lines.size()) out += " e outras";
+  return out;
+}
+
+}  // namespace
+
+std::string SettingsStore::LoadMessage(const MessageTable& texts) const {
+  const SettingsLoadProblem& p = loadProblem_;
+  switch (p.kind) {
+    case SettingsLoadProblem::kNone:
+      return {};
+    case SettingsLoadProblem::kUnreadable:
+      return Filled(texts[kTextSettingsUnreadable], {path_, p.reason});
+    case SettingsLoadProblem::kUnusable: {
+      const std::string& why = texts[p.empty ? kTextSettingsEmpty : kTextSettingsTooLarge];
+      return p.kept.empty() ? Filled(texts[kTextSettingsNotMovedAside], {path_, why})
+                            : Filled(texts[kTextSettingsMovedAside], {path_, why, p.kept});
+    }
+    case SettingsLoadProblem::kDamaged: {
+      std::string out = Filled(texts[kTextSettingsDamaged],
+                               {path_, std::to_string(p.damagedLines), LineNumbers(p.firstLines, p.damagedLines)});
+      if (p.kept.empty()) return out + texts[kTextSettingsNoCopy];
+      out += Filled(texts[kTextSettingsCopyKept], {p.kept});
+      if (!p.rewriteError.empty()) out += Filled(texts[kTextSettingsNotRewritten], {p.rewriteError});
+      return out;
+    }
+  }
+  return {};
 }
 
 size_t SettingsStore::FindIn(const Tree& tree, std::string_view keyPath) {
@@ -869,7 +919,8 @@ bool SettingsStore::Persist() {
                   " is left as it was";
     return false;
   }
-  if (!ReplaceFile(path_, text, writeError_)) {
+  if (!ReplaceSettingsFile(path_, text, writeError_)) {
+    replaceError_ = writeError_;
     writeError_ = path_ + " cannot be written: " + writeError_;
     return false;
   }

@@ -25,6 +25,26 @@ struct RegValue {
   std::vector<uint8_t> bytes;  // RegType::Binary and RegType::None
 };
 
+class MessageTable;
+
+// What the load of a settings file found, for a message in the program's language; LoadError() tells
+// the same in English (the command line's texts).
+struct SettingsLoadProblem {
+  enum Kind {
+    kNone,
+    kUnreadable,  // the file cannot be read: it is left as it is and the settings are not saved
+    kUnusable,    // empty or oversized: moved aside whole (kept), or left where it was
+    kDamaged,     // some lines could not be read: a copy kept beside it and the file rewritten
+  };
+  Kind kind = kNone;
+  std::string reason;                  // kUnreadable: the system's reason
+  bool empty = false;                  // kUnusable: the file was empty, not oversized
+  std::string kept;                    // the damaged file's new name or copy; "" when none was kept
+  size_t damagedLines = 0;             // kDamaged
+  std::vector<size_t> firstLines;      // kDamaged: the first few of them, by number
+  std::string rewriteError;            // kDamaged: why the file could not be rewritten, "" when it was
+};
+
 class SettingsStore {
  public:
   // A settings file holds at most this many bytes: the reader refuses a larger file and the writer
@@ -36,7 +56,8 @@ class SettingsStore {
   // that its setting takes the fallback of a failed read; other unreadable lines are left out. A copy
   // of the file is kept beside it (".damaged" suffix) and the file is rewritten with what was read, so
   // the damage is found and told once. An empty or oversized file is moved aside whole and the store
-  // starts empty. LoadError() tells what happened.
+  // starts empty. LoadError() tells what happened. The temporary files that a write killed half-way
+  // left beside the file (of this version or an earlier one) are removed first.
   explicit SettingsStore(std::string filePath);
 
   // $OSTREVIA_CONFIG_DIR/ostrevia.reg when that variable is set, else
@@ -45,6 +66,9 @@ class SettingsStore {
 
   const std::string& FilePath() const { return path_; }
   const std::string& LoadError() const { return loadError_; }
+  const SettingsLoadProblem& LoadProblem() const { return loadProblem_; }
+  // What the load found, in the texts of the main window's message table ("" when nothing).
+  std::string LoadMessage(const MessageTable& texts) const;
   // True when the file was found damaged at load, whatever could be kept of it.
   bool FoundDamage() const { return foundDamage_; }
   // Why the last write that returned false failed.
@@ -115,6 +139,8 @@ class SettingsStore {
 
   std::string path_;
   std::string loadError_;
+  SettingsLoadProblem loadProblem_;
+  std::string replaceError_;  // the reason of the last failed replace of the file
   int batchDepth_ = 0;
   bool batchDirty_ = false;
   std::string writeError_;

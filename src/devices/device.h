@@ -20,6 +20,16 @@ inline constexpr int16_t kNoValueRaw = -9999;
 template <typename T>
 using PerChannel = std::array<T, kDeviceChannels>;
 
+// What the pen records of the file a history record was read from hold beyond the record's own
+// fields, so that a save writes them back: each slot's used byte, device type text, device label and
+// parameter name. Format None for a record read from no file.
+struct HistoryFilePens {
+  enum class Format : uint8_t { None, Current, Legacy };
+  Format format = Format::None;
+  PerChannel<uint8_t> Used{};
+  PerChannel<std::string> TypeTexts, DeviceLabels, ParameterNames;
+};
+
 struct Device {
   std::string Name;         // the device label; everything finds the device by it
   std::string TypeName;     // device type name = driver library name
@@ -58,6 +68,7 @@ struct Device {
   int32_t UseCount = 0;
   int32_t LastError = 0;
   std::array<uint8_t, 8> DecimalPoint{};
+  HistoryFilePens FilePens;  // a history record read from a file
 };
 
 // Frees every array of Values, Alarms and Times and gives channel k counts[k] elements in each

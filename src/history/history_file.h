@@ -5,21 +5,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "base/file_replacement.h"
 
 namespace ostrevia {
 
 struct TPenSettings;    // a monitoring window's pen settings (eight per window)
 class TConstantLines;   // the one constant-lines record
 class RecorderList;
-
-enum HistoryOpenMode : int {
-  kOpenRead = 0,    // reading, shared with any other reader or writer
-  kOpenAppend = 1,  // writing at the end, refusing other writers
-  kOpenNew = 2,     // created empty (an existing file is truncated) and closed again
-};
 
 template <size_t N>
 struct HistorySource {
@@ -29,76 +24,6 @@ struct HistorySource {
 };
 using HistoryFileSource = HistorySource<20>;
 using LegacyHistoryFileSource = HistorySource<16>;
-
-// The open file of a file object: a descriptor with whole-buffer writes and positioned reads.
-class HistoryStream {
- public:
-  HistoryStream() = default;
-  HistoryStream(const HistoryStream&) = delete;
-  HistoryStream& operator=(const HistoryStream&) = delete;
-  ~HistoryStream() { Close(); }
-
-  // Opens name in mode 0 or 1 (mode 2 creates the file empty and leaves it closed). False with a
-  // message naming the file and the system's reason when it cannot.
-  bool Open(const std::string& name, int mode, std::string* error);
-  void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  // Length of the open file, or -1.
-  int64_t Length() const;
-  // Reads up to n bytes at offset; returns the count read (short only at the end of the file), -1 on error.
-  int64_t ReadAt(uint64_t offset, void* buffer, size_t n) const;
-  // Writes all n bytes at the end; false with a message when the system refuses any of them.
-  bool Write(const void* data, size_t n, std::string* error);
-  // Writes all n bytes at offset (a container that goes back to fill in its header); as Write.
-  bool WriteAt(uint64_t offset, const void* data, size_t n, std::string* error);
-  // Flushes what was written to the disk; false with a message when the system cannot.
-  bool Sync(std::string* error);
-  // Starts putting what was written so far on the disk without waiting for it, so that a long file's
-  // final Sync has little left to wait for. Errors show at that Sync.
-  void StartWriteBack();
-
- private:
-  friend class FileReplacement;
-  int fd_ = -1;
-  std::string name_;
-};
-
-// A whole file replaced safely: the new contents go to a temporary file created beside the target,
-// exclusively (never through a planted link) under a name nobody can guess, and take the target's
-// place only once they are complete and on the disk. Until Commit the target stays as it was; an
-// uncommitted temporary file is removed by the destructor, and by SIGINT or SIGTERM when the program
-// has no handler of its own for them (one that has one ends in order and runs the destructors).
-class FileReplacement {
- public:
-  FileReplacement() = default;
-  FileReplacement(const FileReplacement&) = delete;
-  FileReplacement& operator=(const FileReplacement&) = delete;
-  ~FileReplacement() { Abandon(); }
-
-  // Creates the temporary file in the target's folder. False with a message naming the target.
-  bool Begin(const std::string& target, std::string* error);
-  // The temporary file, open for writing; its messages name the target.
-  HistoryStream& Stream() { return stream_; }
-  // Flushes the new contents, gives them the permission bits of the file they replace (when there is
-  // one), puts them in its place and flushes the folder, so that the new name survives a power cut.
-  // False with a message naming the target; the target is then as it was unless the folder flush
-  // alone failed.
-  bool Commit(std::string* error);
-  // Removes the temporary file; the target stays as it was.
-  void Abandon();
-  bool Begun() const { return !tempName_.empty(); }
-  const std::string& TempName() const { return tempName_; }
-
- private:
-  HistoryStream stream_;
-  std::string target_;
-  std::string tempName_;
-  int slot_ = -1;  // the entry in the table of temporary files removed on a signal, or -1
-};
-
-// The whole file written by write into a FileReplacement's stream and committed; messages name the target.
-bool ReplaceFile(const std::string& target, const std::function<bool(HistoryStream& out, std::string* error)>& write,
-                 std::string* error);
 
 class HistoryFile {
  public:

@@ -142,6 +142,7 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
   record.Interval = EncodeTime(fields.Hours, fields.Minutes, fields.Seconds, fields.Milliseconds);
 
   record.ChannelCount = static_cast<uint8_t>(layout.slots);
+  record.FilePens.format = layout.alarms ? HistoryFilePens::Format::Current : HistoryFilePens::Format::Legacy;
   std::vector<uint8_t> pens(layout.slots * kPenRecordSize);
   if (!ReadZeroFilled(bytes, layout.headerSize, pens.data(), pens.size())) return Reject(record, invalidMessage);
   std::array<int, kDeviceChannels> usedSlots{};
@@ -161,6 +162,10 @@ HistoryReadResult ReadHistory(const Layout& layout, const std::string& invalidMe
     record.Multiplier[k] = pen.Multiplier;
     result.used[k] = pen.Used == 1;
     if (result.used[k]) usedSlots[usedCount++] = k;
+    record.FilePens.Used[k] = pen.Used;
+    record.FilePens.TypeTexts[k] = pen.TypeText;
+    record.FilePens.DeviceLabels[k] = pen.DeviceLabel;
+    record.FilePens.ParameterNames[k] = pen.ParameterName;
   }
 
   const uint64_t start = std::min<uint64_t>(length, layout.headerSize + pens.size());

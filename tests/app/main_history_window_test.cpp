@@ -1,6 +1,6 @@
 // The main window with its history chart windows, offscreen: opening from the command line and from
 // "&Abrir" in the window of the file's kind, HistoryChartCount and the pen menu as windows close, save
-// and save as in the legacy format (and a save that fails), the zoom commands and the zoom range
+// in the file's own format and save as in the format chosen (and a save that fails), the zoom commands and the zoom range
 // dialog on either kind of chart, and the preferences reaching the history charts.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 
 #include "base/history_texts.h"
 #include "app/main_form.h"
+#include "history/history_reader.h"
 #include "monitor/graph_form.h"
 #include "prefs/prefs_dialog.h"
 #include "support/files.h"
@@ -83,6 +84,7 @@ HistoryFixture TwentyPens() {
 
 struct SaveAsked {
   QString title, proposed, filter;
+  QStringList filters;  // the dialog that offers a format by its filter
 };
 
 class MainHistoryWindow : public ::testing::Test {
@@ -103,8 +105,13 @@ class MainHistoryWindow : public ::testing::Test {
     MainFormHooks& hooks = form_->Hooks();
     hooks.chooseOpenFile = [this](QWidget*, const QString&, const QStringList&) { return openAnswer_; };
     hooks.chooseSaveFile = [this](QWidget*, const QString& title, const QString& proposed, const QString& filter) {
-      saveAsked_.push_back({title, proposed, filter});
+      saveAsked_.push_back({title, proposed, filter, {}});
       return saveAnswer_;
+    };
+    hooks.chooseSaveFileFormat = [this](QWidget*, const QString& title, const QString& proposed,
+                                        const QStringList& filters) {
+      saveAsked_.push_back({title, proposed, {}, filters});
+      return std::pair<QString, int>{saveAnswer_, saveFilterAnswer_};
     };
     hooks.chooseColour = [this](QWidget*, TColor initial) {
       colourAsked_.push_back(initial);
@@ -141,6 +148,7 @@ class MainHistoryWindow : public ::testing::Test {
   std::unique_ptr<TFormMain> form_;
   std::pair<QString, int> openAnswer_;
   QString saveAnswer_;
+  int saveFilterAnswer_ = 1;
   std::vector<SaveAsked> saveAsked_;
   std::vector<TColor> colourAsked_;
   std::optional<TColor> colourAnswer_;
@@ -299,7 +307,7 @@ TEST_F(MainHistoryWindow, PenItemsChangeTheColoursOfTheActiveChart) {
   }
 }
 
-TEST_F(MainHistoryWindow, SavingATwentyPenFileWritesALegacyCopyWithPensOneToSixteen) {
+TEST_F(MainHistoryWindow, SavingATwentyPenFileAsLegacyWritesACopyWithPensOneToSixteen) {
   const std::string original = scratch_.File("linha.hst");
   TwentyPens().WriteTo(original);
   TFormMain& form = Form();
@@ -308,13 +316,13 @@ TEST_F(MainHistoryWindow, SavingATwentyPenFileWritesALegacyCopyWithPensOneToSixt
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(chart->objectName(), "FormFile");
 
-  // Save proposes the window's own file; the name chosen gets ".hst".
+  // Save as proposes the window's own file; the legacy filter chosen, the name gets ".hst".
   saveAnswer_ = QString::fromStdString(scratch_.File("copia"));
-  Trigger("ItemSave");
+  saveFilterAnswer_ = 2;
+  Trigger("ItemSaveAs");
   ASSERT_EQ(saveAsked_.size(), 1u);
-  EXPECT_EQ(saveAsked_[0].title, "Salvar Arquivo");
+  EXPECT_EQ(saveAsked_[0].title, "Salvar Arquivo Como");
   EXPECT_EQ(saveAsked_[0].proposed.toStdString(), original);
-  EXPECT_EQ(saveAsked_[0].filter, QString::fromUtf8("Arquivo Histórico Ostrevia (*.hst)"));
   const std::string copy = scratch_.File("copia.hst");
   ASSERT_TRUE(fs::exists(copy));
   EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join("|").toStdString();
@@ -357,6 +365,80 @@ TEST_F(MainHistoryWindow, SavingATwentyPenFileWritesALegacyCopyWithPensOneToSixt
   ASSERT_EQ(saveAsked_.size(), 1u);
   EXPECT_EQ(saveAsked_[0].title, "Salvar Arquivo Como");
   EXPECT_TRUE(fs::exists(scratch_.File("outra.HST.hst")));
+}
+
+// Saving never makes a file poorer: "Salvar" writes a chart read from a current-format file in that
+// format, byte for byte what it read (alarm states, pens 17 to 20, device labels, parameter names,
+// type texts, limits); "Salvar Como" offers the current format first and the legacy one after it.
+TEST_F(MainHistoryWindow, SavingACurrentFormatFileKeepsEveryFieldUnlessTheLegacyFormatIsChosen) {
+  FixturePen pen;
+  pen.type = "Murlentrack";
+  pen.label = "Forno 1";
+  pen.parameter = "Canal 1";
+  pen.tag = "Temp";
+  pen.unit = "\xBA" "C";
+  pen.decimals = 1;
+  pen.inputType = 3;
+  pen.lower = -200;
+  pen.upper = 1200;
+  pen.multiplier = 2;
+  HistoryFixture file;
+  file.Type("Murlentrack").Title("Linha 20").Serial("00120034").Firmware(160).Interval(0, 0, 5);
+  for (int slot = 1; slot <= 20; ++slot) {
+    if (slot == 10) continue;  // an unused slot: a record of zeros, no values
+    FixturePen p = pen;
+    p.label = "Dispositivo " + std::to_string(slot);
+    p.parameter = "Canal " + std::to_string(slot);
+    p.tag = "T" + std::to_string(slot);
+    if (slot == 9) p.type = p.parameter = "Const.";
+    file.Pen(slot, p);
+  }
+  file.Sample(At(10, 0, 0), {10, 20, 30, 40, 50, 60, 70, 80, 25, -9999, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200},
+              {1, 0, -1, 0, 0, 0, 0, 0, -9999, -9999, 0, 0, 0, 0, 0, 0, 1, -1, 0, -9999});
+  file.Sample(At(10, 0, 5),
+              {-9999, 21, 31, 41, 51, 61, 71, 81, 25, -9999, 111, 121, 131, 141, 151, 161, 171, 181, 191, 32767},
+              {-9999, 0, 0, 1, 0, 0, 0, 0, -9999, -9999, 0, 0, 0, 0, 0, 0, -1, 1, 1, 0});
+  const std::string original = scratch_.File("linha.hst");
+  file.WriteTo(original);
+  const std::vector<uint8_t> bytes = file.Bytes();
+
+  TFormMain& form = Form();
+  Open(original);
+  ASSERT_NE(form.ActiveHistoryWindow(), nullptr);
+  // "Salvar" over the file it proposes: the same file again.
+  saveAnswer_ = QString::fromStdString(original);
+  Trigger("ItemSave");
+  ASSERT_EQ(saveAsked_.size(), 1u);
+  EXPECT_EQ(saveAsked_[0].proposed.toStdString(), original);
+  EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join("|").toStdString();
+  EXPECT_EQ(fixture::ByteDifference(fixture::ReadBytes(original), bytes), "");
+
+  // "Salvar Como": both formats, the current one first.
+  const struct {
+    int filter;
+    bool legacy;
+  } choices[] = {{1, false}, {2, true}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.filter);
+    saveAsked_.clear();
+    const std::string target = scratch_.File("como" + std::to_string(choice.filter) + ".hst");
+    saveAnswer_ = QString::fromStdString(target);
+    saveFilterAnswer_ = choice.filter;
+    Trigger("ItemSaveAs");
+    ASSERT_EQ(saveAsked_.size(), 1u);
+    EXPECT_EQ(saveAsked_[0].filters, (QStringList{QString::fromUtf8("Arquivo Histórico Ostrevia (*.hst)"),
+                                                  QString::fromUtf8("Arquivo Histórico Ostrevia, versões anteriores (*.hst)")}));
+    EXPECT_EQ(IsLegacyHistoryFile(target), choice.legacy);
+    if (!choice.legacy) {
+      EXPECT_EQ(fixture::ByteDifference(fixture::ReadBytes(target), bytes), "");
+    }
+  }
+  // The legacy copy opens in the sixteen-pen window, whose "Salvar" keeps it legacy.
+  Open(scratch_.File("como2.hst"));
+  ASSERT_EQ(form.ActiveHistoryWindow()->objectName(), "FormFileOld");
+  saveAnswer_ = QString::fromStdString(scratch_.File("como2.hst"));
+  Trigger("ItemSave");
+  EXPECT_TRUE(IsLegacyHistoryFile(scratch_.File("como2.hst")));
 }
 
 TEST_F(MainHistoryWindow, ARecordTheReaderRejectedIsNotSavedOverItsFile) {

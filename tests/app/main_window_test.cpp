@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -335,8 +337,12 @@ TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
   fixture::WriteText(SettingsStore::DefaultPath(), damaged);
   Form().FormShow();
   ASSERT_EQ(messages_.size(), 1);
-  EXPECT_TRUE(messages_[0].contains("line 7: \"Note\": unknown value type")) << messages_[0].toStdString();
-  EXPECT_TRUE(messages_[0].contains(QString::fromStdString(SettingsStore::DefaultPath() + ".damaged")));
+  // Told in the program's language, as every other message of the window.
+  EXPECT_EQ(messages_[0].toStdString(),
+            "O arquivo de configurações " + SettingsStore::DefaultPath() +
+                " estava danificado: 1 linha(s) não puderam ser lidas (linha 7); essas configurações voltam aos "
+                "valores padrão. O arquivo danificado foi guardado como " +
+                SettingsStore::DefaultPath() + ".damaged.");
   EXPECT_EQ(form_->State().Communication.Baud, "19200");
   EXPECT_EQ(form_->State().Communication.Parity, 2);
   EXPECT_EQ(fixture::ReadText(SettingsStore::DefaultPath() + ".damaged"), damaged);
@@ -345,6 +351,35 @@ TEST_F(MainWindow, ADamagedSettingsFileIsToldOnceAndWhatReadsIsKept) {
   Form().FormShow();
   EXPECT_TRUE(messages_.isEmpty());
   EXPECT_EQ(form_->State().Communication.Baud, "19200");
+}
+
+// A settings file that gives nothing to read is told in Portuguese too, with what became of it.
+TEST_F(MainWindow, ASettingsFileThatCannotBeUsedIsToldInTheProgramsLanguage) {
+  const std::string path = SettingsStore::DefaultPath();
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string told;
+  } cases[] = {
+      {"empty", [&] { fixture::WriteText(path, ""); },
+       "O arquivo de configurações " + path + " estava danificado (está vazio) e foi guardado como " + path +
+           ".damaged; as configurações começam vazias."},
+      {"a folder in its place", [&] { std::filesystem::create_directories(path); },
+       "Não foi possível ler o arquivo de configurações " + path +
+           " (não é um arquivo comum); as configurações não serão salvas desta vez."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    std::filesystem::remove(path + ".damaged");
+    c.make();
+    messages_.clear();
+    Form().FormShow();
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(messages_[0].toStdString(), c.told);
+    form_.reset();
+  }
+  std::filesystem::remove_all(path);
 }
 
 TEST_F(MainWindow, TranslationReplacesCaptionsHintsAndTheAutoCommName) {

@@ -125,7 +125,7 @@ TEST(TranslationFile, BesideTheExecutableThenInTheSharedFolder) {
 
 TEST(MainMessageTable, BuiltInTextsSampled) {
   const MessageTable table(MainBuiltInTexts());
-  EXPECT_EQ(table.Size(), 93);
+  EXPECT_EQ(table.Size(), 103);
   EXPECT_EQ(table[kTextFilePrefix] + "x.mon" + table[kTextNotExistSuffix], "Arquivo x.mon não existe!");
   EXPECT_EQ(table[kTextFilterMon], "Monitoração Ostrevia (*.mon)|*.mon");
   EXPECT_EQ(table[51], "\\Software\\Kova\\Ostrevia");
@@ -134,7 +134,8 @@ TEST(MainMessageTable, BuiltInTextsSampled) {
   EXPECT_EQ(table[50].size(), 98u);
   for (int unlisted : {0, 11, 31, 32, 35, 36, 37, 49, 75, 90}) EXPECT_EQ(table[unlisted], "") << unlisted;
   EXPECT_EQ(table[kTextLinkLost] + "7" + table[kTextLinkRetrying], "Conexão perdida na porta COM7. Tentando reconectar...");
-  EXPECT_EQ(table[93], "");  // beyond the table
+  EXPECT_EQ(table[kTextFilterHstLegacy], "Arquivo Histórico Ostrevia, versões anteriores (*.hst)|*.hst");
+  EXPECT_EQ(table[103], "");  // beyond the table
 }
 
 // Another window showing one of the main window's texts gets it as the main window's table has it.
@@ -150,7 +151,7 @@ TEST_F(MainTranslation, AnotherWindowGetsTheMainWindowsTextAsTranslated) {
   const Case cases[] = {{71, "L260"}, {70, "L163"}, {30, "L86"}, {1, "L57"}, {45, "L131"},
                         {51, "\\Software\\Kova\\Ostrevia"},  // not translated
                         {91, "Conexão perdida na porta COM"},  // a complete file ends before its line
-                        {93, ""}};
+                        {103, ""}};
   for (const Case& c : cases) EXPECT_EQ(MainWindowText(list, c.index), c.text) << c.index;
   TranslationList shortFile;
   ASSERT_TRUE(shortFile.Load(WriteTrl(folder_, NumberedFile(200))));

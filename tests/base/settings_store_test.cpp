@@ -324,6 +324,42 @@ TEST_F(SettingsStoreTest, CreatesItsFolderPrivately) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A write killed half-way left its temporary file: the next start removes it, in the names of this
+// version and of the earlier ones, and nothing else; a planted link is not followed.
+TEST_F(SettingsStoreTest, AKilledWritesTemporaryFileGoesAtTheNextStart) {
+  WriteText(path_, "Windows Registry Editor Version 5.00\n\n[K]\n\"A\"=dword:00000001\n");
+  WriteText((folder_ / "victim").string(), "keep");
+  const struct {
+    const char* name;
+    bool link;
+    bool removed;
+  } entries[] = {
+      {"ostrevia.reg.tmp-0123456789abcdef", false, true},
+      {"ostrevia.reg.Xa9QzL", false, true},  // an earlier version's temporary name
+      {"ostrevia.reg.0k7BTe", false, true},
+      {"ostrevia.reg.damaged", false, false},
+      {"ostrevia.reg.damaged.1", false, false},
+      {"ostrevia.reg.backup", false, false},  // a word the user chose, not a temporary name
+      {"ostrevia.reg.bak", false, false},
+      {"outro.reg.Xa9QzL", false, false},
+      {"ostrevia.reg.Zz9Yy8", true, false},
+      {"ostrevia.reg.tmp-1111111111111111", true, false},
+  };
+  for (const auto& entry : entries) {
+    const fs::path path = folder_ / entry.name;
+    if (entry.link)
+      fs::create_symlink(folder_ / "victim", path);
+    else
+      WriteText(path.string(), "Windows Registry Ed");
+  }
+  const SettingsStore store(path_);
+  EXPECT_EQ(store.ReadInteger("K", "A"), 1);
+  EXPECT_EQ(store.LoadError(), "");
+  for (const auto& entry : entries)
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder_ / entry.name)), !entry.removed) << entry.name;
+  EXPECT_EQ(ReadText((folder_ / "victim").string()), "keep");
+}
+
 // Every line that reads is kept, the file is copied aside once and rewritten with what was read.
 TEST_F(SettingsStoreTest, ADamagedFileKeepsWhatReadsAndACopyOfItself) {
   const std::string header = "Windows Registry Editor Version 5.00\n";

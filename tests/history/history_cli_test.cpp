@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -284,9 +285,9 @@ TEST_F(HistoryCli, ExportFollowsTheDecimalSeparatorOfTheUsersLocale) {
   EXPECT_NE(report.find("5.0seg"), std::string::npos);
 }
 
-TEST_F(HistoryCli, SaveWritesTheLegacyFormat) {
+TEST_F(HistoryCli, SaveWritesTheLegacyFormatWhenAskedTo) {
   const std::string hst = CurrentFile();
-  const ProgramRun r = Run({"save", hst, File("copia.hst")});
+  const ProgramRun r = Run({"save", hst, File("copia.hst"), "--format", "legacy"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(IsLegacyHistoryFile(File("copia.hst")));
   const auto original = ReadHistoryFile(hst, HistoryKind::Current);
@@ -299,6 +300,50 @@ TEST_F(HistoryCli, SaveWritesTheLegacyFormat) {
   EXPECT_NE(info.out.find("{\"format\":\"legacy\",\"LastError\":0,\"DriverName\":\"\",\"Title\":\"Medição\""),
             std::string::npos)
       << info.out;
+}
+
+// A save never makes a file poorer: without --format OUT takes FILE's own format, so that a
+// current-format file keeps its alarm states, device labels and every other field, byte for byte.
+TEST_F(HistoryCli, SaveKeepsTheInputsFormatAndEveryField) {
+  const std::string hst = CurrentFile();
+  const struct {
+    std::vector<std::string> options;
+    bool legacy;
+  } cases[] = {{{}, false}, {{"--format", "current"}, false}, {{"--format", "legacy"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
+    std::vector<std::string> args = {"save", hst, File("copia.hst")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(IsLegacyHistoryFile(File("copia.hst")), c.legacy);
+    if (!c.legacy) {
+      // The reader's year correction moved the third time stamp, and the slots without a pen hold
+      // "no value" as the recorder writes them: everything else is the file's.
+      const auto original = ReadHistoryFile(hst, HistoryKind::Current);
+      std::vector<uint8_t> expected = fixture::ReadBytes(hst);
+      std::memcpy(expected.data() + 2044 + 2 * 88, &original->Times[0][2], 8);
+      for (size_t i = 0; i < 3; ++i) {
+        for (size_t k = 0; k < 20; ++k) {
+          if (k == 0 || k == 2) continue;
+          for (size_t field : {8 + 4 * k, 10 + 4 * k}) {
+            expected[2044 + 88 * i + field] = 0xF1;  // -9999
+            expected[2044 + 88 * i + field + 1] = 0xD8;
+          }
+        }
+      }
+      EXPECT_EQ(fixture::ByteDifference(fixture::ReadBytes(File("copia.hst")), expected), "");
+    }
+  }
+  // A legacy file stays legacy; a format the command does not know is refused.
+  ASSERT_EQ(Run({"save", hst, File("velho.hst"), "--format", "legacy"}).status, 0);
+  ASSERT_EQ(Run({"save", File("velho.hst"), File("velho2.hst")}).status, 0);
+  EXPECT_TRUE(IsLegacyHistoryFile(File("velho2.hst")));
+  EXPECT_EQ(fixture::ReadBytes(File("velho2.hst")), fixture::ReadBytes(File("velho.hst")));
+  const ProgramRun bad = Run({"save", hst, File("x.hst"), "--format", "xls"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--format is current or legacy"), std::string::npos) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(File("x.hst")));
 }
 
 }  // namespace

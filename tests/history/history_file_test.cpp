@@ -179,7 +179,12 @@ TEST(FileReplacement, WritersFollowNoPlantedLinkAndKeepTheTargetsPermissions) {
   }
 }
 
+// Where the file system has unnamed files, a write shows no temporary name at all; this is the named one.
 TEST(FileReplacement, TheTemporaryFileIsBesideTheTargetAndGoneUnlessCommitted) {
+  struct Named {
+    Named() { ForceNamedTemporaryFiles(true); }
+    ~Named() { ForceNamedTemporaryFiles(false); }
+  } named;
   fixture::ScratchFolder folder;
   const std::string target = folder.File("dados.hst");
   fixture::WriteText(target, "old");
