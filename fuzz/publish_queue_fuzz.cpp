@@ -1,7 +1,8 @@
-// Bytes as the publishing queue's files left behind by a kill (publish.seq, publish.head,
-// publish.queue): the queue opens over them without fault, keeps only whole records from its head,
-// cuts the file to what it kept, and what it keeps, acknowledges and appends reads back the same when
-// it is opened again. Layout: a byte of options, the sizes of the seq and head texts, the two texts,
+// Bytes as the publishing queue's files left behind by a kill or a damaged disk (publish.seq,
+// publish.head, publish.queue): the queue opens over them without throwing, hands out only records
+// that were written whole (nothing made up: a payload of the fuzzed file is one a record carried, with
+// its check sum), never grows the file, and what it keeps, acknowledges and appends reads back the same
+// when it is opened again. Layout: a byte of options, the sizes of the seq and head texts, the two texts,
 // then the queue file.
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,7 +55,8 @@ std::vector<Kept> Contents(const ostrevia::PublishQueue& queue) {
   for (const auto& m : queue.Waiting()) {
     if (m.Id != id++) std::abort();  // ids count on without a gap
     out.push_back({m.Topic, m.Payload});
-    bytes += 8 + m.Topic.size() + m.Payload.size();
+    bytes += ostrevia::PublishQueue::RecordBytes(m.Topic, m.Payload);
+    if (m.Topic.empty()) std::abort();  // no record has an empty topic
   }
   if (bytes != queue.WaitingBytes() || id != queue.NextId()) std::abort();
   return out;
@@ -78,13 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint64_t before = size - seqSize - headSize;
   std::vector<Kept> kept;
-  {
+  try {
     ostrevia::PublishQueue queue(folder, maxBytes);
-    if (!queue.Error().empty()) std::abort();
+    // Opening says only why parts were skipped.
+    if (!queue.Error().empty() && queue.Skipped() == 0) std::abort();
     kept = Contents(queue);
+    // A record handed out was written whole: its bytes stand in the fuzzed file.
+    const std::string file(reinterpret_cast<const char*>(data + seqSize + headSize), size - seqSize - headSize);
+    for (const Kept& k : kept)
+      if (file.find(k.topic + k.payload) == std::string::npos) std::abort();
     // Cut to its whole records: never longer than it was, never shorter than what waits.
     const uint64_t after = std::filesystem::file_size(folder + "/publish.queue");
     if (after > before || after < queue.WaitingBytes()) std::abort();
+  } catch (...) {
+    std::abort();
   }
   {
     ostrevia::PublishQueue queue(folder, maxBytes);
@@ -101,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       queue.Append({{topic, std::to_string(seq)}, {"station/status", std::string(options & 0x38, 'x')}});
     }
     if (options & 0x40) queue.Commit();
-    if (!queue.Error().empty()) std::abort();
+    if (!queue.Problem().empty()) std::abort();
     kept = Contents(queue);
   }
   ostrevia::PublishQueue queue(folder, maxBytes);
-  if (!queue.Error().empty() || Contents(queue) != kept) std::abort();
+  if ((!queue.Error().empty() && queue.Skipped() == 0) || Contents(queue) != kept) std::abort();
   return 0;
 }

@@ -56,7 +56,7 @@ void TFormMain::ItemPublicacaoClick() {
 
 void TFormMain::MonitorWindowUpdated(const MonitorWindow& window, const WindowUpdate& update) {
   if (!publishing_ || !publishing_->Enabled() || !update.HadData) return;
-  publishing_->Publish(PublishReadingsOf(window, update));
+  publishing_->PublishUpdate(window, update);
 }
 
 void TFormMain::ShowPublishStatus() {
@@ -72,7 +72,12 @@ void TFormMain::ShowPublishStatus() {
     if (stats.Dropped > 0)
       text += QString::fromUtf8(", %1 descartadas (fila cheia)").arg(stats.Dropped);
     if (!stats.Connected) tip = QString::fromStdString(stats.LastError);
-    fine = stats.Connected && stats.Dropped == 0;
+    if (!stats.QueueProblem.empty()) {
+      // The disk refuses the queue: said at once, the messages wait in memory meanwhile.
+      text += QString::fromUtf8(", fila não gravada em disco");
+      tip = QString::fromStdString(stats.QueueProblem);
+    }
+    fine = stats.Connected && stats.Dropped == 0 && stats.QueueProblem.empty();
   }
   // Red as the communication errors beside it when something is wrong, in the usual colour otherwise.
   QPalette palette = publishStatus_->palette();

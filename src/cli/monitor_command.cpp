@@ -220,6 +220,7 @@ int Run(const std::vector<std::string>& args) {
   }
 
   std::unique_ptr<MqttPublisher> publisher;
+  FreshReadings fresh;
   // Drops of a few updates running one after another are one burst.
   PublishReport report(std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(2),
                                                                      std::chrono::milliseconds(2 * period)));
@@ -253,7 +254,7 @@ int Run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < updates.size(); ++i) {
       if (!updates[i].HadData) continue;
       std::printf("%s\n", UpdateLine(*session.Windows()[i], updates[i]).c_str());
-      if (publisher) publisher->Publish(PublishReadingsOf(*session.Windows()[i], updates[i]));
+      if (publisher) publisher->Publish(fresh.Of(*session.Windows()[i], updates[i]));
     }
     std::fflush(stdout);
   }

@@ -63,9 +63,8 @@ bool ReadLoggerRegisters(const Device& device, uint32_t start, int count, uint16
 }
 
 double TimeOfReading() {
-  DateTimeFields fields = DecodeDateTime(Now());
-  fields.millisecond = 0;
-  return EncodeDateTime(fields).value_or(0);
+  // With its milliseconds: two polls within one second are two readings, told apart by their times.
+  return Now();
 }
 
 std::string TextFromWords(const uint16_t* words, int characters) {

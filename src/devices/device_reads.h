@@ -23,7 +23,7 @@ inline constexpr int16_t kStatusNoDriver = -1;
 inline constexpr int kReadAttempts = 3;
 
 // Reads every channel's current value into element 0 of its Values, stamped in Times with the time of
-// reading (local time, whole seconds). Returns 0 when the values were read, 1 when the read failed; a
+// reading (local time, with milliseconds). Returns 0 when the values were read, 1 when the read failed; a
 // failed channel holds the no-value marker and keeps the time of its last reading. How a type is read:
 //   "Vextrano_QC": one block from the first register covering every channel's words; offsets 0..3 are
 //     signed 16-bit words, 10, 12, 14 and 16 unsigned 32-bit numbers (that word high, the next low, also
@@ -60,7 +60,7 @@ int ReadChannelTagUnit(const Device& device, int b, std::string& tag, std::strin
 // Windows-1252 on the device, UTF-8 here.
 std::string TextFromWords(const uint16_t* words, int characters);
 
-// The current local time truncated to whole seconds, as a date-time.
+// The current local time with its milliseconds, as a date-time.
 double TimeOfReading();
 
 // The status-bar line (CommStatusText, app/comm_status.h) after a failed read: the communication error

@@ -96,6 +96,7 @@ namespace {
 
 // How many messages may wait for their acknowledgement at once.
 constexpr size_t kSendWindow = 1000;
+constexpr std::chrono::milliseconds kMaxRetryDelay{2000};
 
 }  // namespace
 
@@ -148,7 +149,6 @@ struct MqttPublisher::Worker {
     }
     w->SetError({});
     w->connected = true;
-    w->retryDelay = std::chrono::milliseconds(250);
     mosquitto_publish(w->mosq, &w->statusMid, w->statusTopic.c_str(), 6, "online", 1, true);
   }
   static void OnDisconnect(mosquitto*, void* self, int) {
@@ -168,6 +168,8 @@ struct MqttPublisher::Worker {
     if (it == w->inFlight.end()) return;
     w->queue->Acknowledge(it->second);
     w->inFlight.erase(it);
+    // The connection carries readings: the next loss starts the back-off anew.
+    w->retryDelay = std::chrono::milliseconds(250);
     std::lock_guard lock(w->mutex);
     ++w->stats.Acknowledged;
   }
@@ -244,21 +246,40 @@ struct MqttPublisher::Worker {
     if (!connected || !mosq) return;
     if (sendNext < queue->FrontId()) sendNext = queue->FrontId();
     const auto& waiting = queue->Waiting();
-    uint64_t sent = 0;
+    uint64_t sent = 0, refusedHere = 0;
     while (inFlight.size() < kSendWindow && sendNext < queue->NextId()) {
       const QueuedMessage& m = waiting[sendNext - queue->FrontId()];
       int mid = 0;
       const int rc = mosquitto_publish(mosq, &mid, m.Topic.c_str(), static_cast<int>(m.Payload.size()),
                                        m.Payload.data(), 1, false);
-      if (rc != MOSQ_ERR_SUCCESS) {
-        connected = false;
+      if (rc == MOSQ_ERR_NOMEM) break;  // tried again at the next turn
+      if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO) {
+        LoseConnection(Failure(rc, true));
         break;
+      }
+      if (rc != MOSQ_ERR_SUCCESS) {
+        // The client refuses this message (a topic that is not UTF-8, a payload beyond what MQTT
+        // carries): it can never go out, and the connection is sound. It leaves the queue, counted.
+        queue->Acknowledge(sendNext++);
+        ++refusedHere;
+        SetError("a message for " + m.Topic + " cannot be published: " + mosquitto_strerror(rc));
+        continue;
       }
       inFlight[mid] = sendNext++;
       ++sent;
     }
     std::lock_guard lock(mutex);
     stats.Sent += sent;
+    stats.Refused += refusedHere;
+  }
+
+  // A connection found lost: a fresh one after the back-off, which doubles up to its bound until the
+  // broker acknowledges a reading again.
+  void LoseConnection(const std::string& why) {
+    if (!refused) SetError(why);
+    Drop();
+    retryAt = std::chrono::steady_clock::now() + retryDelay;
+    retryDelay = std::min(retryDelay * 2, kMaxRetryDelay);
   }
 
   void Run() {
@@ -266,6 +287,11 @@ struct MqttPublisher::Worker {
     statusTopic = PublishStatusTopic(options.Target.Prefix, options.Station);
     queue = std::make_unique<PublishQueue>(options.QueueFolder, options.QueueBytes);
     if (!queue->Error().empty()) SetError(queue->Error());
+    {
+      std::lock_guard lock(mutex);
+      stats.Skipped = queue->Skipped();
+      stats.QueueProblem = queue->Problem();
+    }
     sendNext = queue->FrontId();
     std::vector<std::vector<PublishReading>> batches;
     for (;;) {
@@ -281,11 +307,10 @@ struct MqttPublisher::Worker {
       const auto now = std::chrono::steady_clock::now();
       if (!mosq || (!connected && !connecting)) {
         if (now >= retryAt) {
+          // Every attempt waits the back-off before the next one, whether it fails at once or later.
           Connect();
-          if (!mosq || (!connected && !connecting)) {
-            retryAt = now + retryDelay;
-            retryDelay = std::min(retryDelay * 2, std::chrono::milliseconds(2000));
-          }
+          retryAt = now + retryDelay;
+          retryDelay = std::min(retryDelay * 2, kMaxRetryDelay);
         }
       }
       SendWaiting();
@@ -293,8 +318,10 @@ struct MqttPublisher::Worker {
       {
         std::lock_guard lock(mutex);
         stats.Connected = connected;
-        stats.Waiting = queue->Waiting().size();
+        stats.Waiting = queue->Waiting().size() + queue->Unwritten();
         stats.Dropped = queue->Dropped();
+        stats.Unwritten = queue->Unwritten();
+        stats.QueueProblem = queue->Problem();
       }
 
       pollfd fds[2] = {{wake, POLLIN, 0}, {-1, 0, 0}};
@@ -320,13 +347,9 @@ struct MqttPublisher::Worker {
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) rc = mosquitto_loop_read(mosq, 1);
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
         if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
-        if (rc != MOSQ_ERR_SUCCESS) {
-          if (!refused) SetError(Failure(rc, wasConnected));
-          Drop();
-          retryAt = std::chrono::steady_clock::now() + retryDelay;
-        }
+        if (rc != MOSQ_ERR_SUCCESS) LoseConnection(Failure(rc, wasConnected));
       } else if (mosq && sock < 0) {
-        Drop();
+        LoseConnection(Failure(MOSQ_ERR_NO_CONN, connected));
       }
     }
     Finish();
@@ -349,7 +372,7 @@ struct MqttPublisher::Worker {
     {
       std::lock_guard lock(mutex);
       stats.Connected = false;
-      stats.Waiting = queue->Waiting().size();
+      stats.Waiting = queue->Waiting().size() + queue->Unwritten();
       stats.Dropped = queue->Dropped();
     }
     if (mosq) mosquitto_destroy(mosq);

@@ -57,7 +57,11 @@ struct PublishOptions {
 struct PublishStats {
   bool Connected = false;
   uint64_t Sent = 0, Acknowledged = 0, Waiting = 0, Dropped = 0;
+  uint64_t Refused = 0;    // messages the client could never send (taken out of the queue)
+  uint64_t Skipped = 0;    // damaged parts of the queue file skipped at its opening
+  uint64_t Unwritten = 0;  // messages waiting in memory for the queue file to take them
   std::string LastError;
+  std::string QueueProblem;  // why the queue file cannot take messages now; empty when it can
 };
 
 class MqttPublisher {

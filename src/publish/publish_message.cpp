@@ -79,7 +79,9 @@ std::string PublishPayload(const PublishReading& r) {
   p += ",\"device\":" + JsonString(r.Device);
   p += ",\"parameter\":" + JsonString(r.Parameter);
   p += ",\"tag\":" + JsonString(r.Tag);
-  p += ",\"unit\":" + JsonString(r.Unit);
+  // No unit: a unit of blanks only (the .mon file writes an empty field as one blank) is none.
+  const bool noUnit = r.Unit.find_first_not_of(' ') == std::string::npos;
+  p += ",\"unit\":" + JsonString(noUnit ? std::string() : r.Unit);
   p += ",\"value\":" + ValueText(r.Value, r.Decimals);
   p += ",\"alarm\":" + (r.Alarm.empty() ? std::string("null") : JsonString(r.Alarm));
   p += ",\"seq\":" + std::to_string(r.Seq) + '}';

@@ -23,6 +23,12 @@ std::vector<std::string> PublishReport::Check(const PublishStats& stats, Clock::
     errorSaid_.clear();
   }
 
+  if (stats.QueueProblem != queueSaid_) {
+    lines.push_back(stats.QueueProblem.empty() ? "publishing: the queue stores messages again"
+                                               : "publishing: " + stats.QueueProblem);
+    queueSaid_ = stats.QueueProblem;
+  }
+
   if (stats.Dropped > dropped_) {
     if (burst_ == 0 && !burstSaidOnce_) burstSaidAt_ = now;
     burst_ += stats.Dropped - dropped_;

@@ -1,7 +1,8 @@
 #pragma once
 // What a headless monitor says about its publishing while it runs, from the publisher's Stats() taken
 // now and then: why the broker cannot be reached (once per reason, and once when it is reached again),
-// and the messages a full queue drops, once per burst with their number. A burst is the drops that
+// why the queue file cannot take messages (once per reason, and once when it can again), and the
+// messages a full queue drops, once per burst with their number. A burst is the drops that
 // follow one another with less than `quiet` between them; it is said when it ends, and a burst that goes
 // on (the broker away for long with the queue full) is said every `every` with the number so far.
 #include <chrono>
@@ -29,6 +30,7 @@ class PublishReport {
   std::string EndBurst();
   Clock::duration quiet_, every_;
   std::string errorSaid_;
+  std::string queueSaid_;  // the queue's problem said last
   uint64_t dropped_ = 0;      // the publisher's count at the last check
   uint64_t burst_ = 0;        // drops of the burst under way, not yet said
   bool burstSaidOnce_ = false;  // part of the burst under way was said already

@@ -33,6 +33,10 @@ void PublishService::Publish(std::vector<PublishReading> readings) {
   pending_.push_back(std::move(readings));
 }
 
+void PublishService::PublishUpdate(const MonitorWindow& window, const WindowUpdate& update) {
+  Publish(fresh_.Of(window, update));
+}
+
 bool PublishService::Enabled() const {
   std::lock_guard lock(mutex_);
   return options_.has_value();

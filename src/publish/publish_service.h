@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "publish/mqtt_publisher.h"
+#include "publish/publish_update.h"
 
 namespace ostrevia {
 
@@ -28,6 +29,8 @@ class PublishService {
   void Restart(std::optional<PublishOptions> options);
   // One update's readings; dropped while publishing is off. Never waits for the network.
   void Publish(std::vector<PublishReading> readings);
+  // A monitoring window's update: the readings new since the last update of any window.
+  void PublishUpdate(const MonitorWindow& window, const WindowUpdate& update);
 
   // Whether publishing is on (settled or on its way).
   bool Enabled() const;
@@ -53,6 +56,7 @@ class PublishService {
   std::shared_ptr<MqttPublisher> current_;  // running; none while off or swapping
   std::deque<std::vector<PublishReading>> pending_;
   uint64_t droppedHere_ = 0;
+  FreshReadings fresh_;  // the callers' thread's (the user interface's)
 };
 
 }  // namespace ostrevia

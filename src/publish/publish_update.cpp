@@ -32,4 +32,26 @@ std::vector<PublishReading> PublishReadingsOf(const MonitorWindow& w, const Wind
   return readings;
 }
 
+std::vector<PublishReading> FreshReadings::Of(const MonitorWindow& w, const WindowUpdate& u) {
+  std::set<std::pair<std::string, std::string>> seen, fresh;
+  for (int k = 0; k < kMonitorPens; ++k) {
+    const MonitorPen& pen = w.Pens[k];
+    const PenUpdate& p = u.Pens[k];
+    if (!u.Ran || !u.HadData || !p.Charted || !pen.PenDevice) continue;
+    const std::pair<std::string, std::string> key{pen.DeviceName, pen.ParameterName};
+    if (!seen.insert(key).second) continue;
+    const Seen now{p.ReadingTime, p.Reading.Valid};
+    const auto it = last_.find({&w, key.first, key.second});
+    // A device without reading times cannot tell a reading from the one before: each counts as new.
+    if (it != last_.end() && now.ReadingTime != 0 && it->second.ReadingTime == now.ReadingTime &&
+        it->second.Valid == now.Valid)
+      continue;
+    last_[{&w, key.first, key.second}] = now;
+    fresh.insert(key);
+  }
+  std::vector<PublishReading> readings = PublishReadingsOf(w, u);
+  std::erase_if(readings, [&](const PublishReading& r) { return !fresh.count({r.Device, r.Parameter}); });
+  return readings;
+}
+
 }  // namespace ostrevia

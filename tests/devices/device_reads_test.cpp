@@ -214,13 +214,15 @@ TEST_F(LiveRead, AFailedBlockMarksEveryChannelAndKeepsTheirTimes) {
   EXPECT_EQ(Value(io, 0), 300);
 }
 
-TEST_F(LiveRead, TimesOfReadingAreWholeSeconds) {
+TEST_F(LiveRead, TimesOfReadingCarryTheirMilliseconds) {
   for (uint16_t r = 0; r < 8; ++r) Set(r, r);
   Device& logger = Make("Murlentrack");
   ASSERT_EQ(Read(logger), 0);
-  const double seconds = Time(logger, 0) * 86400.0;
-  EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
-  EXPECT_NEAR(Time(logger, 0), TimeOfReading(), 2.0 / 86400);
+  const double first = Time(logger, 0);
+  EXPECT_NEAR(first, TimeOfReading(), 2.0 / 86400);
+  // Two reads within one second are two readings: their times differ.
+  ASSERT_EQ(Read(logger), 0);
+  EXPECT_GT(Time(logger, 0), first);
 }
 
 TEST_F(LiveRead, ATypeWithoutDriverIsNotReadAtAll) {

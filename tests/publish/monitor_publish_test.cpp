@@ -177,6 +177,38 @@ TEST_F(MonitorPublish, CountersArePublishedExactlyAsTheRegistersHoldThem) {
   }
 }
 
+// Polled every 100 ms for three seconds, with a pen whose unit the .mon file leaves empty (one blank):
+// every reading goes out once, with a time of its own to the millisecond, and without a unit.
+TEST_F(MonitorPublish, EachReadingGoesOutOnceWithItsOwnTimeAndAnEmptyUnitIsEmpty) {
+  fixture::WriteText(folder_.File("fast.mon"), Utf8ToCp1252(
+      "[Comm Config]\r\nPort=7\r\nBaud=19200\r\nTimeout=40\r\nDev_1=2|Vextrano|Modulo|\r\n"
+      "[Graph 1]\r\nPen1=Modulo|Entrada Analógica 1|AI1| |2|255|0|0|0| | |0|\r\nTitleGraph=Linha\r\n"));
+  fixture::MosquittoBroker broker(folder_.File("broker"), fixture::FreeLoopbackPort());
+  ASSERT_TRUE(broker.Start());
+  fixture::MqttSubscriber sub(broker.Port(), "fab/#", "ostrevia-cli-fast");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  auto cli = Cli({"monitor", folder_.File("fast.mon"), "--seconds", "3", "--period", "100", "--publish",
+                  "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/fab", "--station", "s"});
+  ASSERT_TRUE(cli.Started());
+  ASSERT_EQ(cli.Wait(std::chrono::seconds(20)), 0) << Err();
+  ASSERT_TRUE(sub.WaitUntil([](const auto& m) {
+    for (const auto& r : m)
+      if (r.Topic == "fab/s/status" && r.Payload == "offline") return true;
+    return false;
+  }, std::chrono::seconds(10)));
+  std::set<std::string> times;
+  int readings = 0;
+  for (const auto& m : sub.Messages()) {
+    if (m.Topic != "fab/s/Modulo/Entrada Analógica 1") continue;
+    ++readings;
+    EXPECT_NE(m.Payload.find("\"unit\":\"\","), std::string::npos) << m.Payload;
+    const auto at = m.Payload.find("\"time\":\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(times.insert(m.Payload.substr(at + 8, 29)).second) << "a time published twice: " << m.Payload;
+  }
+  EXPECT_GE(readings, 10);
+}
+
 TEST_F(MonitorPublish, RefusesWhatItCannotUse) {
   const std::string pw = folder_.File("pw");
   fixture::WriteText(pw, "segredo\n");

@@ -77,6 +77,23 @@ struct BrokerTls {
 class MosquittoBroker {
  public:
   MosquittoBroker(std::string folder, int port) : folder_(std::move(folder)), port_(port) { WriteConfig(nullptr); }
+  // A second plain listener on subscriberPort, which StartSubscriberSideOnly() opens alone.
+  MosquittoBroker(std::string folder, int port, int subscriberPort)
+      : folder_(std::move(folder)), port_(port), subscriberPort_(subscriberPort) {
+    WriteConfig(nullptr);
+  }
+  // Only the subscriber's listener: its client comes back to the broker before any publisher can.
+  bool StartSubscriberSideOnly() {
+    const int port = port_;
+    port_ = subscriberPort_;
+    subscriberPort_ = 0;
+    WriteConfig(nullptr);
+    const bool started = Start();
+    subscriberPort_ = port_;
+    port_ = port;
+    WriteConfig(nullptr);
+    return started;
+  }
   // The plain listener on port (anonymous, for the test's subscriber) and the TLS one tls describes.
   MosquittoBroker(std::string folder, int port, const BrokerTls& tls) : folder_(std::move(folder)), port_(port) {
     WriteConfig(&tls);
@@ -110,6 +127,13 @@ class MosquittoBroker {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // The broker dies at once, as a crash or a power cut would end it: nothing in flight is answered.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   int Port() const { return port_; }
 
  private:
@@ -119,6 +143,7 @@ class MosquittoBroker {
          << "/\nmax_queued_messages 0\nmax_inflight_messages 0\nlog_dest none\n";
     if (tls) conf << "per_listener_settings true\n";
     conf << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\n";
+    if (subscriberPort_ != 0) conf << "listener " << subscriberPort_ << " 127.0.0.1\n";
     if (tls)
       conf << "listener " << tls->Port << " 127.0.0.1\ncertfile " << tls->CertFile << "\nkeyfile " << tls->KeyFile
            << "\nallow_anonymous false\npassword_file " << tls->PasswordFile << "\n";
@@ -128,6 +153,7 @@ class MosquittoBroker {
 
   std::string folder_;
   int port_;
+  int subscriberPort_ = 0;
   pid_t pid_ = -1;
 };
 
@@ -176,6 +202,7 @@ class MqttSubscriber {
       auto* s = static_cast<MqttSubscriber*>(self);
       std::lock_guard lock(s->mutex_);
       s->subscribed_ = true;
+      ++s->subscriptions_;
       s->changed_.notify_all();
     });
     mosquitto_message_callback_set(mosq_, [](mosquitto*, void* self, const mosquitto_message* m) {
@@ -205,6 +232,11 @@ class MqttSubscriber {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return done(messages_); });
   }
+  // Waits until the client has subscribed `count` times in all (once per connection).
+  bool WaitSubscriptions(int count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return subscriptions_ >= count; });
+  }
   std::vector<Received> Messages() {
     std::lock_guard lock(mutex_);
     return messages_;
@@ -216,6 +248,7 @@ class MqttSubscriber {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool subscribed_ = false;
+  int subscriptions_ = 0;
   std::vector<Received> messages_;
 };
 

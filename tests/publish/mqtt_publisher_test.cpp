@@ -54,8 +54,12 @@ bool Complete(const Arrivals& a, uint64_t count) {
 void ExpectInOrder(const Arrivals& a, uint64_t count) {
   for (const auto& [topic, seqs] : a.FirstSeen) {
     SCOPED_TRACE(topic);
-    ASSERT_GE(seqs.size(), count);
-    for (uint64_t i = 0; i < count; ++i) ASSERT_EQ(seqs[i], i + 1) << "seq missing or out of order";
+    std::string missing;
+    const std::set<uint64_t> seen(seqs.begin(), seqs.end());
+    for (uint64_t seq = 1; seq <= count; ++seq)
+      if (!seen.count(seq) && missing.size() < 200) missing += " " + std::to_string(seq);
+    ASSERT_EQ(missing, "") << "seqs missing";
+    for (uint64_t i = 0; i < count; ++i) ASSERT_EQ(seqs[i], i + 1) << "seq out of order";
   }
 }
 
@@ -178,6 +182,104 @@ TEST(MqttPublisher, EverySeqArrivesInOrderAcrossABrokerOutage) {
   fixture::MqttSubscriber status(broker.Port(), "plant/line_1/status", "ostrevia-test-status2", true);
   ASSERT_TRUE(status.WaitUntil([](const auto& m) { return !m.empty(); }, 5s));
   EXPECT_EQ(status.Messages().front().Payload, "offline");
+}
+
+// Every reading message is one of Update(n)'s, published once with its seq: value n carries seq n.
+void ExpectNothingMadeUp(const std::vector<fixture::Received>& messages) {
+  const std::set<std::string> topics = {"plant/line_1/Logger_1/Temp", "plant/line_1/Logger_1/Umid",
+                                        "plant/line_1/Logger_1/Press"};
+  for (const auto& m : messages) {
+    if (m.Topic == "plant/line_1/status") continue;
+    EXPECT_EQ(topics.count(m.Topic), 1u) << m.Topic;
+    EXPECT_NE(m.Payload.find("\"value\":" + std::to_string(SeqOf(m.Payload)) + ","), std::string::npos) << m.Payload;
+  }
+}
+
+TEST(MqttPublisher, WhatWasInFlightWhenTheBrokerDiedIsSentAgain) {
+  fixture::ScratchFolder folder;
+  ::mkdir(folder.File("broker").c_str(), 0700);
+  const int subscriberPort = fixture::FreeLoopbackPort();
+  fixture::MosquittoBroker broker(folder.File("broker"), fixture::FreeLoopbackPort(), subscriberPort);
+  ASSERT_TRUE(broker.Start());
+  fixture::MqttSubscriber sub(subscriberPort, "plant/#", "ostrevia-test-inflight");
+  ASSERT_TRUE(sub.WaitSubscribed());
+
+  MqttPublisher pub(Options(broker.Port(), folder.File("queue")));
+  pub.Start();
+  // Updates every 10 ms, and the broker killed the moment some wait for their acknowledgement (at a
+  // pace the subscriber keeps up with, so that the broker itself has nothing acknowledged left unsent).
+  int n = 0;
+  bool caught = false;
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!caught && std::chrono::steady_clock::now() < until) {
+    pub.Publish(Update(++n));
+    const auto next = std::chrono::steady_clock::now() + 10ms;
+    while (!caught && std::chrono::steady_clock::now() < next) {
+      const PublishStats s = pub.Stats();
+      caught = n > 20 && s.Acknowledged > 0 && s.Sent > s.Acknowledged;
+    }
+  }
+  ASSERT_TRUE(caught) << "never saw a message in flight";
+  broker.Kill();
+  for (int i = 0; i < 20; ++i) {
+    pub.Publish(Update(++n));
+    std::this_thread::sleep_for(50ms);
+  }
+  // The killed broker kept no session: the subscriber is back (and its session stored by a clean
+  // stop) before the publisher can reach the broker again.
+  ASSERT_TRUE(broker.StartSubscriberSideOnly());
+  ASSERT_TRUE(sub.WaitSubscriptions(2));
+  broker.Stop();
+  ASSERT_TRUE(broker.Start());
+  for (int i = 0; i < 20; ++i) {
+    pub.Publish(Update(++n));
+    std::this_thread::sleep_for(50ms);
+  }
+  const bool complete = sub.WaitUntil([&](const auto& m) { return Complete(Sort(m), n); }, 90s);
+  const auto messages = sub.Messages();
+  ExpectInOrder(Sort(messages), n);
+  ASSERT_TRUE(complete) << pub.Stats().Waiting << " waiting, " << pub.Stats().LastError;
+  ExpectNothingMadeUp(messages);
+  EXPECT_EQ(pub.Stats().Dropped, 0u);
+}
+
+TEST(MqttPublisher, AMessageTheClientRefusesIsSetAsideAndTheConnectionKept) {
+  fixture::ScratchFolder folder;
+  ::mkdir(folder.File("broker").c_str(), 0700);
+  fixture::MosquittoBroker broker(folder.File("broker"), fixture::FreeLoopbackPort());
+  ASSERT_TRUE(broker.Start());
+  fixture::MqttSubscriber sub(broker.Port(), "plant/#", "ostrevia-test-refused");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  MqttPublisher pub(Options(broker.Port(), folder.File("queue")));
+  pub.Start();
+  const int updates = 20;
+  for (int n = 1; n <= updates; ++n) {
+    pub.Publish(Update(n));
+    if (n % 5 == 0) {
+      // A device label that is not UTF-8: no broker may be sent such a topic.
+      std::vector<PublishReading> bad = Update(n);
+      bad.resize(1);
+      bad[0].Device = "Logger\xff";
+      pub.Publish(bad);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  const bool complete = sub.WaitUntil([&](const auto& m) { return Complete(Sort(m), updates); }, 30s);
+  const auto messages = sub.Messages();
+  ExpectInOrder(Sort(messages), updates);
+  ASSERT_TRUE(complete);
+  ExpectNothingMadeUp(messages);
+  EXPECT_EQ(pub.Stats().Refused, 4u);
+  EXPECT_TRUE(pub.Stats().Connected);
+  // One connection all along: "online" said once, never the last will.
+  int online = 0, offline = 0;
+  for (const auto& m : messages) {
+    if (m.Topic != "plant/line_1/status") continue;
+    online += m.Payload == "online";
+    offline += m.Payload == "offline";
+  }
+  EXPECT_EQ(online, 1);
+  EXPECT_EQ(offline, 0);
 }
 
 TEST(MqttPublisher, TheQueueEmptiesPastTheWrapOfMessageIds) {

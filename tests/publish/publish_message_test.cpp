@@ -112,6 +112,21 @@ TEST_F(LocalZone, PayloadCarriesTheReadingAsTheWindowShowsIt) {
   }
 }
 
+TEST(PublishPayload, AUnitOfBlanksOnlyIsNoUnit) {
+  struct Case {
+    const char* unit;
+    const char* text;
+  } cases[] = {{"", "\"unit\":\"\""}, {" ", "\"unit\":\"\""}, {"   ", "\"unit\":\"\""}, {" V", "\"unit\":\" V\""},
+               {"°C", "\"unit\":\"°C\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    PublishReading r;
+    r.Unit = c.unit;
+    const std::string payload = PublishPayload(r);
+    EXPECT_NE(payload.find(c.text), std::string::npos) << payload;
+  }
+}
+
 TEST(JsonString, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
 }
