@@ -29,19 +29,8 @@ bool WriteCurrentHistory(const Device& record, HistoryStream& out, std::string* 
   std::vector<uint8_t> bytes(kCurrentBlockSize);
   bytes.reserve(kFlushAt + kCurrentSampleSize + bytes.size());
   const bool fromFile = record.FilePens.format != HistoryFilePens::Format::None;
-  // A record read from a file has its device type text there; one collected, in its type's name.
-  const std::string& typeText = !record.DriverName.empty() ? record.DriverName : record.TypeName;
-  HeaderFields header;
-  header.TypeText = typeText;
-  header.Title = record.Title;
-  header.FirmwareVersion = static_cast<int16_t>(record.FirmwareVersion);
-  header.SerialNumber = record.SerialNumber;
-  const DateTimeFields interval = DecodeDateTime(record.Interval);
-  header.Hours = static_cast<uint16_t>(interval.hour);
-  header.Minutes = static_cast<uint16_t>(interval.minute);
-  header.Seconds = static_cast<uint16_t>(interval.second);
-  header.Milliseconds = static_cast<uint16_t>(interval.millisecond);
-  EncodeCurrentHeader(bytes.data(), header);
+  const std::string& typeText = SavedTypeText(record);
+  EncodeCurrentHeader(bytes.data(), SavedHeader(record));
   for (int k = 0; k < kCurrentSlots; ++k) {
     const bool hasSamples = record.SampleCount[k] != 0;
     PenRecord pen;
@@ -61,13 +50,7 @@ bool WriteCurrentHistory(const Device& record, HistoryStream& out, std::string* 
   }
 
   // The slot with the most samples gives the time stamps; every slot gives its sample number i.
-  int driving = 0;
-  for (int k = 1; k < kCurrentSlots; ++k) {
-    if (record.SampleCount[k] > record.SampleCount[driving]) driving = k;
-  }
-  size_t samples = record.SampleCount[driving];
-  if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
-  else samples = std::min(samples, record.Times[driving].size());
+  const auto [driving, samples] = SavedSampleCount(record, kCurrentSlots);
 
   for (size_t i = 0; i < samples; ++i) {
     const size_t at = bytes.size();

@@ -34,14 +34,13 @@ int16_t LegacyRawValue(float value, uint8_t decimals, bool* outOfRange) {
   return static_cast<int16_t>(whole);
 }
 
-bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, HistoryStream& out,
-                        std::string* error, std::vector<CountOverflow>* overflows) {
+const std::string& SavedTypeText(const Device& record) {
+  return !record.TypeName.empty() ? record.TypeName : record.DriverName;
+}
 
-  constexpr size_t kFlushAt = 1 << 20;
-  std::vector<uint8_t> bytes(kLegacyHeaderSize + kLegacySlots * kPenRecordSize);
-  bytes.reserve(kFlushAt + kLegacySampleSize + bytes.size());
+HeaderFields SavedHeader(const Device& record) {
   HeaderFields header;
-  header.TypeText = record.TypeName;
+  header.TypeText = SavedTypeText(record);
   header.Title = record.Title;
   header.FirmwareVersion = static_cast<int16_t>(record.FirmwareVersion);
   header.SerialNumber = record.SerialNumber;
@@ -50,11 +49,30 @@ bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, His
   header.Minutes = static_cast<uint16_t>(interval.minute);
   header.Seconds = static_cast<uint16_t>(interval.second);
   header.Milliseconds = static_cast<uint16_t>(interval.millisecond);
-  EncodeHeaderFields(bytes.data(), header);
+  return header;
+}
+
+SavedSamples SavedSampleCount(const Device& record, int slots) {
+  SavedSamples saved;
+  for (int k = 1; k < slots; ++k) {
+    if (record.SampleCount[k] > record.SampleCount[saved.drivingSlot]) saved.drivingSlot = k;
+  }
+  const auto driving = static_cast<size_t>(saved.drivingSlot);
+  if (driving < record.Times.size()) saved.count = std::min<size_t>(record.SampleCount[driving], record.Times[driving].size());
+  return saved;
+}
+
+bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, HistoryStream& out,
+                        std::string* error, std::vector<CountOverflow>* overflows) {
+
+  constexpr size_t kFlushAt = 1 << 20;
+  std::vector<uint8_t> bytes(kLegacyHeaderSize + kLegacySlots * kPenRecordSize);
+  bytes.reserve(kFlushAt + kLegacySampleSize + bytes.size());
+  EncodeHeaderFields(bytes.data(), SavedHeader(record));
   for (int k = 0; k < kLegacySlots; ++k) {
     PenRecord pen;
     pen.Used = record.SampleCount[k] != 0 ? 1 : 0;
-    pen.TypeText = record.TypeName;
+    pen.TypeText = SavedTypeText(record);
     pen.DeviceLabel = file.DeviceLabels[k];
     pen.ParameterName = file.ParameterNames[k];
     pen.Tag = file.Tags[k];
@@ -68,13 +86,7 @@ bool WriteLegacyHistory(const LegacyHistoryFile& file, const Device& record, His
   }
 
   // The driving slot gives the time stamps; every slot gives its value number i.
-  int driving = 0;
-  for (int k = 1; k < kLegacySlots; ++k) {
-    if (record.SampleCount[k] > record.SampleCount[driving]) driving = k;
-  }
-  size_t samples = record.SampleCount[driving];
-  if (static_cast<size_t>(driving) >= record.Times.size()) samples = 0;
-  else samples = std::min(samples, record.Times[driving].size());
+  const auto [driving, samples] = SavedSampleCount(record, kLegacySlots);
 
   std::array<bool, kLegacySlots> overflowed{};
   for (size_t i = 0; i < samples; ++i) {

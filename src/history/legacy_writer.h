@@ -36,4 +36,17 @@ bool WriteLegacyHistoryFile(const std::string& fileName, const Device& record, s
 // at all, is stored as -9999, and `outOfRange` (when given) is set for it.
 int16_t LegacyRawValue(float value, uint8_t decimals, bool* outOfRange = nullptr);
 
+// What both save writers share. The device type text a saved file carries: the collected type's
+// name, else (a record read from a file) the text the file held, so that saving a file again keeps it.
+const std::string& SavedTypeText(const Device& record);
+// The header of a saved file: that type text, the title, firmware, serial number and interval.
+history::HeaderFields SavedHeader(const Device& record);
+// The slot whose times stamp the saved samples (the one of the most samples among the first
+// `slots`) and how many samples are saved.
+struct SavedSamples {
+  int drivingSlot = 0;
+  size_t count = 0;
+};
+SavedSamples SavedSampleCount(const Device& record, int slots);
+
 }  // namespace ostrevia

@@ -297,7 +297,10 @@ TEST_F(HistoryCli, SaveWritesTheLegacyFormatWhenAskedTo) {
   EXPECT_EQ(saved->Times[0], original->Times[0]);
   EXPECT_EQ(saved->Tag[2], "Nível");
   const ProgramRun info = Run({"info", File("copia.hst")});
-  EXPECT_NE(info.out.find("{\"format\":\"legacy\",\"LastError\":0,\"DriverName\":\"\",\"Title\":\"Medição\""),
+  // The file's device type text is kept (a save never makes a file poorer).
+  ASSERT_FALSE(original->DriverName.empty());
+  EXPECT_NE(info.out.find("{\"format\":\"legacy\",\"LastError\":0,\"DriverName\":\"" + original->DriverName +
+                          "\",\"Title\":\"Medição\""),
             std::string::npos)
       << info.out;
 }
@@ -340,6 +343,12 @@ TEST_F(HistoryCli, SaveKeepsTheInputsFormatAndEveryField) {
   ASSERT_EQ(Run({"save", File("velho.hst"), File("velho2.hst")}).status, 0);
   EXPECT_TRUE(IsLegacyHistoryFile(File("velho2.hst")));
   EXPECT_EQ(fixture::ReadBytes(File("velho2.hst")), fixture::ReadBytes(File("velho.hst")));
+  // The device type text of the file read is kept in either format, header and pens.
+  const auto original = ReadHistoryFile(hst, HistoryKind::Current);
+  const auto legacy = ReadHistoryFile(File("velho2.hst"), HistoryKind::Legacy);
+  ASSERT_TRUE(original && legacy);
+  ASSERT_FALSE(original->DriverName.empty());
+  EXPECT_EQ(legacy->DriverName, original->DriverName);
   const ProgramRun bad = Run({"save", hst, File("x.hst"), "--format", "xls"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--format is current or legacy"), std::string::npos) << bad.err;

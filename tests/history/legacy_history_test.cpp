@@ -283,7 +283,7 @@ TEST(LegacyHistoryWriter, SavesACurrentRecordWithSlotsOneToSixteenAndWithoutAlar
   const HistoryReadResult result = ReadLegacyHistory(*file, saved);
   ASSERT_EQ(result.outcome, HistoryReadResult::kRead);
   EXPECT_EQ(saved.ChannelCount, 16);
-  EXPECT_EQ(saved.DriverName, "");  // the device type text of a record read from a file is empty
+  EXPECT_EQ(saved.DriverName, "Vextrano");  // the device type text of the file read is kept
   EXPECT_EQ(saved.Title, "Linha 3");
   for (int k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
