@@ -18,7 +18,7 @@ std::vector<std::string> ManualFolders(const std::string& executableFolder) {
   namespace fs = std::filesystem;
   const fs::path folder(executableFolder);
   return {(folder / "manual").string(),
-          (folder.parent_path() / "share" / "doc" / "ostrevia" / "manual").lexically_normal().string()};
+          (folder.parent_path() / "share" / "ostrevia" / "manual").lexically_normal().string()};
 }
 
 HelpTarget ResolveHelp(const std::string& executableFolder, std::string_view page, bool chmViewer) {

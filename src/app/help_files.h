@@ -1,7 +1,8 @@
 #pragma once
 // Where the help comes from. The program ships its manual as HTML pages in Portuguese, found beside the
 // program ("manual/" in the folder of the executable, as the build tree has it) or, installed, in
-// "<prefix>/share/doc/ostrevia/manual/" (the executable being in "<prefix>/bin"). A help file
+// "<prefix>/share/ostrevia/manual/" (the executable being in "<prefix>/bin"; the program's data, not its
+// documentation, so that a system without /usr/share/doc still has it). A help file
 // "Lumeno.chm" beside the program is opened instead, at its default topic, when a viewer for that
 // format is installed. Every help command, F1 and each dialog's "Ajuda" open a page of the manual.
 #include <optional>

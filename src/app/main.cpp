@@ -2,11 +2,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "app/about_dialog.h"
 #include "app/main_form.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_translation.h"
 
 namespace {
 
@@ -85,11 +84,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Ostrevia Kova");
   QApplication::setWindowIcon(QIcon(ostrevia::ProgramPicture()));
-  // The standard dialogs and buttons speak Portuguese.
-  QTranslator qtTranslator;
-  if (qtTranslator.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslator);
-  }
+  // The standard dialogs and buttons speak Portuguese, from before the first widget.
+  ostrevia::InstallQtTranslation();
   try {
     // 3. The main window, then the dialogs created once at start-up (those built so far).
     ostrevia::TFormMain mainForm;

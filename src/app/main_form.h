@@ -73,6 +73,7 @@ class TFormPublish;
 class PublishService;
 class TFormRange;
 class TfrmDump;
+class HelpWindow;
 struct PreferencesEdit;
 
 enum class LoadOutcome { Done, Failed };
@@ -97,8 +98,9 @@ struct MainFormHooks {
   std::function<std::optional<TColor>(QWidget* parent, TColor initial)> chooseColour;
   // The host of the history chart windows the collect command opens; none: the main window itself.
   std::function<HistoryHost*()> historyHost;
-  // The help (main_tools_form.cpp): the desktop opening a page of the manual (a file URL), a viewer of
-  // the help file found on the system (empty: none) and that viewer started on the file.
+  // The help (main_tools_form.cpp): a page of the manual shown (a file URL with the topic after "#"; none:
+  // the program's help window), a viewer of the help file found on the system (empty: none) and that
+  // viewer started on the file.
   std::function<bool(const QUrl& url)> openHelpUrl;
   std::function<QString()> findHelpViewer;
   std::function<bool(const QString& viewer, const QString& file)> startHelpViewer;
@@ -149,6 +151,8 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   TfrmDump* FrmDump() const { return frmDump_; }
   // Opens a page of the manual ("page.html" or "page.html#part", help_files.h), or the help file.
   void OpenHelpPage(std::string_view page);
+  // The one window the manual's pages are shown in, made at the first help request.
+  HelpWindow* FormHelp() const { return helpWindow_; }
   SettingsStore* Settings() const { return settingsStore_.get(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QTimer* MainTimer() const { return timerMain_; }
@@ -369,6 +373,7 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
 
   TFormCfg* formCfg_ = nullptr;
   TfrmDump* frmDump_ = nullptr;
+  HelpWindow* helpWindow_ = nullptr;
   std::shared_ptr<QPrinter> printer_;  // made when first used
 
   TFormPublish* formPublish_ = nullptr;

@@ -37,7 +37,7 @@ void TFormMain::ReadingsListClosed(ReadingsListForm& list) {
   if (legacyListWindow_ == &list) legacyListWindow_ = nullptr;
 }
 
-void TFormMain::ShowListHelp() { OpenHelp(); }
+void TFormMain::ShowListHelp() { OpenHelpPage("historico.html#leituras"); }
 
 ReadingsListForm* TFormMain::ListOfKind(const HistoryChartForm& chart) const {
   // By the name the chart carries from its construction: a closing chart may be told from its destructor.

@@ -3,9 +3,9 @@
 // serial link before it starts a program, so that the program can take the port; its command is refused
 // while the poll runs (the main timer also disables it then). The dump reads with the poll paused and the
 // link opened on demand with the network configuration's port and baud, as the collect command does.
-// The help opens a page of the manual in the desktop's browser, or the help file "Lumeno.chm" when it is
-// beside the program and a viewer for it is installed; each dialog's "Ajuda" opens the page about it.
-#include <QDesktopServices>
+// The help shows a page of the manual in the program's own help window (no browser needed), or opens the
+// help file "Lumeno.chm" when it is beside the program and a viewer for it is installed; each dialog's
+// "Ajuda" opens the page about it.
 #include <QDialog>
 #include <QProcess>
 #include <QUrl>
@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/help_files.h"
+#include "app/help_window.h"
 #include "app/main_form.h"
 #include "base/network_lock.h"
 #include "devices/poll_threads.h"
@@ -35,13 +36,9 @@
 namespace ostrevia {
 namespace {
 
-constexpr char kNoManual[] =
-    "O manual do programa não foi encontrado (pasta \"manual\" ao lado do programa ou "
-    "share/doc/ostrevia/manual da instalação).";
+constexpr char kNoManual[] = "O manual do programa não foi encontrado. Procurado em:";
 constexpr char kHelpNotOpened[] = "Não foi possível abrir a ajuda: ";
 constexpr char kNoLoggerToDump[] = "Não há nenhum Murlentrack na rede configurada para ler a memória.";
-
-bool DesktopOpensUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 QString ChmViewerOnPath() {
   const char* path = std::getenv("PATH");
@@ -54,7 +51,13 @@ bool StartViewer(const QString& viewer, const QString& file) { return QProcess::
 }  // namespace
 
 void TFormMain::BuildTools() {
-  if (!hooks_.openHelpUrl) hooks_.openHelpUrl = DesktopOpensUrl;
+  if (!hooks_.openHelpUrl) {
+    hooks_.openHelpUrl = [this](const QUrl& url) {
+      if (!helpWindow_) helpWindow_ = new HelpWindow(this);
+      helpWindow_->ShowPage(url);
+      return true;
+    };
+  }
   if (!hooks_.findHelpViewer) hooks_.findHelpViewer = ChmViewerOnPath;
   if (!hooks_.startHelpViewer) hooks_.startHelpViewer = StartViewer;
 
@@ -103,9 +106,12 @@ void TFormMain::OpenHelpPage(std::string_view page) {
       }
       return;
     }
-    case HelpKind::None:
-      ShowMessage(QString::fromUtf8(kNoManual));
+    case HelpKind::None: {
+      QString text = QString::fromUtf8(kNoManual);
+      for (const std::string& looked : ManualFolders(folder)) text += "\n" + ToQString(looked);
+      ShowMessage(text);
       return;
+    }
   }
 }
 

@@ -25,7 +25,7 @@ class Help : public ::testing::Test {
 };
 
 TEST_F(Help, ThePageBesideTheProgramComesFirstThenTheInstalledOne) {
-  const std::string beside = Bin() + "/manual", installed = scratch_.File("prefix/share/doc/ostrevia/manual");
+  const std::string beside = Bin() + "/manual", installed = scratch_.File("prefix/share/ostrevia/manual");
   EXPECT_EQ(ManualFolders(Bin()), (std::vector<std::string>{beside, installed}));
   EXPECT_EQ(ResolveHelp(Bin(), help_pages::kIndex, false).Kind, HelpKind::None);
 

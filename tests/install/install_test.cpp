@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help_files.h"
 #include "support/files.h"
 #include "support/history_fixture.h"
 #include "support/programs.h"
@@ -58,7 +59,7 @@ TEST_F(Installed, FilesLandWhereTheDesktopLooksForThem) {
     EXPECT_TRUE(fs::is_regular_file(Under("share/man/man1/ostrevia.1.gz")));
   }
   for (const char* file : {"bin/ostrevia-cli", "bin/ostrevia-sim", "lib/ostrevia/drivers/Vextrano.so",
-                           "share/doc/ostrevia/manual/index.html", "share/applications/org.ostrevia.Ostrevia.desktop",
+                           "share/ostrevia/manual/index.html", "share/applications/org.ostrevia.Ostrevia.desktop",
                            "share/icons/hicolor/scalable/apps/ostrevia.svg", "share/icons/hicolor/48x48/apps/ostrevia.png",
                            "share/icons/hicolor/256x256/apps/ostrevia.png", "share/mime/packages/ostrevia.xml",
                            "share/metainfo/org.ostrevia.Ostrevia.metainfo.xml",
@@ -66,6 +67,24 @@ TEST_F(Installed, FilesLandWhereTheDesktopLooksForThem) {
                            "share/bash-completion/completions/ostrevia-cli", "share/doc/ostrevia/copyright",
                            "lib/systemd/system/ostrevia-monitor@.service"})
     EXPECT_TRUE(fs::is_regular_file(Under(file))) << file;
+}
+
+// The help of the installed program finds the whole manual with the program's data, every page the
+// build ships (a system without /usr/share/doc keeps it).
+TEST_F(Installed, TheInstalledProgramFindsItsManual) {
+  const fs::path shipped = OSTREVIA_MANUAL_DIR;
+  size_t pages = 0;
+  for (const fs::directory_entry& page : fs::directory_iterator(shipped)) {
+    const std::string name = page.path().filename().string();
+    EXPECT_TRUE(fs::is_regular_file(Under("share/ostrevia/manual/" + name))) << name;
+    ++pages;
+  }
+  EXPECT_GT(pages, 1u);
+  EXPECT_FALSE(fs::exists(Under("share/doc/ostrevia/manual")));
+  const HelpTarget topic = ResolveHelp(Under("bin"), "historico.html#leituras", false);
+  EXPECT_EQ(topic.Kind, HelpKind::Manual);
+  EXPECT_EQ(fs::path(topic.Path), fs::path(Under("share/ostrevia/manual/historico.html")));
+  EXPECT_EQ(topic.Fragment, "leituras");
 }
 
 TEST_F(Installed, ProgramsRunFromThePrefixAndFindTheirDrivers) {

@@ -1,0 +1,13 @@
+#pragma once
+// Qt's own texts (standard buttons, the file, colour and print dialogs) in Brazilian Portuguese, whatever
+// language the desktop speaks: the program's windows are Portuguese, and so must be what Qt draws in them.
+
+namespace ostrevia {
+
+// Installs Qt's Portuguese catalogue, and beside it the program's own Portuguese for the texts that
+// catalogue lacks, into the running application. Called once, after the QApplication is made and before
+// the first widget (a widget takes its standard texts when it is built). False when Qt's catalogue is
+// not installed (package qt6-translations-l10n): the texts the program supplies are Portuguese anyway.
+bool InstallQtTranslation();
+
+}  // namespace ostrevia
