@@ -89,9 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file(reinterpret_cast<const char*>(data + seqSize + headSize), size - seqSize - headSize);
     for (const Kept& k : kept)
       if (file.find(k.topic + k.payload) == std::string::npos) std::abort();
-    // Cut to its whole records: never longer than it was, never shorter than what waits.
+    // Cut to its whole records: never longer than it was, never shorter than what waits. A file of
+    // the layout before record marks is rewritten in the new one, whose file header and record
+    // headers take at most 16 bytes and twice the old ones.
     const uint64_t after = std::filesystem::file_size(folder + "/publish.queue");
-    if (after > before || after < queue.WaitingBytes()) std::abort();
+    const bool newLayout = file.rfind("OSTRQUE2", 0) == 0;
+    const uint64_t most = newLayout ? before : 16 + 2 * before;
+    if (after > most || after < queue.WaitingBytes()) std::abort();
   } catch (...) {
     std::abort();
   }
