@@ -352,6 +352,14 @@ uint64_t PublishQueue::NextSeq(const std::string& topic) {
 void PublishQueue::Bound() {
   // Oldest out first while what waits is beyond the bound, those on disk before those in memory.
   while (WaitingBytes() > maxBytes_ && !waiting_.empty()) {
+    const uint64_t id = waiting_.front().Id;
+    if (!droppedIds_.empty() && droppedIds_.back().second + 1 == id) {
+      droppedIds_.back().second = id;
+    } else {
+      droppedIds_.emplace_back(id, id);
+      // Acknowledgements come within a send window of the drop: older runs are of no more use.
+      if (droppedIds_.size() > 64) droppedIds_.pop_front();
+    }
     head_ += entries_.front().Size;
     entries_.pop_front();
     waiting_.pop_front();
@@ -427,7 +435,24 @@ bool PublishQueue::SaveSeq() {
 }
 
 void PublishQueue::Acknowledge(uint64_t id) {
-  if (waiting_.empty() || id < waiting_.front().Id) return;
+  if (id < FrontId()) {
+    for (auto run = droppedIds_.begin(); run != droppedIds_.end(); ++run) {
+      if (id < run->first || id > run->second) continue;
+      // Delivered after all: once only, so the id leaves its run.
+      if (dropped_ > 0) --dropped_;
+      if (run->first == run->second) droppedIds_.erase(run);
+      else if (id == run->first) ++run->first;
+      else if (id == run->second) --run->second;
+      else {
+        const std::pair<uint64_t, uint64_t> before{run->first, id - 1};
+        run->first = id + 1;
+        droppedIds_.insert(run, before);
+      }
+      break;
+    }
+    return;
+  }
+  if (waiting_.empty()) return;
   const uint64_t index = id - waiting_.front().Id;
   if (index >= entries_.size()) return;
   entries_[index].Acked = true;

@@ -63,8 +63,10 @@ class PublishQueue {
   size_t Unwritten() const { return unwritten_.size(); }
   uint64_t FrontId() const { return waiting_.empty() ? nextId_ : waiting_.front().Id; }
   uint64_t NextId() const { return nextId_; }
-  // Marks a message acknowledged; the front moves over every acknowledged message (ids of messages
-  // no longer waiting are ignored). Commit() stores where the front is, and writes what waits in memory.
+  // Marks a message acknowledged; the front moves over every acknowledged message. A message dropped
+  // while it was in flight and acknowledged after all was delivered: it is no longer counted as dropped.
+  // Other ids of messages no longer waiting are ignored. Commit() stores where the front is, and writes
+  // what waits in memory.
   void Acknowledge(uint64_t id);
   void Commit();
 
@@ -102,6 +104,9 @@ class PublishQueue {
   uint64_t committedHead_ = ~0ull;
   uint64_t nextId_ = 1;
   uint64_t dropped_ = 0, skipped_ = 0;
+  // The ids of the latest messages dropped from the front, as runs [first, last]: an acknowledgement
+  // that comes for one of them after the drop takes it off the count.
+  std::deque<std::pair<uint64_t, uint64_t>> droppedIds_;
   bool seqDirty_ = false;
   std::deque<QueuedMessage> waiting_;
   std::deque<Entry> entries_;

@@ -100,9 +100,21 @@ TEST(PublishQueue, WhenFullTheOldestGoAndAreCounted) {
   EXPECT_EQ(q.Waiting().front().Payload, "ppppppppp3");
   EXPECT_EQ(q.Waiting().back().Payload, "ppppppppp7");
   EXPECT_LE(q.WaitingBytes(), record * 5);
-  // An acknowledgement of a dropped message changes nothing.
-  q.Acknowledge(1);
+  // A message dropped while in flight and acknowledged after all was delivered: the count says only
+  // what never came, each message once. What waits is not changed by it.
+  ASSERT_EQ(q.FrontId(), 4u);  // 1 to 3 were dropped
+  q.Acknowledge(2);
   EXPECT_EQ(q.Waiting().size(), 5u);
+  EXPECT_EQ(q.Dropped(), 2u);
+  q.Acknowledge(2);
+  EXPECT_EQ(q.Dropped(), 2u);
+  // A message acknowledged while it waited is no dropped one when its id comes again.
+  q.Acknowledge(4);
+  ASSERT_EQ(q.FrontId(), 5u);
+  q.Acknowledge(4);
+  EXPECT_EQ(q.Dropped(), 2u);
+  for (uint64_t id : {1u, 3u, 1u}) q.Acknowledge(id);
+  EXPECT_EQ(q.Dropped(), 0u);
 }
 
 TEST(PublishQueue, DrainingALongQueueCompactsItsFileAndKeepsTheOrder) {
