@@ -3,7 +3,8 @@
 // the samples of the time span the chart shows. The save dialog proposes the chart's caption with ".txt";
 // the report is history/history_report.h's, written beside the target and put in its place only once it
 // is complete, so that an export that fails leaves the old file as it was and says why. "Exportar seleção
-// como CSV" (and ExpCsv) writes the CSV of the span in view (history/csv_export.h) the same way.
+// como CSV" (and ExpCsv) writes the CSV of the span in view (history/csv_export.h) the same way, in the
+// dialect of the filter chosen in its save dialog, which opens on the one chosen last time.
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 
 #include "app/main_form.h"
 #include "base/ole_datetime.h"
+#include "base/settings_store.h"
 #include "history/csv_export.h"
 #include "history/history_report.h"
 #include "ui/chart_widget.h"
@@ -22,7 +24,8 @@
 namespace ostrevia {
 namespace {
 
-constexpr char kCsvFilter[] = "Arquivo CSV (*.csv)";
+// The CSV save dialog's filters, a dialect each, in the order of CsvDialect.
+constexpr const char* kCsvFilters[] = {"Arquivo CSV (*.csv)", "CSV (vírgula decimal, ;) (*.csv)"};
 
 // An end of the shown span as the date-time text gives it back: whole seconds.
 double ShownSecond(double t) {
@@ -78,12 +81,22 @@ void TFormMain::ItemExpCsvClick() {
   HistoryChartForm* chart = ActiveExportChart();
   if (!chart) return;
   const Device* record = chart->Record();
-  const QString chosen = hooks_.chooseSaveFile(this, ToQString(messages_[kTextExportTitle]),
-                                               ToQString(ProposedCsvName(chart->windowTitle().toStdString())),
-                                               QString::fromUtf8(kCsvFilter));
+  QStringList filters;
+  for (const char* filter : kCsvFilters) filters << QString::fromUtf8(filter);
+  const CsvDialect last = settingsStore_ ? LoadCsvDialect(*settingsStore_) : CsvDialect::kStandard;
+  const auto [chosen, filter] =
+      hooks_.chooseSaveFileFormat(this, ToQString(messages_[kTextExportTitle]),
+                                  ToQString(ProposedCsvName(chart->windowTitle().toStdString())), filters,
+                                  static_cast<int>(last) + 1);
   if (chosen.isEmpty()) return;
   const std::string fileName = ChosenCsvName(chosen.toStdString());
   CsvOptions options;
+  // A dialog that cannot tell the filter keeps the last dialect.
+  options.dialect = filter == 1 ? CsvDialect::kStandard : filter == 2 ? CsvDialect::kBrazilian : last;
+  if (settingsStore_ && options.dialect != last && !SaveCsvDialect(*settingsStore_, options.dialect)) {
+    ostrevia::ShowMessage(this, QString::fromUtf8("Erro ao salvar configurações !"), MessageIcon::Warning,
+                          QString::fromUtf8("Atenção"));
+  }
   const AxisRange shown = chart->ChartFile()->TimeRange();
   options.spanStart = shown.Min;
   options.spanEnd = shown.Max;

@@ -89,10 +89,11 @@ struct MainFormHooks {
   // The save dialogs: the chosen name, empty when the user cancelled.
   std::function<QString(QWidget* parent, const QString& title, const QString& proposed, const QString& filter)>
       chooseSaveFile;
-  // The save dialog that offers several filters (a format each): the chosen name and the filter it was
-  // chosen with (1 for the first); an empty name when the user cancelled.
+  // The save dialog that offers several filters (a format each), `selected` (1 for the first) chosen
+  // when it opens: the chosen name and the filter it was chosen with; an empty name when the user
+  // cancelled.
   std::function<std::pair<QString, int>(QWidget* parent, const QString& title, const QString& proposed,
-                                        const QStringList& filters)>
+                                        const QStringList& filters, int selected)>
       chooseSaveFileFormat;
   // The colour dialog preset to `initial`: the colour confirmed, none on a cancel.
   std::function<std::optional<TColor>(QWidget* parent, TColor initial)> chooseColour;

@@ -39,11 +39,11 @@ bool CaptionIsPath(const QString& caption) {
 }
 
 std::pair<QString, int> PlatformSaveFileFormat(QWidget* parent, const QString& title, const QString& proposed,
-                                               const QStringList& filters) {
+                                               const QStringList& filters, int selected) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters.value(0));
+  dialog.selectNameFilter(filters.value(selected - 1, filters.value(0)));
   dialog.selectFile(proposed);
   // As the other save dialogs: the command adds the extension and an existing file is replaced.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -145,7 +145,7 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   QString picked;
   if (saveAs) {
     const QStringList filters = DialogFilters(messages_[kTextFilterHst]) + DialogFilters(messages_[kTextFilterHstLegacy]);
-    const auto [name, filter] = hooks_.chooseSaveFileFormat(this, title, proposed, filters);
+    const auto [name, filter] = hooks_.chooseSaveFileFormat(this, title, proposed, filters, 1);
     picked = name;
     current = filter != 2;
   } else {

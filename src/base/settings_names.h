@@ -33,6 +33,11 @@ inline constexpr std::string_view kLargura = "Largura";                         
 inline constexpr std::string_view kAutoComm = "AutoComm";                                     // 88, line 300
 inline constexpr std::string_view kParity = "Parity";                                         // 89
 
+// Names of this program's own, in no message table: the key under kSettingsKey that the exports keep
+// their last choices in, and the CSV export's dialect there.
+inline constexpr std::string_view kExport = "Export";
+inline constexpr std::string_view kCsvDialect = "CsvDialect";
+
 // The legacy settings file's fixed name.
 inline constexpr std::string_view kLegacyIniName = "Ostrevia.ini";
 // The translation line that replaces text 88.

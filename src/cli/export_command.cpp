@@ -1,6 +1,7 @@
 // ostrevia-cli export: the text report of a history file, whole or of a time span, or its CSV.
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace ostrevia::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "export FILE OUT [--csv] [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
+    "export FILE OUT [--csv [--csv-dialect en-US|pt-BR]] [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]";
 constexpr const char* kPurpose = "write a history file's text report or CSV, whole or of a time span";
 constexpr const char* kHelp =
     R"HELP(Reads FILE (a .hst history file, current or legacy format) and writes to OUT the text report
@@ -27,10 +28,13 @@ With --csv, OUT is the CSV of every pen in use instead: UTF-8, "," between field
 ends, a header row "time,<tag> (<unit>),...", then one row per sample time with the local
 time as "yyyy-mm-ddThh:mm:ss.zzz" and each value with its pen's decimals and a point (an
 empty field where a pen has no value); a span keeps the samples whose whole second lies in it.
+--csv-dialect pt-BR writes it as a spreadsheet set to Portuguese (Brazil) reads it: UTF-8 with
+a byte-order mark, ";" between fields, a decimal comma and CR LF line ends (the times the same).
 OUT is replaced only once the report is complete.
 
 Options:
   --csv                          write the CSV instead of the text report
+  --csv-dialect NAME             the CSV's dialect: en-US (the default) or pt-BR
   --from "dd/mm/yyyy hh:nn:ss"   the first time of the span
   --to "dd/mm/yyyy hh:nn:ss"     the last time of the span (the two go together)
   -h, --help        show this help and exit
@@ -43,6 +47,7 @@ Exit status:
 Examples:
   ostrevia-cli export linha1.hst linha1.txt --from "05/03/2024 08:00:00" --to "05/03/2024 12:00:00"
   ostrevia-cli export linha1.hst linha1.csv --csv
+  ostrevia-cli export linha1.hst linha1.csv --csv --csv-dialect pt-BR
 )HELP";
 
 int Usage(const std::string& problem) { return UsageError("export", kUsage, problem); }
@@ -50,11 +55,17 @@ int Usage(const std::string& problem) { return UsageError("export", kUsage, prob
 int Run(const std::vector<std::string>& args) {
   Options given;
   std::string problem;
-  if (!given.Parse(args, {.valued = {"from", "to"}, .flags = {"csv"}, .positionals = 2}, problem)) return Usage(problem);
+  if (!given.Parse(args, {.valued = {"from", "to", "csv-dialect"}, .flags = {"csv"}, .positionals = 2}, problem)) return Usage(problem);
   if (given.Positionals().size() != 2) return Usage("FILE and OUT are required");
   const std::vector<std::string>& names = given.Positionals();
   const std::string from = given.Value("from"), to = given.Value("to");
   if (from.empty() != to.empty()) return Usage("--from and --to go together");
+  std::optional<CsvDialect> dialect = CsvDialect::kStandard;
+  if (given.Has("csv-dialect")) {
+    if (!given.Has("csv")) return Usage("--csv-dialect goes with --csv");
+    dialect = CsvDialectNamed(given.Value("csv-dialect"));
+    if (!dialect) return Usage("unknown CSV dialect \"" + given.Value("csv-dialect") + "\" (en-US or pt-BR)");
+  }
   ReportOptions options;
   if (!from.empty()) {
     options.spanStart = TextToDateTime(from);
@@ -82,6 +93,7 @@ int Run(const std::vector<std::string>& args) {
       if (result.used[k]) csv.pens.push_back(k);
     csv.spanStart = options.spanStart;
     csv.spanEnd = options.spanEnd;
+    csv.dialect = *dialect;
     if (!ExportHistoryCsv(*record, names[1], csv, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;

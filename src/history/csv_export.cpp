@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "base/ole_datetime.h"
+#include "base/settings_names.h"
+#include "base/settings_store.h"
 #include "history/history_file.h"
 
 namespace ostrevia {
@@ -14,6 +16,18 @@ namespace {
 
 // The rows are handed to the sink in pieces of about this size.
 constexpr size_t kPieceBytes = 1 << 20;
+
+struct DialectMarks {
+  char separator;
+  char decimalPoint;
+  std::string_view lineEnd;
+  std::string_view start;  // what the file opens with
+};
+
+DialectMarks MarksOf(CsvDialect dialect) {
+  if (dialect == CsvDialect::kBrazilian) return {';', ',', "\r\n", "\xEF\xBB\xBF"};
+  return {',', '.', "\n", ""};
+}
 
 void AppendDigits(std::string& out, int value, int width) {
   char digits[12];
@@ -47,7 +61,7 @@ void AppendTime(std::string& out, double t) {
 
 // The value rounded as printf's "%.*f" rounds it: a float times 10^precision (at most 1000) is exact
 // in a double, so its whole part and the rest tell the rounding exactly (a tie goes to the even one).
-void AppendValue(std::string& out, float value, uint8_t decimals) {
+void AppendValue(std::string& out, float value, uint8_t decimals, char decimalPoint) {
   if (value == kNoValue) return;
   const int precision = decimals > 3 ? 3 : decimals;
   static constexpr double kScale[] = {1, 10, 100, 1000};
@@ -57,7 +71,9 @@ void AppendValue(std::string& out, float value, uint8_t decimals) {
     // Not finite, or a float so large that it is a whole number: the library's digits.
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, precision);
+    const size_t from = out.size();
     out.append(text, result.ptr);
+    if (decimalPoint != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', decimalPoint);
     return;
   }
   const double whole = std::floor(scaled);
@@ -74,7 +90,7 @@ void AppendValue(std::string& out, float value, uint8_t decimals) {
   if (std::signbit(v) && !std::all_of(digits, digits + n, [](char c) { return c == '0'; })) out.push_back('-');
   while (n > precision) out.push_back(digits[--n]);
   if (precision > 0) {
-    out.push_back('.');
+    out.push_back(decimalPoint);
     while (n) out.push_back(digits[--n]);
   }
 }
@@ -101,8 +117,23 @@ std::vector<int> CsvSlotsOf(const Device& record) {
   return slots;
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+std::optional<CsvDialect> CsvDialectNamed(std::string_view name) {
+  for (CsvDialect d : {CsvDialect::kStandard, CsvDialect::kBrazilian}) {
+    const std::string_view known = CsvDialectName(d);
+    if (name.size() == known.size() &&
+        std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return d;
+  }
+  return std::nullopt;
+}
+
+std::string_view CsvDialectName(CsvDialect dialect) { return dialect == CsvDialect::kBrazilian ? "pt-BR" : "en-US"; }
+
+std::string CsvField(std::string_view text, CsvDialect dialect) {
+  const char special[] = {MarksOf(dialect).separator, '"', '\r', '\n', '\0'};
+  if (text.find_first_of(special) == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted.push_back('"');
@@ -112,11 +143,11 @@ std::string CsvField(std::string_view text) {
   return quoted;
 }
 
-std::string CsvHeader(const Device& record, const std::vector<int>& slots) {
+std::string CsvHeader(const Device& record, const std::vector<int>& slots, CsvDialect dialect) {
   std::string header = "time";
   for (int slot : slots) {
-    header.push_back(',');
-    header += CsvField(ColumnName(record, slot));
+    header.push_back(MarksOf(dialect).separator);
+    header += CsvField(ColumnName(record, slot), dialect);
   }
   return header;
 }
@@ -127,9 +158,9 @@ std::string CsvTimeText(double t) {
   return out;
 }
 
-std::string CsvValueText(float value, uint8_t decimals) {
+std::string CsvValueText(float value, uint8_t decimals, CsvDialect dialect) {
   std::string out;
-  AppendValue(out, value, decimals);
+  AppendValue(out, value, decimals, MarksOf(dialect).decimalPoint);
   return out;
 }
 
@@ -137,8 +168,10 @@ bool WriteHistoryCsv(const Device& record, const CsvOptions& options, const Repo
   std::vector<int> slots = options.pens.empty() ? CsvSlotsOf(record) : options.pens;
   slots.erase(std::remove_if(slots.begin(), slots.end(), [](int k) { return k < 0 || k >= kDeviceChannels; }),
               slots.end());
-  std::string out = CsvHeader(record, slots);
-  out.push_back('\n');
+  const DialectMarks marks = MarksOf(options.dialect);
+  std::string out(marks.start);
+  out += CsvHeader(record, slots, options.dialect);
+  out += marks.lineEnd;
 
   struct Column {
     const float* values = nullptr;
@@ -180,12 +213,12 @@ bool WriteHistoryCsv(const Device& record, const CsvOptions& options, const Repo
     for (Column& c : columns) {
       const bool here = c.next < c.count && c.times[c.next] == t;
       if (keep) {
-        out.push_back(',');
-        if (here) AppendValue(out, c.values[c.next], c.decimals);
+        out.push_back(marks.separator);
+        if (here) AppendValue(out, c.values[c.next], c.decimals, marks.decimalPoint);
       }
       if (here) ++c.next;
     }
-    if (keep) out.push_back('\n');
+    if (keep) out += marks.lineEnd;
     if (out.size() >= kPieceBytes) {
       if (!sink(out)) return false;
       out.clear();
@@ -220,5 +253,24 @@ std::string ProposedCsvName(const std::string& caption) {
 }
 
 std::string ChosenCsvName(const std::string& chosen) { return EndsWithNoCase(chosen, ".csv") ? chosen : chosen + ".csv"; }
+
+namespace {
+
+const std::string& ExportKey() {
+  static const std::string key = std::string(settings_names::kSettingsKey) + "\\" + std::string(settings_names::kExport);
+  return key;
+}
+
+}  // namespace
+
+CsvDialect LoadCsvDialect(const SettingsStore& store) {
+  const std::optional<std::string> name = store.ReadString(ExportKey(), settings_names::kCsvDialect);
+  const std::optional<CsvDialect> dialect = name ? CsvDialectNamed(*name) : std::nullopt;
+  return dialect.value_or(CsvDialect::kStandard);
+}
+
+bool SaveCsvDialect(SettingsStore& store, CsvDialect dialect) {
+  return store.WriteString(ExportKey(), settings_names::kCsvDialect, CsvDialectName(dialect));
+}
 
 }  // namespace ostrevia

@@ -1,6 +1,7 @@
 // The main window's "Exportar seleção como CSV" (ItemExpCsv, and ExpCsv of the export button's menu),
 // offscreen: where the items sit and when they are enabled, the CSV of the span the active chart shows,
-// a cancelled dialog, a readings list active, and an export that cannot be written.
+// the dialect chosen by the dialog's filter and remembered in the settings, a cancelled dialog, a readings
+// list active, and an export that cannot be written.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,7 +31,10 @@ double At(int h, int m, int s) { return OleDate(2026, 12, 30, h, m, s); }
 
 class MainCsvExport : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { MakeForm(); }
+
+  // The main window, as the program starts it, on the settings of folder_.
+  void MakeForm() {
     MainFormOptions options;
     options.translationPath = QString::fromStdString(folder_ + "/Language.trl");
     options.commandLineFile = "";
@@ -42,6 +46,11 @@ class MainCsvExport : public ::testing::Test {
                                            const QString& filter) {
       asked_ << title << proposed << filter;
       return answer_;
+    };
+    form_->Hooks().chooseSaveFileFormat = [this](QWidget*, const QString& title, const QString& proposed,
+                                                 const QStringList& filters, int selected) {
+      asked_ << title << proposed << filters << QString::number(selected);
+      return std::pair<QString, int>(answer_, filterAnswer_);
     };
     form_->show();
   }
@@ -77,6 +86,7 @@ class MainCsvExport : public ::testing::Test {
   std::unique_ptr<TFormMain> form_;
   QStringList asked_;
   QString answer_;
+  int filterAnswer_ = 1;
 };
 
 // The names of a menu's items, in order.
@@ -108,7 +118,8 @@ TEST_F(MainCsvExport, WritesTheCsvOfTheSpanInView) {
   chart->ZoomIn();  // 10:01:00 to 10:09:00
   answer_ = QString::fromStdString(folder_ + "/vista");
   Trigger("ItemExpCsv");
-  EXPECT_EQ(asked_, (QStringList{"Exportar para", QString::fromStdString(folder_ + "/forno.csv"), "Arquivo CSV (*.csv)"}));
+  EXPECT_EQ(asked_, (QStringList{"Exportar para", QString::fromStdString(folder_ + "/forno.csv"), "Arquivo CSV (*.csv)",
+                                 QString::fromUtf8("CSV (vírgula decimal, ;) (*.csv)"), "1"}));
   std::string expected = "time,Alfa (u),Beta\n";
   for (int k = 1; k <= 9; ++k)
     expected += "2026-12-30T10:0" + std::to_string(k) + ":00.000,10." + std::to_string(k) + "," + std::to_string(k) + "\n";
@@ -129,6 +140,78 @@ TEST_F(MainCsvExport, WritesTheCsvOfTheSpanInView) {
   Trigger("ExpCsv");
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/tudo.csv"));
   EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join('\n').toStdString();
+}
+
+// The second filter writes the Brazilian dialect; the dialog opens on the filter chosen last, in this
+// run and the next one, until the other is chosen.
+TEST_F(MainCsvExport, WritesTheDialectOfTheFilterChosenAndRemembersIt) {
+  HistoryChartForm* chart = OpenForno();
+  ASSERT_NE(chart, nullptr);
+  chart->ZoomIn();  // 10:01:00 to 10:09:00
+  answer_ = QString::fromStdString(folder_ + "/vista");
+  filterAnswer_ = 2;
+  Trigger("ItemExpCsv");
+  ASSERT_EQ(asked_.size(), 5);
+  EXPECT_EQ(asked_.last(), "1");
+  std::string expected = "\xEF\xBB\xBFtime;Alfa (u);Beta\r\n";
+  for (int k = 1; k <= 9; ++k)
+    expected += "2026-12-30T10:0" + std::to_string(k) + ":00.000;10," + std::to_string(k) + ";" + std::to_string(k) + "\r\n";
+  EXPECT_EQ(fixture::ReadText(folder_ + "/vista.csv"), expected);
+
+  // A dialog that cannot tell its filter (0) writes the last dialect; a cancel changes nothing.
+  const struct {
+    QString answer;
+    int filter;
+    const char* opensOn;
+    bool brazilian;  // what the file holds
+  } steps[] = {
+      {QString::fromStdString(folder_ + "/a.csv"), 0, "2", true},
+      {QString(), 1, "2", false},
+      {QString::fromStdString(folder_ + "/b.csv"), 1, "2", false},
+      {QString::fromStdString(folder_ + "/c.csv"), 0, "1", false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.answer.toStdString());
+    asked_.clear();
+    answer_ = step.answer;
+    filterAnswer_ = step.filter;
+    Trigger("ExpCsv");
+    EXPECT_EQ(asked_.value(4), step.opensOn);
+    if (step.answer.isEmpty()) continue;
+    const std::string csv = fixture::ReadText(step.answer.toStdString());
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFtime;", 0) == 0, step.brazilian) << csv.substr(0, 20);
+    EXPECT_EQ(csv.rfind("time,", 0) == 0, !step.brazilian) << csv.substr(0, 20);
+  }
+
+  // Remembered in the settings: a new start of the program opens the dialog on it.
+  answer_ = QString::fromStdString(folder_ + "/d.csv");
+  filterAnswer_ = 2;
+  Trigger("ExpCsv");
+  form_.reset();
+  MakeForm();
+  ASSERT_NE(OpenForno(), nullptr);
+  asked_.clear();
+  answer_.clear();
+  Trigger("ItemExpCsv");
+  EXPECT_EQ(asked_.value(4), "2");
+  EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join('\n').toStdString();
+}
+
+// Settings that cannot be written (their file's name taken by a folder): the CSV is still written in
+// the dialect chosen, and the program says the choice was not kept.
+TEST_F(MainCsvExport, SaysSoWhenTheChoiceCannotBeKept) {
+  form_.reset();
+  fixture::ScratchFolder other;
+  std::filesystem::create_directory(other.File("ostrevia.reg"));
+  fixture::ScopedEnv configDir("OSTREVIA_CONFIG_DIR", other.Path().c_str());
+  MakeForm();
+  ASSERT_NE(OpenForno(), nullptr);
+  boxes_.Clear();
+  answer_ = QString::fromStdString(folder_ + "/br.csv");
+  filterAnswer_ = 2;
+  Trigger("ItemExpCsv");
+  EXPECT_EQ(boxes_.Messages(), QStringList{QString::fromUtf8("Erro ao salvar configurações !")});
+  EXPECT_EQ(fixture::ReadText(folder_ + "/br.csv").rfind("\xEF\xBB\xBFtime;Alfa (u);Beta\r\n", 0), 0u);
 }
 
 TEST_F(MainCsvExport, SaysWhyWhenItCannotExport) {

@@ -109,7 +109,7 @@ class MainHistoryWindow : public ::testing::Test {
       return saveAnswer_;
     };
     hooks.chooseSaveFileFormat = [this](QWidget*, const QString& title, const QString& proposed,
-                                        const QStringList& filters) {
+                                        const QStringList& filters, int) {
       saveAsked_.push_back({title, proposed, {}, filters});
       return std::pair<QString, int>{saveAnswer_, saveFilterAnswer_};
     };

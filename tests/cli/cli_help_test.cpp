@@ -93,7 +93,7 @@ TEST(CliHelp, AWrongCommandLineSaysWhereTheHelpIs) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "ostrevia-cli export: unknown option --speed\n"
-            "usage: ostrevia-cli export FILE OUT [--csv] [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]\n"
+            "usage: ostrevia-cli export FILE OUT [--csv [--csv-dialect en-US|pt-BR]] [--from \"dd/mm/yyyy hh:nn:ss\" --to \"dd/mm/yyyy hh:nn:ss\"]\n"
             "(ostrevia-cli export --help says more)\n");
 }
 

@@ -1,5 +1,5 @@
-// ostrevia-cli export --csv, run as a user runs it: the CSV of every pen in use, whole or of a span,
-// and the exit codes of a refused file, an output that cannot be written and a wrong command line.
+// ostrevia-cli export --csv, run as a user runs it: the CSV of every pen in use, whole or of a span, in
+// either dialect, and the exit codes of a refused file, an output that cannot be written and a wrong command line.
 #include <gtest/gtest.h>
 
 #include "support/files.h"
@@ -61,6 +61,46 @@ TEST_F(CsvCli, WritesEveryPenInUseWholeOrOfASpan) {
             "2004-01-01T00:00:00.000,-0.05,\n");
 }
 
+// The Brazilian spreadsheets' dialect: a byte-order mark, ";" between fields, decimal commas, CR LF. A
+// tag holding ";" is quoted; one holding a comma no longer needs to be. "en-US" names the default.
+TEST_F(CsvCli, WritesTheBrazilianDialectWhenAskedFor) {
+  const std::string hst = Forno();
+  FixturePen p;
+  p.tag = "P; \"A\"";
+  p.decimals = 3;
+  HistoryFixture().Pen(1, p).Sample(OleDate(2024, 3, 5, 8, 0, 0), {32}).Sample(OleDate(2024, 3, 5, 8, 0, 1), {-1250})
+      .WriteTo(File("linha.hst"));
+  const struct {
+    std::string hst, dialect, expected;
+  } cases[] = {
+      {hst, "pt-BR",
+       "\xEF\xBB\xBFtime;Temp (ºC);Nível, m\r\n"
+       "2003-12-31T23:59:50.000;12,34;7\r\n"
+       "2003-12-31T23:59:55.000;;8\r\n"
+       "2004-01-01T00:00:00.000;-0,05;\r\n"},
+      {File("linha.hst"), "PT-br",
+       "\xEF\xBB\xBFtime;\"P; \"\"A\"\"\"\r\n"
+       "2024-03-05T08:00:00.000;0,032\r\n"
+       "2024-03-05T08:00:01.000;-1,250\r\n"},
+      {hst, "en-US",
+       "time,Temp (ºC),\"Nível, m\"\n"
+       "2003-12-31T23:59:50.000,12.34,7\n"
+       "2003-12-31T23:59:55.000,,8\n"
+       "2004-01-01T00:00:00.000,-0.05,\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialect);
+    const ProgramRun r = Run({"export", c.hst, File("out.csv"), "--csv", "--csv-dialect", c.dialect});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fixture::ReadText(File("out.csv")), c.expected);
+  }
+  // A span in the dialect.
+  const ProgramRun r = Run({"export", hst, File("span.csv"), "--csv-dialect", "pt-BR", "--csv", "--from",
+                            "31/12/2003 23:59:55", "--to", "31/12/2003 23:59:59"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fixture::ReadText(File("span.csv")), "\xEF\xBB\xBFtime;Temp (ºC);Nível, m\r\n2003-12-31T23:59:55.000;;8\r\n");
+}
+
 TEST_F(CsvCli, SaysWhatWentWrongWithItsExitCode) {
   const std::string hst = Forno();
   HistoryFixture().Interval(24, 0, 0, 0).WriteTo(File("bad.hst"));
@@ -77,6 +117,9 @@ TEST_F(CsvCli, SaysWhatWentWrongWithItsExitCode) {
       {{"export", hst, File("keep.csv"), "--csv", "--from", "32/12/2003 00:00:00", "--to", "01/01/2004 00:00:00"},
        2, "no date and time"},
       {{"export", hst, File("keep.csv"), "--csv=yes"}, 2, "csv"},
+      {{"export", hst, File("keep.csv"), "--csv", "--csv-dialect", "pt-PT"}, 2, "pt-PT"},
+      {{"export", hst, File("keep.csv"), "--csv", "--csv-dialect"}, 2, "csv-dialect"},
+      {{"export", hst, File("keep.csv"), "--csv-dialect", "pt-BR"}, 2, "--csv-dialect goes with --csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[2]);

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "base/settings_store.h"
 #include "support/files.h"
 #include "support/history_fixture.h"
 
@@ -148,6 +151,100 @@ TEST(CsvExport, QuotesOnlyTheFieldsThatNeedIt) {
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
   EXPECT_EQ(CsvTimeText(OleDate(2024, 2, 29, 7, 8, 9, 10)), "2024-02-29T07:08:09.010");
   EXPECT_EQ(CsvTimeText(OleDate(2004, 1, 1)), "2004-01-01T00:00:00.000");
+}
+
+// The Brazilian dialect: a byte-order mark once at the start (however many pieces the sink takes),
+// ";" between fields and quoting on it rather than on the comma, decimal commas, CR LF.
+TEST(CsvExport, WritesTheBrazilianDialect) {
+  CsvOptions options;
+  options.dialect = CsvDialect::kBrazilian;
+  Device record = SmallRecord();
+  record.Tag[8] = "P;Q";
+  EXPECT_EQ(HistoryCsvText(record, options),
+            "\xEF\xBB\xBFtime;Temp (°C);\"Nível, \"\"B\"\"\";\"P;Q\"\r\n"
+            "2003-12-31T23:59:50.000;12,34;7;1,000\r\n"
+            "2003-12-31T23:59:55.250;;8;2,500\r\n"
+            "2003-12-31T23:59:59.999;0,00;;1234,568\r\n");
+
+  const struct {
+    const char* text;
+    const char* field;
+  } fields[] = {{"a,b", "a,b"}, {"a;b", "\"a;b\""}, {"5\" tubo", "\"5\"\" tubo\""}, {"um\r\ndois", "\"um\r\ndois\""}, {"", ""}};
+  for (const auto& c : fields) EXPECT_EQ(CsvField(c.text, CsvDialect::kBrazilian), c.field) << c.text;
+  const struct {
+    float value;
+    uint8_t decimals;
+    const char* text;
+  } values[] = {{0.032f, 3, "0,032"}, {1.25f, 3, "1,250"}, {26.3f, 1, "26,3"}, {-1234.5f, 1, "-1234,5"},
+                {-0.04f, 1, "0,0"},   {32767, 0, "32767"}, {-9999.0f, 2, ""}};
+  for (const auto& c : values)
+    EXPECT_EQ(CsvValueText(c.value, c.decimals, CsvDialect::kBrazilian), c.text) << c.value << " " << int(c.decimals);
+  // A float too large for the exact rounding takes the library's digits, with the comma too.
+  const std::string huge = CsvValueText(3e38f, 2, CsvDialect::kBrazilian);
+  EXPECT_EQ(huge.find('.'), std::string::npos) << huge;
+  EXPECT_EQ(huge.substr(huge.size() - 3), ",00") << huge;
+
+  // Over a megabyte: the sink takes it in pieces, and only the first opens with the mark.
+  Device big;
+  std::vector<uint32_t> counts(kDeviceChannels, 0);
+  counts[0] = 60000;
+  AllocateStorage(big, counts);
+  for (uint32_t k = 0; k < counts[0]; ++k) {
+    big.Times[0][k] = OleDate(2003, 12, 1) + k / 86400.0;
+    big.Values[0][k] = static_cast<float>(k) / 10;
+  }
+  big.Tag[0] = "A";
+  big.Decimals[0] = 1;
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(WriteHistoryCsv(big, options, [&](std::string_view bytes) {
+    pieces.emplace_back(bytes);
+    return true;
+  }));
+  ASSERT_GT(pieces.size(), 1u);
+  std::string whole;
+  for (const std::string& piece : pieces) whole += piece;
+  EXPECT_EQ(whole.rfind("\xEF\xBB\xBFtime;A\r\n", 0), 0u) << whole.substr(0, 20);
+  EXPECT_EQ(whole.find("\xEF\xBB\xBF", 1), std::string::npos);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 60001);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\r'), 60001);
+  EXPECT_NE(whole.find("\r\n2003-12-01T16:39:59.000;5999,9\r\n"), std::string::npos);
+}
+
+TEST(CsvExport, NamesTheDialectsAndRemembersTheLastInTheSettings) {
+  const struct {
+    const char* name;
+    std::optional<CsvDialect> dialect;
+  } names[] = {{"en-US", CsvDialect::kStandard}, {"pt-BR", CsvDialect::kBrazilian}, {"PT-br", CsvDialect::kBrazilian},
+               {"pt", std::nullopt},             {"pt-BR ", std::nullopt},          {"", std::nullopt},
+               {"pt_BR", std::nullopt}};
+  for (const auto& c : names) EXPECT_EQ(CsvDialectNamed(c.name), c.dialect) << c.name;
+
+  fixture::ScratchFolder scratch;
+  const std::string path = scratch.File("ostrevia.reg");
+  {
+    SettingsStore store(path);
+    EXPECT_EQ(LoadCsvDialect(store), CsvDialect::kStandard);  // nothing stored
+    ASSERT_TRUE(SaveCsvDialect(store, CsvDialect::kBrazilian)) << store.WriteError();
+  }
+  EXPECT_EQ(LoadCsvDialect(SettingsStore(path)), CsvDialect::kBrazilian);
+  {
+    SettingsStore store(path);
+    ASSERT_TRUE(SaveCsvDialect(store, CsvDialect::kStandard));
+  }
+  EXPECT_EQ(LoadCsvDialect(SettingsStore(path)), CsvDialect::kStandard);
+
+  // A value that is no dialect's name, or not a text, reads as the standard dialect.
+  const std::string key = "\\Software\\Kova\\Ostrevia\\Settings\\Export";
+  {
+    SettingsStore store(path);
+    ASSERT_TRUE(store.WriteString(key, "CsvDialect", "pt-PT"));
+  }
+  EXPECT_EQ(LoadCsvDialect(SettingsStore(path)), CsvDialect::kStandard);
+  {
+    SettingsStore store(path);
+    ASSERT_TRUE(store.WriteInteger(key, "CsvDialect", 1));
+  }
+  EXPECT_EQ(LoadCsvDialect(SettingsStore(path)), CsvDialect::kStandard);
 }
 
 TEST(CsvExport, ReplacesTheFileOnlyOnceTheCsvIsComplete) {
