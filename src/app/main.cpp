@@ -11,6 +11,7 @@
 
 #include "app/about_dialog.h"
 #include "app/main_form.h"
+#include "base/number_text.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_translation.h"
 
@@ -25,7 +26,8 @@ class QuitAfterFirstPaint : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !done_) {
       done_ = true;
-      std::fprintf(stderr, "ostrevia: main window painted %.1f ms after start\n", clock_.nsecsElapsed() / 1e6);
+      std::fprintf(stderr, "ostrevia: main window painted %s ms after start\n",
+                   ostrevia::FixedText(clock_.nsecsElapsed() / 1e6, 1).c_str());
       for (const QMdiSubWindow* child : form_.MdiArea()->subWindowList())
         std::fprintf(stderr, "ostrevia: window \"%s\"\n", child->windowTitle().toLocal8Bit().constData());
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "cli/command.h"
 #include "cli/device_cli.h"
 #include "link/modbus_rtu.h"
@@ -142,7 +143,8 @@ int Run(const std::vector<std::string>& args) {
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
     const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    std::printf("time ms: min %.3f median %.3f max %.3f\n", times.front(), median, times.back());
+    std::printf("time ms: min %s median %s max %s\n", FixedText(times.front(), 3).c_str(), FixedText(median, 3).c_str(),
+                FixedText(times.back(), 3).c_str());
   }
   DDM_CloseDriver();
   return anyFailed ? 1 : 0;

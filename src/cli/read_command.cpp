@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/network_lock.h"
+#include "base/number_text.h"
 #include "cli/command.h"
 #include "cli/device_cli.h"
 #include "devices/device_list.h"
@@ -65,7 +66,7 @@ int Run(const std::vector<std::string>& args) {
       if (const std::optional<int64_t>& exact = device.ExactReading[k]) {
         std::printf("%s=%lld\n", device.ChannelNames[k].c_str(), static_cast<long long>(*exact));
       } else {
-        std::printf("%s=%.10g\n", device.ChannelNames[k].c_str(), static_cast<double>(device.Values[k][0]));
+        std::printf("%s=%s\n", device.ChannelNames[k].c_str(), GeneralText(device.Values[k][0], 10).c_str());
       }
     }
     std::printf("status %d\n", CommStatus);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "base/input_file.h"
+#include "base/number_text.h"
 #include "base/text_codec.h"
 #include "history/history_file.h"
 #include "monitor/ini_document.h"
@@ -73,14 +74,9 @@ std::optional<uint32_t> ParseColour(std::string_view text) {
 
 // A real number with "," or "." as the decimal separator.
 std::optional<float> ParseReal(std::string_view text) {
-  std::string s(TrimBlanks(text));
-  for (char& c : s)
-    if (c == ',') c = '.';
+  const std::string_view s = TrimBlanks(text);
   if (s.empty() || s.front() == '+') return std::nullopt;
-  float value = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ParseFloatNumber(s, DecimalComma::Taken);
 }
 
 // The platform's integer read with a default: anything that is not a number gives the default.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/network_lock.h"
+#include "base/number_text.h"
 #include "devices/network_table.h"
 #include "monitor/monitor_model.h"
 
@@ -69,10 +70,8 @@ std::string LimitText(float value) {
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
 
   // The 15 significant digits, rounded, and the decimal exponent of the first.
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v), std::chars_format::scientific,
-                                     kLimitDigits - 1);
-  const std::string_view sci(buffer, static_cast<size_t>(written.ptr - buffer));  // d.dddde±xx
+  const std::string rounded = ScientificText(std::fabs(v), kLimitDigits - 1);
+  const std::string_view sci(rounded);  // d.dddde±xx
   const size_t e = sci.find('e');
   std::string digits;
   for (char c : sci.substr(0, e)) {
@@ -107,11 +106,9 @@ std::optional<double> ParseLimit(std::string_view text) {
   if (first == std::string_view::npos) return 0.0;  // empty (or blank) counts as 0
   text = text.substr(first, text.find_last_not_of(' ') - first + 1);
   if (!LooksLikeRealNumber(text)) return std::nullopt;
-  std::string number(text.front() == '+' ? text.substr(1) : text);
-  std::replace(number.begin(), number.end(), ',', '.');
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  const std::optional<double> read = ParseNumber(text, DecimalComma::Taken);
+  if (!read) return std::nullopt;
+  const double value = *read;
   // A 32-bit float holds it: what rounds to the largest float is that float, anything beyond is refused.
   constexpr double kMax = std::numeric_limits<float>::max();
   const double beyondMax = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);

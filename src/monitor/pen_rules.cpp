@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/number_text.h"
 #include "base/ole_datetime.h"
 
 namespace ostrevia {
@@ -52,10 +53,7 @@ void AcknowledgeAlarms(std::span<TPenSettings> pens, std::span<AlarmMark> marks)
 }
 
 std::string FormatPenValue(double value, int decimals) {
-  const char* format = decimals == 0 ? "%.0f" : decimals == 1 ? "%.1f" : decimals == 2 ? "%.2f" : "%.3f";
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FixedText(value, decimals == 0 ? 0 : decimals == 1 ? 1 : decimals == 2 ? 2 : 3);
 }
 
 PenReading ReadingFromRaw(double raw, int decimals) {

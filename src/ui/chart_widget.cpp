@@ -1,6 +1,7 @@
 #include "ui/chart_widget.h"
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QWheelEvent>
@@ -38,6 +39,9 @@ QPen SeriesPen(const SeriesStyle& style) {
 }  // namespace
 
 ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent), ticker_(new OleDateTimeTicker) {
+  // The value axis writes its numbers with a point, as the value panels and lists do, not with the
+  // separator of the user's locale (which the plot would take by default).
+  setLocale(QLocale::c());
   xAxis->setTicker(ticker_);
   legend->setVisible(false);
   setInteractions(QCP::Interactions());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/message_catalogue.h"
+#include "base/number_text.h"
 #include "base/ole_datetime.h"
 #include "base/translation.h"
 #include "collect/collect_texts.h"
@@ -149,11 +150,7 @@ std::string BaseIntervalText(const MessageTable& texts, size_t index) {
   return texts[kTextBaseInterval] + ": " + std::to_string(index);
 }
 
-std::string PanelValueText(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 3), value);
-  return text;
-}
+std::string PanelValueText(double value, int decimals) { return FixedText(value, std::clamp(decimals, 0, 3)); }
 
 std::string CursorSpanText(double span) {
   auto ms = static_cast<int64_t>(std::nearbyint(span * 86400000.0));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/number_text.h"
 #include "base/ole_datetime.h"
 #include "base/translation.h"
 #include "devices/driver_interface.h"
@@ -59,13 +60,8 @@ void TimeCell(std::string& out, const DateTimeFields& f) {
   out += static_cast<char>('0' + f.millisecond / 100);
 }
 
-// "%.0f" ... "%.3f" of the value (to_chars gives the same digits as printf, faster).
-void ValueCell(std::string& out, float value, int decimals) {
-  char buffer[64];
-  const auto done = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                  std::chars_format::fixed, decimals);
-  out.assign(buffer, done.ptr);
-}
+// "%.0f" ... "%.3f" of the value.
+void ValueCell(std::string& out, float value, int decimals) { out = FixedText(value, decimals); }
 
 // "%.0f" of an alarm state.
 void AlarmCell(std::string& out, float state) {
@@ -103,11 +99,6 @@ std::string PaddedLeft(const std::string& text, size_t width) {
   return n >= width ? text : text + std::string(width - n, ' ');
 }
 
-std::string Printf(const char* format, double a, double b, int decimals) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, format, decimals, a, decimals, b);
-  return buffer;
-}
 
 std::string IntervalText(double interval, const MessageTable& texts) {
   const DateTimeFields f = DecodeDateTime(interval);
@@ -398,7 +389,7 @@ std::string InformationText(const ListedChart& chart, ReadingsListKind kind, con
     if (!shown) unit.clear();
     char multiplier[16];
     std::snprintf(multiplier, sizeof multiplier, "%3d", record.Multiplier[s]);
-    line += PaddedLeft(unit, 8) + "   " + multiplier + "    " + Printf("%7.*f    %7.*f", low, high, decimals);
+    line += PaddedLeft(unit, 8) + "   " + multiplier + "    " + FixedText(low, decimals, 7) + "    " + FixedText(high, decimals, 7);
     lines.push_back(line);
   }
   std::string text;

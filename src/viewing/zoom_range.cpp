@@ -1,14 +1,11 @@
 #include "viewing/zoom_range.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "base/number_text.h"
 #include "base/ole_datetime.h"
 
 namespace ostrevia {
@@ -62,21 +59,20 @@ AxisRange WheelZoomTimeAxis(AxisRange time, double at, double notches) {
 std::string GeneralFloatText(double value, int digits) {
   if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
   if (value == 0) return "0";
-  char buffer[64];
   // The digits that fit: rounded to `digits` significant digits first.
-  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-  const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  const std::string rounded = ScientificText(value, digits - 1);
+  const size_t e = rounded.find('e');
+  const int exponent = std::atoi(rounded.c_str() + e + 1);
   std::string text;
   if (exponent >= digits || exponent < -5) {
-    std::string mantissa(buffer, std::strchr(buffer, 'e'));
+    std::string mantissa = rounded.substr(0, e);
     if (mantissa.find('.') != std::string::npos) {
       while (mantissa.back() == '0') mantissa.pop_back();
       if (mantissa.back() == '.') mantissa.pop_back();
     }
     text = mantissa + "E" + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
   } else {
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - exponent), value);
-    text = buffer;
+    text = FixedText(value, std::max(0, digits - 1 - exponent));
     if (text.find('.') != std::string::npos) {
       while (text.back() == '0') text.pop_back();
       if (text.back() == '.') text.pop_back();
@@ -88,26 +84,7 @@ std::string GeneralFloatText(double value, int digits) {
   return text;
 }
 
-std::optional<double> ParseFloatText(std::string_view text) {
-  std::string s(text);
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (s.empty()) return std::nullopt;
-  int separators = 0;
-  for (char& c : s) {
-    if (c == ',') c = '.';
-    if (c == '.') ++separators;
-    // Only digits, one separator, signs and an exponent: no hexadecimal, no "inf" or "nan".
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
-      return std::nullopt;
-  }
-  if (separators > 1) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+std::optional<double> ParseFloatText(std::string_view text) { return ParseNumber(text, DecimalComma::Taken); }
 
 ZoomRangeTexts RangeTextsOf(const ZoomRangeTarget& target) {
   const AxisRange time = target.ZoomTimeAxis();

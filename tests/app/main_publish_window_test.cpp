@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <charconv>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -42,7 +43,10 @@ constexpr char kPublishKey[] = "\\Software\\Kova\\Ostrevia\\Settings\\Publish";
 // The value of a payload.
 double ValueOf(const std::string& payload) {
   const auto at = payload.find("\"value\":");
-  return at == std::string::npos ? -1e300 : std::strtod(payload.c_str() + at + 8, nullptr);
+  // from_chars reads the point whatever the locale (these tests run under pt_BR.UTF-8 as well).
+  double value = -1e300;
+  if (at != std::string::npos) std::from_chars(payload.data() + at + 8, payload.data() + payload.size(), value);
+  return value;
 }
 
 class MainPublish : public ::testing::Test {

@@ -192,6 +192,16 @@ TEST_F(ChartWidgetTest, TimeAxisLabelsAreTimesOfDay) {
   EXPECT_NEAR((coarse[1] - coarse[0]) / kOneSecond, 5, 1e-6);
 }
 
+// The value axis writes its numbers as the value panels do, with a point, whatever the user's locale
+// (the window tests run under pt_BR.UTF-8 as well).
+TEST_F(ChartWidgetTest, ValueAxisLabelsHaveAPoint) {
+  chart.SetValueRange(0.5, 2.5);
+  chart.replot();
+  const QVector<QString> labels = chart.yAxis->tickVectorLabels();
+  EXPECT_TRUE(labels.contains("1.5")) << labels.join(" ").toStdString();
+  for (const QString& label : labels) EXPECT_FALSE(label.contains(',')) << label.toStdString();
+}
+
 TEST_F(ChartWidgetTest, TitleAndFootTakeALineOnlyWhileTheyHaveText) {
   const int rows = chart.plotLayout()->rowCount();
   chart.SetTitle("Caldeira 2");

@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QWheelEvent>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,7 +241,9 @@ TEST(HistoryChartForm, ARejectedFileLeavesAnEmptyWindowCountedOnce) {
   const Opened missing = OpenFile(host, scratch.File("nada.hst"));
   ASSERT_NE(missing.widget, nullptr);
   ASSERT_EQ(boxes.Messages().size(), 1);
-  EXPECT_TRUE(boxes.Messages()[0].contains("No such file"));
+  // The system's own reason, in the user's language (the window tests run under pt_BR.UTF-8 as well).
+  const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+  EXPECT_TRUE(boxes.Messages()[0].contains(noSuchFile)) << boxes.Messages()[0].toStdString();
   missing.widget->close();
 
   // A FIFO given as a history file: its own reason, not a left-over one.
@@ -250,7 +254,7 @@ TEST(HistoryChartForm, ARejectedFileLeavesAnEmptyWindowCountedOnce) {
   ASSERT_EQ(boxes.Messages().size(), 1);
   EXPECT_TRUE(boxes.Messages()[0].contains(QString::fromUtf8("não é um arquivo comum (é um FIFO)")))
       << boxes.Messages()[0].toStdString();
-  EXPECT_FALSE(boxes.Messages()[0].contains("No such file"));
+  EXPECT_FALSE(boxes.Messages()[0].contains(noSuchFile));
 }
 
 TEST(HistoryChartForm, ADamagedFileSaysWhereAndShowsTheSamplesBeforeIt) {

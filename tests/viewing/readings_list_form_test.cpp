@@ -303,6 +303,29 @@ TEST(ReadingsListForm, InASubWindowTheListClosesItsFrame) {
   EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+// The pens' limits in the information text are "%7.1f" and the like with a point, whatever the user's
+// locale (the window tests run under pt_BR.UTF-8 as well).
+TEST(ReadingsListForm, TheInformationLinesWriteThePensLimitsWithAPoint) {
+  fixture::ScratchFolder scratch;
+  HistoryFixture file(HistoryFixture::kLegacy);
+  FixturePen one = PenOf("L1", 1), two = PenOf("L2", 2);
+  one.inputType = two.inputType = 18;  // limits as stored, not from the sensor tables
+  one.lower = -160, one.upper = 850;
+  two.lower = -1005, two.upper = 5000;
+  file.Pen(1, one).Pen(2, two);
+  for (int k = 0; k < 3; ++k) file.Sample(At(9, k, 0), {static_cast<int16_t>(k), 7});
+  file.WriteTo(scratch.File("limites.hst"));
+  Frame frame;
+  HistoryChartForm* chart = frame.Open(scratch.File("limites.hst"));
+  ASSERT_NE(chart, nullptr);
+  List list = MakeList<TFormListOld>(frame, chart->windowTitle().toStdString());
+  list->FormActivate();
+  const QString info = list->MemoInfo()->toPlainText();
+  for (const char* limits : {"    1      -16.0       85.0", "    1     -10.05      50.00"})
+    EXPECT_TRUE(info.contains(limits)) << limits << "\n" << info.toStdString();
+  EXPECT_EQ(Cell(*list, 0, 3, 3), "0.2");
+}
+
 TEST(ReadingsListForm, TheLegacyListShowsItsOwnKindWithoutAlarmsAndTellsOfTheOtherOnce) {
   fixture::ScratchFolder scratch;
   Frame frame;

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/ole_datetime.h"
 #include "base/translation.h"
@@ -186,6 +188,63 @@ TEST(ZoomRangeDialog, OkOnAHistoryChartSetsItsAxesAndFootAndARefusalKeepsThem) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_DOUBLE_EQ(chart.ChartFile()->TimeRange().Min, time.Min);
+}
+
+// The dialog takes back what it wrote itself, on either chart window and whatever the user's locale
+// (the window tests run under pt_BR.UTF-8 as well): OK on the pre-filled boxes keeps the view, and the
+// limit spins step by 1.
+TEST(ZoomRangeDialog, OkOnThePrefilledLimitsKeepsTheViewOfEitherChartWindow) {
+  struct Case {
+    HistoryFixture::Format format;
+    const char* window;
+    std::vector<int16_t> raws;  // 2 decimals
+    const char *low, *high, *lowDown, *highUp;
+  };
+  const Case cases[] = {
+      {HistoryFixture::kCurrent, "ostrevia::TFormFile", {0, 1234}, "-1,234", "13,574", "-2,234", "14,574"},
+      {HistoryFixture::kLegacy, "ostrevia::TFormFileOld", {0, 1234}, "-1,234", "13,574", "-2,234", "14,574"},
+      // A flat record: an axis of whole numbers, written without decimals.
+      {HistoryFixture::kCurrent, "ostrevia::TFormFile", {2500, 2500}, "23", "27", "22", "28"},
+      {HistoryFixture::kLegacy, "ostrevia::TFormFileOld", {2500, 2500}, "23", "27", "22", "28"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window) + " " + c.low);
+    fixture::ScratchFolder scratch;
+    HistoryFixture file(c.format);
+    fixture::FixturePen pen;
+    pen.tag = "A";
+    pen.decimals = 2;
+    file.Pen(1, pen);
+    for (size_t k = 0; k < c.raws.size(); ++k) file.Sample(At(10, static_cast<int>(k), 0), {c.raws[k]});
+    file.WriteTo(scratch.File("r.hst"));
+    viewing_test::FakeHost host;
+    std::unique_ptr<QWidget> window(OpenHistoryWindow(host, scratch.File("r.hst")));
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_STREQ(window->metaObject()->className(), c.window);
+    auto& chart = static_cast<HistoryChartForm&>(*window);
+    const AxisRange value = chart.ChartFile()->ValueRange();
+
+    ScopedMessageBoxes boxes;
+    TFormRange dialog;
+    dialog.SetTarget(&chart);
+    dialog.FormShow();
+    EXPECT_EQ(dialog.Texts().LowLimit, c.low);
+    EXPECT_EQ(dialog.Texts().HighLimit, c.high);
+    dialog.show();
+    Find<QPushButton>(dialog, "ButtonOK")->click();
+    EXPECT_EQ(boxes.Messages(), QStringList{});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FLOAT_EQ(chart.ChartFile()->ValueRange().Min, value.Min);
+    EXPECT_FLOAT_EQ(chart.ChartFile()->ValueRange().Max, value.Max);
+
+    dialog.FormShow();
+    Find<QToolButton>(dialog, "CSpinLowLimitDown")->click();
+    Find<QToolButton>(dialog, "CSpinHighLimitUp")->click();
+    EXPECT_EQ(dialog.Texts().LowLimit, c.lowDown);
+    EXPECT_EQ(dialog.Texts().HighLimit, c.highUp);
+    dialog.hide();
+  }
 }
 
 TEST(ZoomRangeDialog, ShowForRunsModallyOverTheTarget) {
