@@ -22,8 +22,6 @@
 namespace ostrevia {
 namespace {
 
-constexpr char kCsvFilter[] = "Arquivo CSV (*.csv)";
-
 // An end of the shown span as the date-time text gives it back: whole seconds.
 double ShownSecond(double t) {
   const std::optional<double> read = TextToDateTime(DateTimeToText(t));
@@ -80,7 +78,7 @@ void TFormMain::ItemExpCsvClick() {
   const Device* record = chart->Record();
   const QString chosen = hooks_.chooseSaveFile(this, ToQString(messages_[kTextExportTitle]),
                                                ToQString(ProposedCsvName(chart->windowTitle().toStdString())),
-                                               QString::fromUtf8(kCsvFilter));
+                                               ToQString(messages_[kTextFilterCsv]));
   if (chosen.isEmpty()) return;
   const std::string fileName = ChosenCsvName(chosen.toStdString());
   CsvOptions options;

@@ -32,6 +32,8 @@ inline constexpr std::string_view kLinhaPontilhada = "Linha Pontilhada";        
 inline constexpr std::string_view kLargura = "Largura";                                       // 86
 inline constexpr std::string_view kAutoComm = "AutoComm";                                     // 88, line 300
 inline constexpr std::string_view kParity = "Parity";                                         // 89
+// The preferences' language choice; a value this program added, with no text in the table.
+inline constexpr std::string_view kLanguage = "Language";
 
 // The legacy settings file's fixed name.
 inline constexpr std::string_view kLegacyIniName = "Ostrevia.ini";
