@@ -12,6 +12,7 @@
 #include "app/about_dialog.h"
 #include "app/main_form.h"
 #include "base/number_text.h"
+#include "base/translation.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_translation.h"
 
@@ -57,7 +58,7 @@ FILE, when given, is opened at start instead of the stored network:
 Files:
   ~/.config/ostrevia/ostrevia.reg   the settings store (also $XDG_CONFIG_HOME/ostrevia, or
                                     the folder named by OSTREVIA_CONFIG_DIR)
-  Language.trl                      the translation, beside the program or in share/ostrevia
+  Language.trl                      the translation, beside the program or in share/ostrevia (en/ for English)
   drivers/, ../lib/ostrevia/drivers the device drivers, beside the program or installed
 
 Environment:
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   try {
     // 3. The main window, then the dialogs created once at start-up (those built so far).
     ostrevia::TFormMain mainForm;
+    // The English translation: Qt's own texts follow it (the main window builds no standard dialog).
+    if (ostrevia::IsEnglishTranslation(ostrevia::ProgramTranslation())) ostrevia::RemoveQtTranslation();
     new ostrevia::TFormAbout(&mainForm);
     QuitAfterFirstPaint quitter(clock, mainForm);
     if (qEnvironmentVariableIntValue("OSTREVIA_QUIT_AFTER_SHOW") != 0) mainForm.installEventFilter(&quitter);

@@ -24,8 +24,9 @@
 namespace ostrevia {
 namespace {
 
-// The CSV save dialog's filters, a dialect each, in the order of CsvDialect.
-constexpr const char* kCsvFilters[] = {"Arquivo CSV (*.csv)", "CSV (vírgula decimal, ;) (*.csv)"};
+// The CSV save dialog's second filter, the Brazilian dialect's (the first is the message table's
+// CSV filter), in the order of CsvDialect.
+constexpr const char kBrazilianCsvFilter[] = "CSV (vírgula decimal, ;) (*.csv)";
 
 // An end of the shown span as the date-time text gives it back: whole seconds.
 double ShownSecond(double t) {
@@ -82,7 +83,7 @@ void TFormMain::ItemExpCsvClick() {
   if (!chart) return;
   const Device* record = chart->Record();
   QStringList filters;
-  for (const char* filter : kCsvFilters) filters << QString::fromUtf8(filter);
+  filters << ToQString(messages_[kTextFilterCsv]) << QString::fromUtf8(kBrazilianCsvFilter);
   const CsvDialect last = settingsStore_ ? LoadCsvDialect(*settingsStore_) : CsvDialect::kStandard;
   const auto [chosen, filter] =
       hooks_.chooseSaveFileFormat(this, ToQString(messages_[kTextExportTitle]),

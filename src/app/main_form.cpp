@@ -72,7 +72,7 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
   setObjectName("FormMain");
   setWindowTitle("Kova Ostrevia 1.70");
   setAttribute(Qt::WA_QuitOnClose, true);
-  translationPath_ = options.translationPath.isEmpty() ? ToQString(TranslationFilePath()) : options.translationPath;
+  translationPath_ = options.translationPath;
   commandLineFile_ = options.commandLineFile;
   if (commandLineFile_.isNull() && options.useApplicationArguments) {
     commandLineFile_ = QCoreApplication::arguments().value(1);
@@ -102,7 +102,10 @@ TFormMain::TFormMain(const MainFormOptions& options, QWidget* parent) : QMainWin
 
   // 1. The built-in message texts.
   messages_ = MessageTable(MainBuiltInTexts());
-  // 2. The translation file beside the program.
+  // 2. The translation: a file beside the program, else the language the preferences chose (by default
+  // the locale's). The settings store is opened first for that choice; FormCreate reads the rest.
+  settingsStore_ = std::make_unique<SettingsStore>(SettingsStore::DefaultPath());
+  if (translationPath_.isEmpty()) translationPath_ = ToQString(TranslationFilePath(LoadLanguageChoice(*settingsStore_)));
   TranslationList& translation = ProgramTranslation();
   translation.Load(translationPath_.toStdString());
   // 3. Translated when it was read.
@@ -140,7 +143,7 @@ TFormMain::~TFormMain() {
 
 void TFormMain::FormCreate() {
   // 1-3. The settings store, the program key (with the one-time migration), the preferences.
-  settingsStore_ = std::make_unique<SettingsStore>(SettingsStore::DefaultPath());
+  if (!settingsStore_) settingsStore_ = std::make_unique<SettingsStore>(SettingsStore::DefaultPath());
   if (!settingsStore_->LoadError().empty()) {
     qWarning("ostrevia: %s", settingsStore_->LoadError().c_str());
   }

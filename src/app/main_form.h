@@ -117,7 +117,7 @@ QStringList DialogFilters(const std::string& text);
 inline constexpr QSize kChildWindowSize{640, 420};
 
 struct MainFormOptions {
-  QString translationPath;  // empty: "Language.trl" beside the executable
+  QString translationPath;  // empty: TranslationFilePath() of the language the preferences chose
   // The command line's file argument; null: the application's first argument.
   QString commandLineFile;
   bool useApplicationArguments = true;

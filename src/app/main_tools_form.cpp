@@ -36,9 +36,6 @@
 namespace ostrevia {
 namespace {
 
-constexpr char kNoManual[] = "O manual do programa não foi encontrado. Procurado em:";
-constexpr char kHelpNotOpened[] = "Não foi possível abrir a ajuda: ";
-constexpr char kNoLoggerToDump[] = "Não há nenhum Murlentrack na rede configurada para ler a memória.";
 
 QString ChmViewerOnPath() {
   const char* path = std::getenv("PATH");
@@ -95,19 +92,19 @@ void TFormMain::OpenHelpPage(std::string_view page) {
   switch (target.Kind) {
     case HelpKind::Chm:
       if (!hooks_.startHelpViewer || !hooks_.startHelpViewer(viewer, ToQString(target.Path))) {
-        ShowMessage(QString::fromUtf8(kHelpNotOpened) + ToQString(target.Path));
+        ShowMessage(ToQString(messages_[kTextHelpNotOpened]) + ToQString(target.Path));
       }
       return;
     case HelpKind::Manual: {
       QUrl url = QUrl::fromLocalFile(ToQString(target.Path));
       if (!target.Fragment.empty()) url.setFragment(ToQString(target.Fragment));
       if (!hooks_.openHelpUrl || !hooks_.openHelpUrl(url)) {
-        ShowMessage(QString::fromUtf8(kHelpNotOpened) + ToQString(target.Path));
+        ShowMessage(ToQString(messages_[kTextHelpNotOpened]) + ToQString(target.Path));
       }
       return;
     }
     case HelpKind::None: {
-      QString text = QString::fromUtf8(kNoManual);
+      QString text = ToQString(messages_[kTextNoManual]);
       for (const std::string& looked : ManualFolders(folder)) text += "\n" + ToQString(looked);
       ShowMessage(text);
       return;
@@ -139,7 +136,7 @@ void TFormMain::DumpOpcClick() {
     }
   }
   if (offered.empty()) {
-    ShowMessage(QString::fromUtf8(kNoLoggerToDump));
+    ShowMessage(ToQString(messages_[kTextNoLoggerToDump]));
     return;
   }
   FollowNetworkSettings();

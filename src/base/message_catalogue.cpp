@@ -50,7 +50,7 @@ void TranslationPass::Apply(std::span<const MessageLine> lines, MessageTable& ta
 }
 
 void TranslationPass::NoteMissing(int line) {
-  if (line < 0) return;
+  if (line < 0 || line >= kFirstAddedLine) return;
   if (firstMissing_ < 0 || line < firstMissing_) firstMissing_ = line;
 }
 
@@ -173,6 +173,10 @@ std::vector<std::string> MainBuiltInTexts() {
                                       "lado; as configurações não serão salvas desta vez.";
   texts[kTextSettingsEmpty] = "está vazio";
   texts[kTextSettingsTooLarge] = "tem mais de 16 MB, grande demais para um arquivo de configurações";
+  texts[kTextNoManual] = "O manual do programa não foi encontrado. Procurado em:";
+  texts[kTextHelpNotOpened] = "Não foi possível abrir a ajuda: ";
+  texts[kTextNoLoggerToDump] = "Não há nenhum Murlentrack na rede configurada para ler a memória.";
+  texts[kTextFilterCsv] = "Arquivo CSV (*.csv)";
   return texts;
 }
 
@@ -187,7 +191,7 @@ constexpr BuiltInText kMenuCaptions[] = {
     {"FecharTodos1", "Fechar &Todos"},
     {"ItemExport", "&Exportar gráfico"},
     {"ItemExpSel", "Exportar seleção do &gráfico"},
-    {"ItemExpCsv", "Exportar seleção como CSV"},  // ours: no translation line
+    {"ItemExpCsv", "Exportar seleção como CSV"},
     {"ItemExpXLS", "Exportar para &XLS"},
     {"ItemImport", "I&mportar"},
     {"ItemConfigPrinter", "Configurar Im&pressora"},
@@ -214,7 +218,7 @@ constexpr BuiltInText kMenuCaptions[] = {
     {"ItemConfiguracoes", "&Configurações"},
     {"ItemConfiguradores", "&Configuradores"},
     {"ItemPreferencias", "&Preferências"},
-    {"ItemPublicacao", "Publicação &MQTT"},  // ours: no translation line
+    {"ItemPublicacao", "Publicação &MQTT"},
     {"Janela1", "&Janela"},
     {"ItemCascade", "&Cascata"},
     {"ItemArrangeIcons", "Organ&izar Ícones"},
@@ -276,6 +280,7 @@ constexpr TranslationTarget kMenuCaptionLines[] = {
     {"ItemPreferencias", 252}, {"FecharTodos1", 262},     {"ItemExpSel", 263},
     {"ExpSel", 263},           {"MonitorMenu", 276},      {"PenasMenuItem", 277},
     {"ItemExpXLS", 284},       {"ExpXLS", 284},
+    {"ItemExpCsv", kMainExportCsvLine}, {"ExpCsv", kMainExportCsvLine}, {"ItemPublicacao", kMainPublishLine},
 };
 
 constexpr TranslationTarget kToolHintLines[] = {
@@ -306,7 +311,9 @@ constexpr MessageLine kAddedMessageLines[] = {
     {kTextLinkLost, 307},           {kTextLinkRetrying, 308},          {kTextFilterHstLegacy, 309},
     {kTextSettingsUnreadable, 310}, {kTextSettingsDamaged, 311},       {kTextSettingsCopyKept, 312},
     {kTextSettingsNoCopy, 313},     {kTextSettingsNotRewritten, 314},  {kTextSettingsMovedAside, 315},
-    {kTextSettingsNotMovedAside, 316}, {kTextSettingsEmpty, 317},      {kTextSettingsTooLarge, 318}};
+    {kTextSettingsNotMovedAside, 316}, {kTextSettingsEmpty, 317},      {kTextSettingsTooLarge, 318},
+    {kTextNoManual, 335},           {kTextHelpNotOpened, 336},         {kTextNoLoggerToDump, 337},
+    {kTextFilterCsv, 338}};
 
 // The added lines that the file holds; the others keep their built-in texts, unremarked.
 void ApplyAddedLines(const TranslationList& translation, MessageTable& table, int onlyIndex = -1) {

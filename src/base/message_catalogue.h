@@ -68,7 +68,7 @@ class TranslationPass {
 
 // --- The main window -------------------------------------------------------------------------------
 
-inline constexpr int kMainMessageCount = 103;
+inline constexpr int kMainMessageCount = 107;
 
 // Main-window texts used by name.
 enum MainText {
@@ -118,9 +118,14 @@ enum MainText {
   kTextSettingsNotMovedAside = 100,
   kTextSettingsEmpty = 101,
   kTextSettingsTooLarge = 102,
+  // The help and the memory dump, and the CSV export's file filter (a filter as the file dialog takes it).
+  kTextNoManual = 103,           // "O manual do programa não foi encontrado. Procurado em:"
+  kTextHelpNotOpened = 104,      // "Não foi possível abrir a ajuda: "
+  kTextNoLoggerToDump = 105,     // "Não há nenhum Murlentrack na rede configurada para ler a memória."
+  kTextFilterCsv = 106,          // "Arquivo CSV (*.csv)"
 };
 
-// The 103 built-in texts, index 0 to 102; entries the program never fills are empty.
+// The 107 built-in texts, index 0 to 106; entries the program never fills are empty.
 std::vector<std::string> MainBuiltInTexts();
 
 // Text `index` of the main window's table as its translation gives it: the translated line when the
@@ -140,7 +145,7 @@ std::span<const TranslationTarget> MainMenuCaptionLines();
 std::span<const TranslationTarget> MainToolHintLines();
 std::span<const MessageLine> MainMessageLines();
 // The lines of the texts added at the table's end (91 := line 307, 92 := line 308, 93 to 102 := lines
-// 309 to 318), after the highest
+// 309 to 318, 103 to 106 := lines 335 to 338), after the highest
 // line a complete file must have: taken when the file holds them, and a file without them is not short.
 std::span<const MessageLine> MainAddedMessageLines();
 
@@ -148,6 +153,24 @@ std::span<const MessageLine> MainAddedMessageLines();
 // table. Returns the pass so that the caller can report a short file once.
 TranslationPass TranslateMainWindow(const TranslationList& translation, MessageTable& table,
                                     const TargetSetter& setCaption, const TargetSetter& setHint);
+
+// --- Lines this program added ---------------------------------------------------------------------
+// Texts the program shows beyond those of the table it follows get lines after the highest line a
+// complete file must have (306). A file that ends before them is not short: those texts keep their
+// built-in Portuguese and nothing is reported.
+inline constexpr int kFirstAddedLine = 307;
+// 307 to 318: the main window's texts 91 to 102 (MainAddedMessageLines).
+inline constexpr int kMainExportCsvLine = 319;          // "Exportar seleção como CSV" (ItemExpCsv, ExpCsv)
+inline constexpr int kMainPublishLine = 320;            // "Publicação &MQTT" (ItemPublicacao)
+inline constexpr int kPrefsCommCaptionLine = 321;       // "Comunicação" (line 300 names a stored value)
+inline constexpr int kPrefsLanguageCaptionLine = 322;   // "Idioma"
+inline constexpr int kPrefsLanguageAutomaticLine = 323; // "Automático (pelo sistema)"
+inline constexpr int kPrefsLanguageNoteLine = 324;      // the note that the choice applies at the next start
+// 325 to 334: the MQTT publication dialog: its title, check box, seven labels and test button.
+inline constexpr int kPublishDialogFirstLine = 325;
+// 335 to 338: the main window's texts 103 to 106.
+// The highest line the program reads, added ones included: the shipped files hold at least this many + 1.
+inline constexpr int kLastTranslationLine = 338;
 
 // The splash window's caption: built in, and from line 180 when translated.
 inline constexpr std::string_view kSplashCaption = "Iniciando o Ostrevia.   Aguarde.........";

@@ -154,6 +154,7 @@ PreferenceState LoadPreferences(const SettingsStore& store, const SettingsNames&
       }
     }
   }
+  prefs.Language = LoadLanguageChoice(store);
   prefs.DebugEnabled = store.KeyExists(DebugKey()) && store.ReadBool(DebugKey(), n::kEnabled).value_or(false);
   return prefs;
 }
@@ -210,12 +211,22 @@ bool SavePreferences(SettingsStore& store, const SettingsNames& names, const Pre
   store.WriteBool(key, n::kScale, prefs.AutoScale);
   store.WriteBool(key, names.AutoComm, prefs.AutoComm);
   store.WriteBinary(key, n::kWindowSize, WindowSizeBytes(prefs.WindowSize));
+  store.WriteInteger(key, n::kLanguage, static_cast<int32_t>(prefs.Language));
   return store.CommitBatch();
 }
 
 void WriteDebugFlag(SettingsStore& store, bool debugEnabled) {
   if (!store.KeyExists(n::kSettingsKey)) return;
   store.WriteBool(DebugKey(), n::kEnabled, debugEnabled);  // the write creates the key when missing
+}
+
+TranslationLanguage LoadLanguageChoice(const SettingsStore& store) {
+  if (!store.KeyExists(PreferencesKey())) return TranslationLanguage::Automatic;
+  switch (store.ReadInteger(PreferencesKey(), n::kLanguage).value_or(0)) {
+    case static_cast<int32_t>(TranslationLanguage::Portuguese): return TranslationLanguage::Portuguese;
+    case static_cast<int32_t>(TranslationLanguage::English): return TranslationLanguage::English;
+    default: return TranslationLanguage::Automatic;
+  }
 }
 
 }  // namespace ostrevia

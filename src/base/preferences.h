@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/translation.h"
+
 namespace ostrevia {
 
 class SettingsStore;
-class TranslationList;
 
 struct PreferenceState {
   uint32_t ChartColor = 0xFFFFFF;
@@ -19,6 +20,8 @@ struct PreferenceState {
   int32_t AlarmWidth = 2;
   bool AlarmDotted = false;
   bool DebugEnabled = false;
+  // The texts' language; it takes effect when the program next starts (windows translate once).
+  TranslationLanguage Language = TranslationLanguage::Automatic;
 };
 
 struct NetworkRow {
@@ -53,5 +56,8 @@ CommunicationSettings LoadCommunicationSettings(const SettingsStore& store);
 bool SaveCommunicationSettings(SettingsStore& store, const CommunicationSettings& settings);
 bool SavePreferences(SettingsStore& store, const SettingsNames& names, const PreferenceState& prefs);
 void WriteDebugFlag(SettingsStore& store, bool debugEnabled);
+// The language chosen in the preferences ("Language" in the Preferences key: 0 automatic, 1 Portuguese,
+// 2 English); none, another number or another type is automatic. Read before the translation is loaded.
+TranslationLanguage LoadLanguageChoice(const SettingsStore& store);
 
 }  // namespace ostrevia

@@ -32,6 +32,8 @@ inline constexpr std::string_view kLinhaPontilhada = "Linha Pontilhada";        
 inline constexpr std::string_view kLargura = "Largura";                                       // 86
 inline constexpr std::string_view kAutoComm = "AutoComm";                                     // 88, line 300
 inline constexpr std::string_view kParity = "Parity";                                         // 89
+// The preferences' language choice; a value this program added, with no text in the table.
+inline constexpr std::string_view kLanguage = "Language";
 
 // Names of this program's own, in no message table: the key under kSettingsKey that the exports keep
 // their last choices in, and the CSV export's dialect there.

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
@@ -69,18 +71,43 @@ std::string ExecutableFolder() {
   return path.substr(0, slash);
 }
 
-std::string TranslationFilePathIn(const std::string& executableFolder) {
+TranslationLanguage LocaleLanguage(const char* lcAll, const char* lcMessages, const char* lang) {
+  for (const char* value : {lcAll, lcMessages, lang}) {
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view name(value);
+    return name.substr(0, 2) == "en" ? TranslationLanguage::English : TranslationLanguage::Portuguese;
+  }
+  return TranslationLanguage::Portuguese;
+}
+
+TranslationLanguage LocaleLanguage() {
+  return LocaleLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+std::string TranslationFilePathIn(const std::string& executableFolder, TranslationLanguage language,
+                                  TranslationLanguage locale) {
   namespace fs = std::filesystem;
   const std::string beside = executableFolder == "/" ? "/Language.trl" : executableFolder + "/Language.trl";
   std::error_code error;
   if (fs::exists(beside, error)) return beside;
-  // An installed program: <prefix>/bin/ostrevia finds <prefix>/share/ostrevia/Language.trl.
-  const fs::path shared =
-      (fs::path(executableFolder).parent_path() / "share" / "ostrevia" / "Language.trl").lexically_normal();
-  if (fs::exists(shared, error)) return shared.string();
+  if (language == TranslationLanguage::Automatic) language = locale;
+  // An installed program: <prefix>/bin/ostrevia finds its files in <prefix>/share/ostrevia/.
+  const fs::path shared = (fs::path(executableFolder).parent_path() / "share" / "ostrevia").lexically_normal();
+  if (language == TranslationLanguage::English) {
+    const fs::path english = shared / "en" / "Language.trl";
+    if (fs::exists(english, error)) return english.string();
+  }
+  const fs::path portuguese = shared / "Language.trl";
+  if (fs::exists(portuguese, error)) return portuguese.string();
   return beside;
 }
 
-std::string TranslationFilePath() { return TranslationFilePathIn(ExecutableFolder()); }
+bool IsEnglishTranslation(const TranslationList& translation) {
+  return translation.Loaded() && translation.FilePath().ends_with("/share/ostrevia/en/Language.trl");
+}
+
+std::string TranslationFilePath(TranslationLanguage language) {
+  return TranslationFilePathIn(ExecutableFolder(), language, LocaleLanguage());
+}
 
 }  // namespace ostrevia

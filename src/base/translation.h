@@ -28,12 +28,28 @@ class TranslationList {
 // TranslationLoaded is its Loaded(). Windows built later translate themselves from it.
 TranslationList& ProgramTranslation();
 
+// The language the user chose in the preferences; Automatic follows the locale.
+enum class TranslationLanguage { Automatic = 0, Portuguese = 1, English = 2 };
+
+// The language a locale asks for: the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty
+// decides; one starting with "en" is English, any other (or none) Portuguese, the built-in language.
+TranslationLanguage LocaleLanguage(const char* lcAll, const char* lcMessages, const char* lang);
+// LocaleLanguage of this process's environment.
+TranslationLanguage LocaleLanguage();
+
 // The folder of the running executable (from /proc/self/exe), without a trailing "/".
 std::string ExecutableFolder();
-// "Language.trl" beside the executable when that file exists, else <folder>/../share/ostrevia/Language.trl
-// when that one exists, else the one beside the executable (missing: the caller reports it by that name).
-std::string TranslationFilePathIn(const std::string& executableFolder);
-// TranslationFilePathIn(ExecutableFolder()).
-std::string TranslationFilePath();
+// Where the program reads its translation from, in this order:
+// 1. "Language.trl" beside the executable, when that file exists (whatever the language chosen);
+// 2. for English (chosen, or Automatic with an English locale), <folder>/../share/ostrevia/en/Language.trl;
+// 3. <folder>/../share/ostrevia/Language.trl, the Portuguese reference;
+// 4. else the one beside the executable (missing: the caller reports it by that name).
+// A file that does not exist is passed over. `locale` is what Automatic stands for.
+std::string TranslationFilePathIn(const std::string& executableFolder, TranslationLanguage language,
+                                  TranslationLanguage locale);
+// Whether `translation` is the shipped English file (share/ostrevia/en/Language.trl) by where it was read.
+bool IsEnglishTranslation(const TranslationList& translation);
+// TranslationFilePathIn(ExecutableFolder(), language, LocaleLanguage()).
+std::string TranslationFilePath(TranslationLanguage language = TranslationLanguage::Automatic);
 
 }  // namespace ostrevia

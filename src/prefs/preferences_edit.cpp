@@ -14,6 +14,7 @@ PreferencesEdit EditFromState(const PreferenceState& state) {
   e.AlarmWidth = std::clamp(state.AlarmWidth, kAlarmWidthMin, kAlarmWidthMax);
   e.AlarmDotted = state.AlarmDotted;
   e.CommIndex = state.AutoComm ? 1 : 0;
+  e.LanguageIndex = static_cast<int>(state.Language);
   return e;
 }
 
@@ -39,6 +40,11 @@ void ApplyEdit(const PreferencesEdit& edit, PreferenceState& state) {
   state.AlarmColor = edit.AlarmColor;
   state.AlarmWidth = edit.AlarmWidth;
   state.AlarmDotted = edit.AlarmDotted;
+  switch (edit.LanguageIndex) {
+    case 1: state.Language = TranslationLanguage::Portuguese; break;
+    case 2: state.Language = TranslationLanguage::English; break;
+    default: state.Language = TranslationLanguage::Automatic; break;
+  }
 }
 
 }  // namespace ostrevia

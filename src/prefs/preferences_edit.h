@@ -19,6 +19,7 @@ struct PreferencesEdit {
   int32_t AlarmWidth = 1;       // csAlarmWidth, 1 .. 10
   bool AlarmDotted = false;     // CheckAlarmDot
   int CommIndex = 0;            // rgComm: 0 manual, 1 automatic
+  int LanguageIndex = 0;        // rgIdioma: 0 automatic (the locale), 1 Portuguese, 2 English
 };
 
 inline constexpr int32_t kAlarmWidthMin = 1, kAlarmWidthMax = 10;

@@ -1,5 +1,6 @@
 #include "prefs/prefs_dialog.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -10,8 +11,10 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "base/message_catalogue.h"
 #include "ui/colour_swatch.h"
 #include "ui/named.h"
 #include "ui/radio_group.h"
@@ -43,6 +46,14 @@ TFormPrefs::TFormPrefs(QWidget* parent) : QDialog(parent) {
                                  {"&Manual", QString::fromUtf8("&Automática")}, escala_);
   QGroupBox* comm = RadioGroup(this, "rgComm", QString::fromUtf8("Comunicação"),
                                {"&Manual", QString::fromUtf8("&Automática")}, comm_);
+  // The languages' own names stay as they are in every translation.
+  QGroupBox* language = RadioGroup(this, "rgIdioma", "Idioma",
+                                   {QString::fromUtf8("Automático (pelo sistema)"), QString::fromUtf8("Português"),
+                                    "English"},
+                                   language_);
+  auto* languageNote = Label(language, "LIdiomaNote", "O idioma escolhido vale a partir do próximo início do programa.");
+  languageNote->setWordWrap(true);
+  language->layout()->addWidget(languageNote);
   alarmWidth_ = new QSpinBox(this);
   alarmWidth_->setObjectName("csAlarmWidth");
   alarmWidth_->setRange(kAlarmWidthMin, kAlarmWidthMax);
@@ -86,6 +97,7 @@ TFormPrefs::TFormPrefs(QWidget* parent) : QDialog(parent) {
   layout->addWidget(chart);
   layout->addLayout(groups);
   layout->addWidget(alarms);
+  layout->addWidget(language);
   layout->addLayout(buttons);
 
   connect(buttonOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -100,10 +112,12 @@ TFormPrefs::TFormPrefs(QWidget* parent) : QDialog(parent) {
 void TFormPrefs::Language() {
   static const TranslationTarget kCaptions[] = {
       {"FormPrefs", 253},   {"lbCorFundo", 254},     {"lbCorGrid", 255},     {"rgEscala", 258},
-      {"rgEscalaItem0", 256}, {"rgEscalaItem1", 257}, {"rgComm", 300},        {"rgCommItem0", 256},
+      {"rgEscalaItem0", 256}, {"rgEscalaItem1", 257}, {"rgComm", kPrefsCommCaptionLine},        {"rgCommItem0", 256},
       {"rgCommItem1", 257}, {"ButtonHelp", 33},      {"ButtonCancel", 105},  {"ButtonOK", 104},
       {"Label1", 283},      {"LAlarm", 301},         {"lbCorAlarme", 293},   {"CheckAlarmDot", 294},
-      {"LAlarmWidth", 295}, {"LGrafico", 12}};
+      {"LAlarmWidth", 295}, {"LGrafico", 12},
+      {"rgIdioma", kPrefsLanguageCaptionLine}, {"rgIdiomaItem0", kPrefsLanguageAutomaticLine},
+      {"LIdiomaNote", kPrefsLanguageNoteLine}};
   TranslateWindow(this, kCaptions);
 }
 
@@ -116,6 +130,8 @@ void TFormPrefs::Load(const PreferencesEdit& edit) {
   windowSize_->setTime(QTime(0, 0).addSecs(static_cast<int>(seconds) % kSecondsPerDay));
   escala_->button(edit.ScaleIndex != 0 ? 1 : 0)->setChecked(true);
   comm_->button(edit.CommIndex != 0 ? 1 : 0)->setChecked(true);
+  if (QAbstractButton* choice = language_->button(edit.LanguageIndex)) choice->setChecked(true);
+  else language_->button(0)->setChecked(true);
   alarmWidth_->setValue(edit.AlarmWidth);
   alarmDot_->setChecked(edit.AlarmDotted);
   csAlarmWidthChange(alarmWidth_->value());
@@ -129,6 +145,7 @@ PreferencesEdit TFormPrefs::Edit() const {
   e.WindowSize = windowSizeDays_ + QTime(0, 0).secsTo(windowSize_->time()) / static_cast<double>(kSecondsPerDay);
   e.ScaleIndex = escala_->checkedId() == 1 ? 1 : 0;
   e.CommIndex = comm_->checkedId() == 1 ? 1 : 0;
+  e.LanguageIndex = std::max(language_->checkedId(), 0);
   e.AlarmWidth = alarmWidth_->value();
   e.AlarmDotted = alarmDot_->isChecked();
   return e;

@@ -42,6 +42,7 @@ class TFormPrefs : public QDialog {
   QTimeEdit* windowSize_ = nullptr;
   QButtonGroup* escala_ = nullptr;
   QButtonGroup* comm_ = nullptr;
+  QButtonGroup* language_ = nullptr;
   QSpinBox* alarmWidth_ = nullptr;
   QCheckBox* alarmDot_ = nullptr;
   double windowSizeDays_ = 0;  // the whole days of the interval loaded: the picker shows the time of day

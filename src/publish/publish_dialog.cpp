@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/message_catalogue.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/qt_text.h"
@@ -115,7 +116,12 @@ TFormPublish::~TFormPublish() {
 }
 
 void TFormPublish::Language() {
-  static const TranslationTarget kCaptions[] = {{"ButtonOK", 104}, {"ButtonCancel", 105}};
+  constexpr int first = kPublishDialogFirstLine;
+  static const TranslationTarget kCaptions[] = {
+      {"ButtonOK", 104},               {"ButtonCancel", 105},          {"FormPublish", first},
+      {"CheckEnabled", first + 1},     {"LabelBroker", first + 2},     {"LabelPrefix", first + 3},
+      {"LabelStation", first + 4},     {"LabelUser", first + 5},       {"LabelPasswordFile", first + 6},
+      {"LabelCaFile", first + 7},      {"LabelQueueSize", first + 8},  {"ButtonTest", first + 9}};
   TranslateWindow(this, kCaptions);
 }
 

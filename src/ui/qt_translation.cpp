@@ -40,19 +40,36 @@ class MissingQtTexts : public QTranslator {
 
 }  // namespace
 
+namespace {
+// The translators installed, owned by the application; none before InstallQtTranslation.
+MissingQtTexts* fillIns = nullptr;
+QTranslator* qtTexts = nullptr;
+bool qtTextsFound = false;
+}  // namespace
+
 bool InstallQtTranslation() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  static QTranslator* qtTexts = nullptr;
-  static bool found = false;
-  if (qtTexts) return found;
+  if (qtTexts) return qtTextsFound;
   // The translators live as long as the application. The one installed last is asked first: Qt's
   // catalogue, so that the program's own texts only fill its gaps.
-  QCoreApplication::installTranslator(new MissingQtTexts(app));
+  fillIns = new MissingQtTexts(app);
+  QCoreApplication::installTranslator(fillIns);
   qtTexts = new QTranslator(app);
-  found = qtTexts->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-  if (found) QCoreApplication::installTranslator(qtTexts);
-  return found;
+  qtTextsFound = qtTexts->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (qtTextsFound) QCoreApplication::installTranslator(qtTexts);
+  return qtTextsFound;
+}
+
+void RemoveQtTranslation() {
+  if (!qtTexts) return;
+  QCoreApplication::removeTranslator(qtTexts);
+  QCoreApplication::removeTranslator(fillIns);
+  delete qtTexts;
+  delete fillIns;
+  qtTexts = nullptr;
+  fillIns = nullptr;
+  qtTextsFound = false;
 }
 
 }  // namespace ostrevia

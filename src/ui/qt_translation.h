@@ -1,6 +1,7 @@
 #pragma once
 // Qt's own texts (standard buttons, the file, colour and print dialogs) in Brazilian Portuguese, whatever
-// language the desktop speaks: the program's windows are Portuguese, and so must be what Qt draws in them.
+// language the desktop speaks, while the program's windows are Portuguese: what Qt draws in them must be
+// too. With the English translation the program takes them out again.
 
 namespace ostrevia {
 
@@ -9,5 +10,7 @@ namespace ostrevia {
 // the first widget (a widget takes its standard texts when it is built). False when Qt's catalogue is
 // not installed (package qt6-translations-l10n): the texts the program supplies are Portuguese anyway.
 bool InstallQtTranslation();
+// Takes both out again: Qt then speaks its own English, for a program whose texts are in English.
+void RemoveQtTranslation();
 
 }  // namespace ostrevia

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -105,27 +106,81 @@ TEST(TranslationFile, LivesBesideTheExecutable) {
   EXPECT_EQ(TranslationFilePath(), folder + "/Language.trl");
 }
 
-// An installed program keeps its translation in <prefix>/share/ostrevia; one beside the executable wins.
-TEST(TranslationFile, BesideTheExecutableThenInTheSharedFolder) {
+// An installed program keeps its translations in <prefix>/share/ostrevia (Portuguese) and
+// <prefix>/share/ostrevia/en (English); the language chosen, or else the locale, picks one of them, a
+// missing English file falls back on the Portuguese one, and a file beside the executable always wins.
+TEST(TranslationFile, BesideTheExecutableThenTheChosenLanguageInTheSharedFolder) {
+  using L = TranslationLanguage;
   struct Case {
-    bool beside, shared;
+    bool beside, portuguese, english;
+    L chosen, locale;
     const char* expected;  // relative to the scratch prefix
   };
-  for (const Case& c : {Case{false, false, "/bin/Language.trl"}, Case{true, false, "/bin/Language.trl"},
-                        Case{false, true, "/share/ostrevia/Language.trl"}, Case{true, true, "/bin/Language.trl"}}) {
-    SCOPED_TRACE(std::string("beside ") + (c.beside ? "yes" : "no") + ", shared " + (c.shared ? "yes" : "no"));
+  const Case cases[] = {
+      {false, false, false, L::Automatic, L::Portuguese, "/bin/Language.trl"},
+      {true, false, false, L::Automatic, L::Portuguese, "/bin/Language.trl"},
+      {false, true, false, L::Automatic, L::Portuguese, "/share/ostrevia/Language.trl"},
+      {true, true, true, L::English, L::English, "/bin/Language.trl"},
+      {false, true, true, L::Automatic, L::Portuguese, "/share/ostrevia/Language.trl"},
+      {false, true, true, L::Automatic, L::English, "/share/ostrevia/en/Language.trl"},
+      {false, true, true, L::English, L::Portuguese, "/share/ostrevia/en/Language.trl"},
+      {false, true, true, L::Portuguese, L::English, "/share/ostrevia/Language.trl"},
+      {false, true, false, L::English, L::English, "/share/ostrevia/Language.trl"},
+      {false, false, true, L::Portuguese, L::English, "/bin/Language.trl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "beside " << c.beside << ", portuguese " << c.portuguese << ", english "
+                                      << c.english << ", chosen " << static_cast<int>(c.chosen) << ", locale "
+                                      << static_cast<int>(c.locale));
     const ScratchFolder prefix;
     std::filesystem::create_directories(prefix.File("bin"));
-    std::filesystem::create_directories(prefix.File("share/ostrevia"));
+    std::filesystem::create_directories(prefix.File("share/ostrevia/en"));
     if (c.beside) fixture::WriteText(prefix.File("bin/Language.trl"), "a\r\n");
-    if (c.shared) fixture::WriteText(prefix.File("share/ostrevia/Language.trl"), "b\r\n");
-    EXPECT_EQ(TranslationFilePathIn(prefix.File("bin")), prefix.Path() + c.expected);
+    if (c.portuguese) fixture::WriteText(prefix.File("share/ostrevia/Language.trl"), "b\r\n");
+    if (c.english) fixture::WriteText(prefix.File("share/ostrevia/en/Language.trl"), "c\r\n");
+    EXPECT_EQ(TranslationFilePathIn(prefix.File("bin"), c.chosen, c.locale), prefix.Path() + c.expected);
+  }
+}
+
+// Qt's own texts follow the shipped English file, known by where it was read.
+TEST(TranslationFile, TheShippedEnglishFileIsKnownByItsPlace) {
+  const ScratchFolder prefix;
+  std::filesystem::create_directories(prefix.File("share/ostrevia/en"));
+  const std::pair<const char*, bool> cases[] = {{"share/ostrevia/en/Language.trl", true},
+                                                {"share/ostrevia/Language.trl", false},
+                                                {"bin/Language.trl", false}};
+  std::filesystem::create_directories(prefix.File("bin"));
+  for (const auto& [file, english] : cases) {
+    fixture::WriteText(prefix.File(file), "&File\r\n");
+    TranslationList list;
+    EXPECT_FALSE(IsEnglishTranslation(list)) << "nothing loaded";
+    ASSERT_TRUE(list.Load(prefix.File(file)));
+    EXPECT_EQ(IsEnglishTranslation(list), english) << file;
+  }
+}
+
+// The first of LC_ALL, LC_MESSAGES and LANG that says something decides; only English is not Portuguese.
+TEST(TranslationFile, LocaleLanguageFromTheEnvironmentVariables) {
+  using L = TranslationLanguage;
+  struct Case {
+    const char *lcAll, *lcMessages, *lang;
+    L expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, L::Portuguese},       {nullptr, nullptr, "en_GB.UTF-8", L::English},
+      {nullptr, nullptr, "pt_BR.UTF-8", L::Portuguese}, {nullptr, nullptr, "C.UTF-8", L::Portuguese},
+      {nullptr, "en_US", "pt_BR.UTF-8", L::English},    {"pt_BR", "en_US", "en_US", L::Portuguese},
+      {"", "", "en", L::English},                       {nullptr, nullptr, "de_DE", L::Portuguese},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocaleLanguage(c.lcAll, c.lcMessages, c.lang), c.expected)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
   }
 }
 
 TEST(MainMessageTable, BuiltInTextsSampled) {
   const MessageTable table(MainBuiltInTexts());
-  EXPECT_EQ(table.Size(), 103);
+  EXPECT_EQ(table.Size(), kMainMessageCount);
   EXPECT_EQ(table[kTextFilePrefix] + "x.mon" + table[kTextNotExistSuffix], "Arquivo x.mon não existe!");
   EXPECT_EQ(table[kTextFilterMon], "Monitoração Ostrevia (*.mon)|*.mon");
   EXPECT_EQ(table[51], "\\Software\\Kova\\Ostrevia");
@@ -135,7 +190,8 @@ TEST(MainMessageTable, BuiltInTextsSampled) {
   for (int unlisted : {0, 11, 31, 32, 35, 36, 37, 49, 75, 90}) EXPECT_EQ(table[unlisted], "") << unlisted;
   EXPECT_EQ(table[kTextLinkLost] + "7" + table[kTextLinkRetrying], "Conexão perdida na porta COM7. Tentando reconectar...");
   EXPECT_EQ(table[kTextFilterHstLegacy], "Arquivo Histórico Ostrevia, versões anteriores (*.hst)|*.hst");
-  EXPECT_EQ(table[103], "");  // beyond the table
+  EXPECT_EQ(table[kTextFilterCsv], "Arquivo CSV (*.csv)");
+  EXPECT_EQ(table[kMainMessageCount], "");  // beyond the table
 }
 
 // Another window showing one of the main window's texts gets it as the main window's table has it.
@@ -151,7 +207,7 @@ TEST_F(MainTranslation, AnotherWindowGetsTheMainWindowsTextAsTranslated) {
   const Case cases[] = {{71, "L260"}, {70, "L163"}, {30, "L86"}, {1, "L57"}, {45, "L131"},
                         {51, "\\Software\\Kova\\Ostrevia"},  // not translated
                         {91, "Conexão perdida na porta COM"},  // a complete file ends before its line
-                        {103, ""}};
+                        {kMainMessageCount, ""}};
   for (const Case& c : cases) EXPECT_EQ(MainWindowText(list, c.index), c.text) << c.index;
   TranslationList shortFile;
   ASSERT_TRUE(shortFile.Load(WriteTrl(folder_, NumberedFile(200))));
@@ -202,7 +258,10 @@ TEST_F(MainTranslation, EmptyLinesGiveEmptyTexts) {
   const Translated all = TranslateFile(folder_, std::string(307, '\n'));
   EXPECT_EQ(all.firstMissing, -1);
   for (const auto& [target, text] : all.captions) EXPECT_EQ(text, "") << target;
-  EXPECT_EQ(all.captions.size(), MainMenuCaptionLines().size());
+  // The captions of the lines added after 306 keep their built-in texts: such a file is not short.
+  const auto original = std::count_if(MainMenuCaptionLines().begin(), MainMenuCaptionLines().end(),
+                                      [](const TranslationTarget& t) { return t.line < kFirstAddedLine; });
+  EXPECT_EQ(all.captions.size(), static_cast<size_t>(original));
   for (const MessageLine& entry : MainMessageLines()) EXPECT_EQ(all.table[entry.index], "") << entry.index;
   EXPECT_EQ(all.table[51], "\\Software\\Kova\\Ostrevia");
 }

@@ -50,6 +50,7 @@ void ExpectPreferences(const PreferenceState& got, const PreferenceState& want) 
   EXPECT_EQ(got.AlarmWidth, want.AlarmWidth);
   EXPECT_EQ(got.AlarmDotted, want.AlarmDotted);
   EXPECT_EQ(got.DebugEnabled, want.DebugEnabled);
+  EXPECT_EQ(got.Language, want.Language);
 }
 
 PreferenceState Zeroed() {
@@ -170,11 +171,37 @@ TEST_F(PreferencesTest, SavedPreferencesLoadBackInTheirWriteOrder) {
   prefs.AlarmColor = 0x00FF00;
   prefs.AlarmWidth = 4;
   prefs.AlarmDotted = true;
+  prefs.Language = TranslationLanguage::English;
   ASSERT_TRUE(SavePreferences(store, names_, prefs));
   EXPECT_EQ(store.ValueNames(kPrefsKey), (std::vector<std::string>{"Graph", "Grid", "Cor", "Largura", "Linha Pontilhada",
-                                                                   "Scale", "AutoComm", "Window Size"}));
+                                                                   "Scale", "AutoComm", "Window Size", "Language"}));
   EXPECT_EQ(store.ReadInteger(kPrefsKey, "Linha Pontilhada"), 1);  // booleans are the integers 0 and 1
   ExpectPreferences(LoadPreferences(SettingsStore(path_), names_), prefs);
+}
+
+// The language choice is read before the translation; anything but 1 (Portuguese) or 2 (English) is
+// the automatic choice, which follows the locale.
+TEST_F(PreferencesTest, LanguageChoiceReadsOnlyItsTwoLanguagesElseAutomatic) {
+  using L = TranslationLanguage;
+  struct Case {
+    const char* what;
+    std::string sections;
+    L expected;
+  };
+  const Case cases[] = {
+      {"no store", "", L::Automatic},
+      {"no value", kPrefsSection + "\"Graph\"=dword:00000010\n", L::Automatic},
+      {"automatic", kPrefsSection + "\"Language\"=dword:00000000\n", L::Automatic},
+      {"Portuguese", kPrefsSection + "\"Language\"=dword:00000001\n", L::Portuguese},
+      {"English", kPrefsSection + "\"Language\"=dword:00000002\n", L::English},
+      {"an unknown number", kPrefsSection + "\"Language\"=dword:00000007\n", L::Automatic},
+      {"a text", kPrefsSection + "\"Language\"=\"2\"\n", L::Automatic},
+  };
+  for (const Case& c : cases) {
+    const SettingsStore store = StoreWith(c.sections);
+    EXPECT_EQ(LoadLanguageChoice(store), c.expected) << c.what;
+    EXPECT_EQ(LoadPreferences(store, names_).Language, c.expected) << c.what;
+  }
 }
 
 TEST_F(PreferencesTest, TheTranslatedAutoCommNameIsUsed) {

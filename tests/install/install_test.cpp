@@ -71,6 +71,17 @@ TEST_F(Installed, FilesLandWhereTheDesktopLooksForThem) {
 
 // The help of the installed program finds the whole manual with the program's data, every page the
 // build ships (a system without /usr/share/doc keeps it).
+// The translations land where the installed program looks for them: Portuguese in share/ostrevia,
+// English in share/ostrevia/en, as the same files the tree ships.
+TEST_F(Installed, TranslationsLandWhereTheProgramLooksForThem) {
+  const std::pair<const char*, const char*> files[] = {{"share/ostrevia/Language.trl", "pt_BR/Language.trl"},
+                                                       {"share/ostrevia/en/Language.trl", "en/Language.trl"}};
+  for (const auto& [installed, shipped] : files) {
+    ASSERT_TRUE(fs::is_regular_file(Under(installed))) << installed;
+    EXPECT_EQ(fixture::ReadText(Under(installed)), fixture::ReadText(std::string(OSTREVIA_SOURCE_TREE "/translations/") + shipped));
+  }
+}
+
 TEST_F(Installed, TheInstalledProgramFindsItsManual) {
   const fs::path shipped = OSTREVIA_MANUAL_DIR;
   size_t pages = 0;

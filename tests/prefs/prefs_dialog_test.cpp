@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +15,9 @@
 #include <QTimer>
 
 #include "app/main_form.h"
+#include "base/message_catalogue.h"
 #include "base/preferences.h"
+#include "base/translation.h"
 #include "base/settings_store.h"
 #include "prefs/prefs_dialog.h"
 #include "support/files.h"
@@ -92,6 +95,49 @@ class FakeChart : public QWidget, public ChartPreferencesTarget {
   bool updatesWhileApplied = true;
 };
 
+// "Idioma": the automatic choice (the locale), Portuguese or English, shown and given back.
+TEST(PreferencesDialog, LanguageChoiceShowsAndGivesBack) {
+  TFormPrefs dialog;
+  const char* items[] = {"Automático (pelo sistema)", "Português", "English"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Find<QRadioButton>(dialog, QString("rgIdiomaItem%1").arg(i))->text(), QString::fromUtf8(items[i]));
+    PreferencesEdit edit = SampleEdit();
+    edit.LanguageIndex = i;
+    dialog.Load(edit);
+    EXPECT_TRUE(Find<QRadioButton>(dialog, QString("rgIdiomaItem%1").arg(i))->isChecked()) << i;
+    EXPECT_EQ(dialog.Edit().LanguageIndex, i);
+  }
+  PreferencesEdit unknown = SampleEdit();
+  unknown.LanguageIndex = 9;
+  dialog.Load(unknown);
+  EXPECT_EQ(dialog.Edit().LanguageIndex, 0);
+}
+
+// Line 300 names the stored communication value, so the communication group's caption has a line of
+// its own, as have the language group's texts; the languages' names stay as they are.
+TEST(PreferencesDialog, TranslatedCommunicationAndLanguageTextsHaveLinesOfTheirOwn) {
+  fixture::ScratchFolder folder;
+  std::string text;
+  for (int n = 0; n <= kLastTranslationLine; ++n) text += "line " + std::to_string(n) + "\r\n";
+  const std::string path = folder.File("Language.trl");
+  fixture::WriteText(path, text);
+  ASSERT_TRUE(ProgramTranslation().Load(path));
+  TFormPrefs dialog;
+  ProgramTranslation().Clear();
+  const std::pair<const char*, const char*> expected[] = {
+      {"rgComm", "line 321"}, {"rgIdioma", "line 322"}, {"rgIdiomaItem0", "line 323"}, {"LIdiomaNote", "line 324"},
+      {"rgIdiomaItem1", "Português"}, {"rgIdiomaItem2", "English"},
+  };
+  for (const auto& [name, shown] : expected) {
+    QObject* control = Find(dialog, name);
+    QString actual;
+    if (auto* group = qobject_cast<QGroupBox*>(control)) actual = group->title();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control)) actual = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(control)) actual = label->text();
+    EXPECT_EQ(actual, QString::fromUtf8(shown)) << name;
+  }
+}
+
 class PreferencesCommand : public ::testing::Test {
  protected:
   TFormMain& Form() {
@@ -166,6 +212,20 @@ TEST_F(PreferencesCommand, ManualCommunicationWithoutWindowsShowsBothButtonsEnab
   EXPECT_FALSE(form.CommandEnabled("SButtonPlayComm"));
   EXPECT_FALSE(form.CommandEnabled("SButtonStopComm"));
   EXPECT_FALSE(LoadPreferences(Store(), SettingsNames{}).AutoComm);
+}
+
+// The language chosen goes to the store with the other preferences, for the next start.
+TEST_F(PreferencesCommand, TheLanguageChosenIsStored) {
+  TFormMain& form = Form();
+  form.FormShow();
+  RunDialog(form, [](TFormPrefs& d) { d.findChild<QRadioButton*>("rgIdiomaItem2")->setChecked(true); }, "ButtonOK");
+  EXPECT_EQ(form.State().Preferences.Language, TranslationLanguage::English);
+  EXPECT_EQ(LoadLanguageChoice(Store()), TranslationLanguage::English);
+  RunDialog(form, [](TFormPrefs& d) {
+    EXPECT_TRUE(d.findChild<QRadioButton*>("rgIdiomaItem2")->isChecked());
+    d.findChild<QRadioButton*>("rgIdiomaItem0")->setChecked(true);
+  }, "ButtonOK");
+  EXPECT_EQ(LoadLanguageChoice(Store()), TranslationLanguage::Automatic);
 }
 
 }  // namespace

@@ -50,6 +50,19 @@ TEST_F(QtTranslation, StandardButtonsArePortuguese) {
   EXPECT_EQ(colourButtons->button(QDialogButtonBox::Cancel)->text().toStdString(), "Cancelar");
 }
 
+// With the English translation the program takes Qt's Portuguese out: Qt's standard texts are English
+// again, and Portuguese once more when installed anew.
+TEST_F(QtTranslation, RemovedTheStandardButtonsAreEnglishUntilInstalledAgain) {
+  auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().toStdString();
+  };
+  RemoveQtTranslation();
+  EXPECT_EQ(cancel(), "Cancel");
+  ASSERT_TRUE(InstallQtTranslation());
+  EXPECT_EQ(cancel(), "Cancelar");
+}
+
 TEST_F(QtTranslation, QtsFileDialogNamesItsLabelsButtonsAndFolderKindsInPortuguese) {
   fixture::ScratchFolder scratch;
   fs::create_directories(scratch.File("Históricos"));
