@@ -20,7 +20,8 @@ namespace {
 
 // OSTREVIA_QUIT_AFTER_SHOW=1 ends the program once the main window was first painted and prints how
 // long that took (the start-up benchmark uses it), then the caption of every child window open then
-// (the installation test sees a history file given on the command line opened).
+// (the installation test sees a history file given on the command line opened) and the menu entry the
+// windows name.
 class QuitAfterFirstPaint : public QObject {
  public:
   QuitAfterFirstPaint(const QElapsedTimer& clock, const ostrevia::TFormMain& form) : clock_(clock), form_(form) {}
@@ -31,6 +32,8 @@ class QuitAfterFirstPaint : public QObject {
                    ostrevia::FixedText(clock_.nsecsElapsed() / 1e6, 1).c_str());
       for (const QMdiSubWindow* child : form_.MdiArea()->subWindowList())
         std::fprintf(stderr, "ostrevia: window \"%s\"\n", child->windowTitle().toLocal8Bit().constData());
+      std::fprintf(stderr, "ostrevia: desktop entry \"%s\"\n",
+                   QGuiApplication::desktopFileName().toLocal8Bit().constData());
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
     return QObject::eventFilter(watched, event);
@@ -86,6 +89,9 @@ int main(int argc, char** argv) {
   // 2. The application and its title.
   QApplication app(argc, argv);
   QApplication::setApplicationName("Ostrevia Kova");
+  // The menu entry (packaging/org.ostrevia.Ostrevia.desktop): Wayland desktops group the windows
+  // under it and take its icon.
+  QGuiApplication::setDesktopFileName("org.ostrevia.Ostrevia");
   QApplication::setWindowIcon(QIcon(ostrevia::ProgramPicture()));
   // The standard dialogs and buttons speak Portuguese, from before the first widget.
   ostrevia::InstallQtTranslation();

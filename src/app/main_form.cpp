@@ -364,8 +364,8 @@ void TFormMain::ApplyPreferences(const PreferencesEdit& edit) {
   SettingsNames names;
   names.AutoComm = messages_[kTextAutoCommName];
   if (!SavePreferences(*settingsStore_, names, state_.Preferences)) {
-    ostrevia::ShowMessage(this, QString::fromUtf8("Erro ao salvar configurações !"), MessageIcon::Warning,
-                          QString::fromUtf8("Atenção"));
+    ostrevia::ShowMessage(this, ToQString(messages_[kTextSaveSettingsError]), MessageIcon::Warning,
+                          ToQString(messages_[kTextAttention]));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/file_name.h"
 #include "app/main_form.h"
+#include "app/open_file_kind.h"
 #include "base/ole_datetime.h"
 #include "devices/poll_threads.h"
 #include "devices/configure_dialog.h"
@@ -296,7 +297,8 @@ void TFormMain::ItemOpenClick() {
   const QStringList filters = DialogFilters(messages_[kTextFilterHst]) + DialogFilters(messages_[kTextFilterMon]);
   const auto [path, filter] = hooks_.chooseOpenFile(this, ToQString(messages_[kTextOpenTitle]), filters);
   if (path.isEmpty()) return;
-  if (filter != 2) {
+  // The file is opened as what it is, whichever filter was left selected.
+  if (KindOfOpenedFile(path.toStdString(), filter == 2) == OpenedFileKind::History) {
     // A readings list in front: a chart window comes forward first.
     if (state_.HistoryChartCount != 0 && mdiArea_->currentSubWindow() &&
         mdiArea_->currentSubWindow()->widget()->objectName().contains("FormList")) {

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTableView>
+#include <algorithm>
 #include <memory>
 
 #include "app/main_form.h"
@@ -55,8 +56,12 @@ class ListWindowOutput : public ReadingsListOutput {
   void SelectRange(const CellRange& range) override {
     QTableView* view = list_.SheetView(list_.CurrentSheet());
     if (!view || !view->model()) return;
-    const QItemSelection selection(view->model()->index(range.Top, range.Left),
-                                   view->model()->index(range.Bottom, range.Right));
+    // A..AA reaches past the columns of most sheets: the range is what of it the sheet has, since a
+    // cell beyond the sheet would make no selection at all (and clear the user's).
+    const QAbstractItemModel& model = *view->model();
+    const int bottom = std::min(range.Bottom, model.rowCount() - 1), right = std::min(range.Right, model.columnCount() - 1);
+    if (range.Top > bottom || range.Left > right) return;
+    const QItemSelection selection(model.index(range.Top, range.Left), model.index(bottom, right));
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   }
 

@@ -14,6 +14,7 @@
 #include "publish/publish_service.h"
 #include "publish/publish_update.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 
 namespace ostrevia {
 
@@ -48,8 +49,8 @@ void TFormMain::ItemPublicacaoClick() {
   if (formPublish_->exec() != QDialog::Accepted) return;
   const PublishSettings settings = SettingsFromEdit(formPublish_->Edit());
   if (!SavePublishSettings(*settingsStore_, settings)) {
-    ostrevia::ShowMessage(this, QString::fromUtf8("Erro ao salvar configurações !"), MessageIcon::Warning,
-                          QString::fromUtf8("Atenção"));
+    ostrevia::ShowMessage(this, ToQString(messages_[kTextSaveSettingsError]), MessageIcon::Warning,
+                          ToQString(messages_[kTextAttention]));
   }
   RestartPublishing(settings);
 }

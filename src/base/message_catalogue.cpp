@@ -234,7 +234,7 @@ constexpr BuiltInText kMenuCaptions[] = {
     {"ExpAll", "&Exportar gráfico"},
     {"ExpSel", "Exportar seleção do &gráfico"},
     {"ExpCsv", "Exportar seleção como CSV"},
-    {"ExpXLS", "Exportar para &XLS"},
+    {"ExpXLS", "Exportar gráfico para &XLS"},
 };
 
 constexpr BuiltInText kToolHints[] = {
@@ -249,9 +249,9 @@ constexpr BuiltInText kToolHints[] = {
     {"SpeedButtonMerge", "Sobrepor Gráficos"},
     {"SpeedButtonJoin", "Juntar Gráficos"},
     {"SpeedButtonZoomRange", "Faixa de Zoom"},
-    {"SpeedButtonZoomIn", "Zoom In"},
-    {"SpeedButtonZoomOut", "Zoom Out"},
-    {"SpeedButton100percent", "100 %"},
+    {"SpeedButtonZoomIn", "Zoom +"},
+    {"SpeedButtonZoomOut", "Zoom -"},
+    {"SpeedButton100percent", "100%"},
     {"SpeedButtonDeviceConfigure", "Configurar Dispositivos da Rede"},
     {"SpeedButtonDeviceUpload", "Coletar Aquisições"},
     {"SpeedButtonDeviceMonitor", "Monitorar"},

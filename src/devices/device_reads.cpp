@@ -228,5 +228,8 @@ int ReadChannelTagUnit(const Device& device, int b, std::string& tag, std::strin
 }
 
 std::string CommErrorText(int status) { return CommErrorPrefix() + std::to_string(status); }
+std::string CommErrorText(int status, std::string_view device) {
+  return CommErrorText(status) + " (" + std::string(device) + ")";
+}
 
 }  // namespace ostrevia

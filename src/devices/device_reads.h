@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/comm_status.h"
 #include "devices/device.h"
@@ -66,5 +67,7 @@ double TimeOfReading();
 // The status-bar line (CommStatusText, app/comm_status.h) after a failed read: the communication error
 // text (CommErrorPrefix, "Erro de comunicação Código " unless translated) followed by the status number.
 std::string CommErrorText(int status);
+// The same naming the device whose read failed: "Erro de comunicação Código 8 (Forno 1)".
+std::string CommErrorText(int status, std::string_view device);
 
 }  // namespace ostrevia

@@ -202,6 +202,7 @@ void TFormGraph::ShowPen(int k) {
   style.Colour = pen.SeriesColour;
   style.Width = pen.Width;
   style.Dotted = pen.Style == kStyleDotted;
+  style.StyleCode = pen.Style;
   style.Visible = pen.SeriesVisible;
   chart_->SetSeriesStyle(k, style);
 }
@@ -213,6 +214,7 @@ void TFormGraph::ShowConstantSeries() {
     style.Colour = c.Colour;
     style.Width = c.Width;
     style.Dotted = c.Style == kStyleDotted;
+    style.StyleCode = c.Style;
     style.Visible = c.Visible;
     chart_->SetSeriesStyle(kConstantSeries1 + i, style);
   }
@@ -225,6 +227,8 @@ void TFormGraph::ShowRecognizeButton() {
 
 void TFormGraph::ModelApplied() {
   for (int k = 0; k < kMonitorPens; ++k) ShowPen(k);
+  // Long tags (a parameter name) widen the value column rather than being cut.
+  panelValues_->setFixedWidth(std::max(kValueColumnWidth, panelValues_->widthForTagLines()));
   ShowConstantSeries();
   ShowRecognizeButton();
   chart_->SetTitle(ToQString(model_.Title));
@@ -475,6 +479,11 @@ void TFormGraph::FormActivate() {
     items = MonitorPenMenu(model_);
   }
   host_.ShowMonitorPenMenu(items);
+}
+
+bool TFormGraph::FormCloseQuery() {
+  if (!closeConfirmed_) closeConfirmed_ = Confirm(this, CloseQuestion());
+  return closeConfirmed_;
 }
 
 void TFormGraph::closeEvent(QCloseEvent* event) {

@@ -74,6 +74,9 @@ class TFormGraph : public QWidget, public PenSetupTarget, public ChartPreference
 
   // The window became the active child: the pen set-up dialog and the pen menu follow it.
   Q_INVOKABLE void FormActivate();
+  // The program is closing: the window asks its close question unless closing was confirmed already;
+  // Yes confirms it, No keeps the program open.
+  Q_INVOKABLE bool FormCloseQuery();
 
   // The main window's zoom commands on this window: 120 % and 80 % (both clear the scale flag) and
   // back (undo zoom).

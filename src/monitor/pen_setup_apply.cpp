@@ -145,17 +145,9 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
 
   // 3. History file: a name, without characters a file name cannot hold, and what to do with a file
   // that exists. The name checked is the one the recorder will write (".hst" added). Questions are
-  // asked here, before the network lock is taken; the description they compare is the one step 6
-  // makes, with the rows of pens whose device is not found emptied as step 4 empties them.
-  bool createAnew = true;  // the answer to "Criar novo arquivo histórico?" for a recorder that differs
+  // asked without the network lock.
   if (dialog.History) {
-    MonitoringSetup preview = dialog;
-    {
-      std::lock_guard lock(NetworkLock());
-      for (PenSetup& row : preview.Pens)
-        if (!env.Devices.FindByName(row.DeviceName)) row.ParameterName.clear();
-    }
-    const HistoryFileSource description = Description(preview);
+    const HistoryFileSource description = Description(dialog);
     if (dialog.HistoryFileName.empty()) {
       result.Messages.push_back(texts.EmptyFileName);
       return result;
@@ -192,8 +184,6 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
       } else {
         continueHistory = false;
       }
-      if (w.Recorder && w.Recorder->Differs(description) && !continueHistory)
-        createAnew = questions.CreateNewHistory && questions.CreateNewHistory(texts.CreateNewHistory);
       // A file to be continued by a new recorder must be one, and must end with a whole record. One that
       // is not is left as it is and not recorded into; the rest of the set-up goes on.
       if (!w.Recorder && continueHistory) {
@@ -274,6 +264,14 @@ PenSetupResult ApplyPenSetup(MonitorWindow& w, MonitoringSetup& dialog, bool& co
       create(continueHistory ? kOpenAppend : kOpenNew);
     } else if (w.Recorder->Differs(now)) {
       if (!continueHistory) {
+        // Asked once the pens are applied, after what they had to say, and without the lock.
+        lock.unlock();
+        if (questions.ShowMessage) {
+          for (const std::string& message : result.Messages) questions.ShowMessage(message);
+          result.Messages.clear();
+        }
+        const bool createAnew = questions.CreateNewHistory && questions.CreateNewHistory(texts.CreateNewHistory);
+        lock.lock();
         if (!createAnew) return result;
         w.DropRecorder();
         create(kOpenNew);

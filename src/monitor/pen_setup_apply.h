@@ -47,6 +47,9 @@ struct ApplyQuestions {
   std::function<bool(const std::string& question)> ReplaceInvalidCharacters;
   std::function<Existing(const std::string& question)> ExistingFile;
   std::function<bool(const std::string& question)> CreateNewHistory;
+  // Shows the messages gathered so far before a question asked after the pens (the boxes then come in
+  // the order the steps meet them); without it every message waits in PenSetupResult::Messages.
+  std::function<void(const std::string& message)> ShowMessage;
 };
 
 struct PenSetupResult {

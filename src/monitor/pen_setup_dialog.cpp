@@ -48,6 +48,8 @@ class PenTypePanel : public QLabel {
 
 namespace {
 
+constexpr int kParameterListWidth = 140;
+
 constexpr int kTagLength = 8;
 constexpr int kTitleLength = 16;
 constexpr int kConstantLimit = 5000;
@@ -113,7 +115,10 @@ TFormConfMonitor::TFormConfMonitor(MonitorEnvironment& env, DeviceNetwork& netwo
     r.device->addItem(Text(kPsNone));
     r.parameter = Named(new QComboBox(this), "ComboDevParPen" + n);
     r.parameter->setEditable(false);
-    r.parameter->setMinimumWidth(140);
+    r.parameter->setMinimumWidth(kParameterListWidth);
+    // Parameter names differ only at their ends ("Entrada Analógica 1" ... "8"): the list is at least
+    // as wide as its longest name, whichever device fills it.
+    r.parameter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     r.type = Named(new PenTypePanel(this), "PanelDevPen" + n);
     if (k > 0) r.type->setToolTip(QString::fromUtf8("Lê tags internos"));
     r.tag = Named(new QLineEdit(this), "EditTag" + n);
@@ -299,6 +304,7 @@ void TFormConfMonitor::ShowContent(const PenSetupContent& content) {
     r.parameter->clear();
     for (const std::string& name : content.Rows[k].Parameters) r.parameter->addItem(ToQString(name));
     r.parameter->setCurrentIndex(r.parameter->findText(ToQString(pen.ParameterName), Qt::MatchExactly));
+    r.parameter->setMinimumWidth(std::max(kParameterListWidth, r.parameter->sizeHint().width()));
     r.type->setText(ToQString(content.Rows[k].TypeDisplay));
     ShowWhole(r.tag, ToQString(pen.Tag));
     ShowWhole(r.unit, ToQString(pen.Unit));
@@ -412,7 +418,10 @@ void TFormConfMonitor::ComboDevNamePenChange(int row) {
   PenSetupContent content = Content();
   AutoFillLogger(
       content, env_, Table(), continueHistory_, progress_, LoggerTextsOf(texts_),
-      [this](const std::string& question) { return Confirm(this, ToQString(question)); },
+      [this, &content](const std::string& question) {
+        ShowContent(content);  // row 1 shows the logger and its parameters while the user decides
+        return Confirm(this, ToQString(question));
+      },
       [this](const std::string& text, bool attention) { Say(text, attention); });
   ShowContent(content);
 }
@@ -442,6 +451,7 @@ void TFormConfMonitor::ButtonApplyClick() {
     return ApplyQuestions::Existing::Cancel;
   };
   questions.CreateNewHistory = [this](const std::string& question) { return Confirm(this, ToQString(question)); };
+  questions.ShowMessage = [this, &texts](const std::string& message) { Say(message, message == texts.PensChanged); };
 
   const PenSetupResult result =
       ApplyPenSetup(editedWindow_->Model(), content.Setup, continueHistory_, questions, texts);

@@ -34,7 +34,7 @@ void PollDevices(DeviceList& devices, PollCursor& cursor, const std::function<vo
     if (!d.Polling) return PollVisit::Skipped;
     if (link.Read(d) != 0) {
       const std::optional<unsigned> lost = link.LostPort ? link.LostPort() : std::nullopt;
-      link.SetStatusText(lost ? LinkLostText(*lost) : CommErrorText(link.Status()));
+      link.SetStatusText(lost ? LinkLostText(*lost) : CommErrorText(link.Status(), d.Name));
     } else {
       link.SetStatusText(std::string());
       d.HasData = 1;
@@ -48,6 +48,8 @@ void PollDevices(DeviceList& devices, PollCursor& cursor, const std::function<vo
 
   for (int32_t i = 0; i < count; ++i)
     if (devices.At(static_cast<size_t>(i)).Polling) return;
+  // No window polls any more: an error of an earlier read is no longer true.
+  link.SetStatusText(std::string());
   if (link.IsOpen()) link.Close();
 }
 
@@ -79,6 +81,8 @@ void AfterLastMonitorWindowClosed(uThreadMain& poll, CommButtons& buttons) {
   buttons.PlayEnabled = false;
   buttons.StopEnabled = false;
   poll.SetPollEnabled(false);
+  // No window polls any more: the status line drops the error of an earlier read.
+  SetCommStatusText(std::string());
 }
 
 MonitorPollPause::MonitorPollPause(uThreadMain& poll, bool autoComm)

@@ -6,6 +6,7 @@
 #include <QRubberBand>
 #include <QWheelEvent>
 #include <algorithm>
+#include <iterator>
 
 #include "ui/qt_colour.h"
 #include "viewing/zoom_range.h"
@@ -33,7 +34,13 @@ class OleDateTimeTicker : public QCPAxisTicker {
 namespace {
 
 QPen SeriesPen(const SeriesStyle& style) {
-  return QPen(QBrush(ToQColor(style.Colour)), std::max(style.Width, 1), style.Dotted ? Qt::DotLine : Qt::SolidLine);
+  Qt::PenStyle line = style.Dotted ? Qt::DotLine : Qt::SolidLine;
+  if (style.StyleCode >= 0) {
+    constexpr Qt::PenStyle kByCode[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                        Qt::DashDotDotLine, Qt::NoPen};
+    line = style.StyleCode < static_cast<int>(std::size(kByCode)) ? kByCode[style.StyleCode] : Qt::SolidLine;
+  }
+  return QPen(QBrush(ToQColor(style.Colour)), std::max(style.Width, 1), line);
 }
 
 }  // namespace
@@ -124,7 +131,10 @@ void ChartWidget::SetSeriesWidth(int series, int width) {
 }
 
 void ChartWidget::SetSeriesDotted(int series, bool dotted) {
-  Restyle(series, [&](SeriesStyle& style) { style.Dotted = dotted; });
+  Restyle(series, [&](SeriesStyle& style) {
+    style.Dotted = dotted;
+    style.StyleCode = -1;
+  });
 }
 
 void ChartWidget::SetSeriesVisible(int series, bool visible) {

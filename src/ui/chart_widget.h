@@ -47,6 +47,9 @@ struct SeriesStyle {
   int Width = 1;
   bool Dotted = false;
   bool Visible = true;
+  // A line style code of a monitoring file (0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot,
+  // 5 no line, 6 and others solid), which then decides over Dotted; -1: none.
+  int StyleCode = -1;
 };
 
 class ChartWidget : public QCustomPlot {

@@ -43,6 +43,10 @@ ValuePanel::ValuePanel(ValuePanelKind kind, int number, QWidget* parent)
   value_ = MakeLabel("LabelValueCh" + n, Qt::AlignRight, this);
   value_->setFont(ValueFont(font(), valuePoints_));
   value_->setText("----");
+  swatch_ = new QWidget(this);
+  swatch_->setObjectName("ShapeValueCh" + n);
+  swatch_->setAutoFillBackground(true);
+  swatch_->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (kind == ValuePanelKind::Monitoring) {
     alarm_ = MakeLabel("LabelAlr" + n, Qt::AlignHCenter, this);
     QFont bold = font();
@@ -76,9 +80,11 @@ void ValuePanel::setValueText(const QString& text) { value_->setText(text); }
 
 void ValuePanel::setValueColour(TColor colour) {
   valueColour_ = colour;
-  QPalette palette = value_->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(colour));
-  value_->setPalette(palette);
+  // The value keeps the panel's dark text; the colour is the swatch's, where a yellow or cyan pen
+  // stays readable.
+  QPalette palette = swatch_->palette();
+  palette.setColor(QPalette::Window, ToQColor(colour));
+  swatch_->setPalette(palette);
 }
 
 void ValuePanel::setAlarmMark(const QString& text, bool shown) {
@@ -91,6 +97,10 @@ void ValuePanel::setAlarmMark(const QString& text, bool shown) {
 QWidget* ValuePanel::mark() const {
   if (alarm_) return alarm_;
   return check_;
+}
+
+int ValuePanel::widthForTagLine() const {
+  return 2 * frameWidth() + 3 * kMargin + tag_->sizeHint().width() + unit_->sizeHint().width();
 }
 
 void ValuePanel::arrange() {
@@ -127,7 +137,10 @@ void ValuePanel::arrange() {
   markWidget->setGeometry(kMargin, a.markTop, markWidth, markHeight);
   const int valueHeight = valuePoints_ == kSmallValuePoints ? metrics.smallValueHeight : metrics.largeValueHeight;
   const int valueLeft = kMargin + markWidth + kMargin;
-  value_->setGeometry(valueLeft, a.valueTop, std::max(0, w - kMargin - valueLeft), valueHeight);
+  const int swatchSize = std::max(4, lineMetrics.height() / 2);
+  const int swatchLeft = std::max(valueLeft, w - kMargin - frameWidth() - swatchSize);
+  value_->setGeometry(valueLeft, a.valueTop, std::max(0, swatchLeft - kMargin - valueLeft), valueHeight);
+  swatch_->setGeometry(swatchLeft, a.valueTop + std::max(0, (valueHeight - swatchSize) / 2), swatchSize, swatchSize);
 }
 
 void ValuePanel::resizeEvent(QResizeEvent* event) {
@@ -173,6 +186,13 @@ QRect ValueColumn::spaceBelowPanels() const {
   const int shown = ValueColumnPanelCount(kind_, sixteen_);
   const int top = panel(shown)->geometry().bottom() + 1;
   return QRect(client.left(), top, client.width(), std::max(0, client.bottom() + 1 - top));
+}
+
+int ValueColumn::widthForTagLines() const {
+  int widest = 0;
+  for (int n = 1; n <= ValueColumnPanelCount(kind_, sixteen_); ++n) widest = std::max(widest, panel(n)->widthForTagLine());
+  // A panel is one pixel narrower than the column's inside.
+  return widest + 1 + (width() - contentsRect().width());
 }
 
 void ValueColumn::resizeEvent(QResizeEvent* event) {

@@ -57,6 +57,10 @@ class ValuePanel : public QFrame {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
+ public:
+  // The panel width at which its tag and unit fit whole side by side.
+  int widthForTagLine() const;
+
  private:
   void arrange();
   QWidget* mark() const;
@@ -68,6 +72,7 @@ class ValuePanel : public QFrame {
   QLabel* tag_;
   QLabel* unit_;
   QLabel* value_;
+  QWidget* swatch_;  // the pen's colour beside the value
   QLabel* alarm_ = nullptr;
   QCheckBox* check_ = nullptr;
 };
@@ -87,6 +92,8 @@ class ValueColumn : public QFrame {
 
   // The column's room below its shown panels: a monitoring window's "&Constantes" button goes there.
   QRect spaceBelowPanels() const;
+  // The column width at which every shown panel's tag and unit fit whole side by side.
+  int widthForTagLines() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

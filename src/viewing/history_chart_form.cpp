@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QPixmap>
+#include <QPainter>
+#include <QIcon>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -440,6 +443,19 @@ void HistoryChartForm::ClearCursors() {
   panelCursors_->hide();
 }
 
+namespace {
+
+QIcon PenSwatch(TColor colour) {
+  QPixmap swatch(12, 12);
+  swatch.fill(ToQColor(colour));
+  QPainter frame(&swatch);
+  frame.setPen(QColor(0x40, 0x40, 0x40));
+  frame.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
+  return QIcon(swatch);
+}
+
+}  // namespace
+
 void HistoryChartForm::UpdateCursorReadOut() {
   labelCursorTimes_->setText(ToQString(CursorTimesText(cursors_[0], cursors_[1])));
   // A column for each pen shown, in panel order.
@@ -454,7 +470,8 @@ void HistoryChartForm::UpdateCursorReadOut() {
     if (record_ && record_->Unit[slot].find_first_not_of(' ') != std::string::npos)  // blanks are no unit
       name += " (" + ToQString(record_->Unit[slot]) + ")";
     auto* header = new QTableWidgetItem(name);
-    header->setForeground(ToQColor(chart_->StyleOf(slot).Colour));
+    // The pen's colour as a swatch beside the name: yellow or cyan text would not read on the header.
+    header->setIcon(PenSwatch(chart_->StyleOf(slot).Colour));
     gridCursors_->setHorizontalHeaderItem(c, header);
     const std::optional<double> a = cursors_[0] ? ValueAt(slot, *cursors_[0]) : std::nullopt;
     const std::optional<double> b = cursors_[1] ? ValueAt(slot, *cursors_[1]) : std::nullopt;

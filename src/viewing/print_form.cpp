@@ -252,7 +252,9 @@ bool PrintSheet(QPrinter& printer, const WorkbookSheet& sheet, const CellRange& 
     }
   }
   const int rows = cells ? cells->Bottom - cells->Top + 1 : 0;
-  const std::vector<SheetPage> pages = PaginateSheet(widths, rows, rowHeight, page.width(), page.height());
+  // A whole list (its area starts at the headings) repeats them on every page.
+  const std::vector<SheetPage> pages =
+      PaginateSheet(widths, rows, rowHeight, page.width(), page.height(), cells && cells->Top == 0);
 
   painter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 0));
   const QColor ink(Qt::black);
@@ -262,8 +264,12 @@ bool PrintSheet(QPrinter& printer, const WorkbookSheet& sheet, const CellRange& 
     if (!first) printer.newPage();
     first = false;
     const SheetPage& sp = pages[p];
-    for (int r = sp.FirstRow; r <= sp.LastRow; ++r) {
-      const double y = (r - sp.FirstRow) * rowHeight;
+    std::vector<int> shownRows;
+    if (sp.RepeatsFirstRow) shownRows.push_back(0);
+    for (int r = sp.FirstRow; r <= sp.LastRow; ++r) shownRows.push_back(r);
+    for (size_t line = 0; line < shownRows.size(); ++line) {
+      const int r = shownRows[line];
+      const double y = static_cast<double>(line) * rowHeight;
       double x = 0;
       for (int c = sp.FirstColumn; c <= sp.LastColumn; ++c) {
         const double w = widths[static_cast<size_t>(c)];

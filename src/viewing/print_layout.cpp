@@ -129,14 +129,19 @@ PageBox FitImageToPage(double imageWidth, double imageHeight, double pageWidth, 
 }
 
 std::vector<SheetPage> PaginateSheet(const std::vector<double>& columnWidths, int rows, double rowHeight,
-                                     double pageWidth, double pageHeight) {
+                                     double pageWidth, double pageHeight, bool repeatFirstRow) {
   std::vector<SheetPage> pages;
   if (rows <= 0 || columnWidths.empty()) return pages;
   const int rowsPerPage =
       rowHeight > 0 && pageHeight > rowHeight ? std::max(1, static_cast<int>(std::floor(pageHeight / rowHeight))) : 1;
+  // A page that repeats the headings has room for one row fewer (but always for one).
+  const bool repeat = repeatFirstRow && rowsPerPage > 1;
   for (const auto& [firstColumn, lastColumn] : Spans(columnWidths, pageWidth)) {
-    for (int first = 0; first < rows; first += rowsPerPage) {
-      pages.push_back({first, std::min(rows, first + rowsPerPage) - 1, firstColumn, lastColumn});
+    for (int first = 0; first < rows;) {
+      const bool again = repeat && first > 0;
+      const int count = again ? rowsPerPage - 1 : rowsPerPage;
+      pages.push_back({first, std::min(rows, first + count) - 1, firstColumn, lastColumn, again});
+      first += count;
     }
   }
   return pages;

@@ -58,13 +58,15 @@ PageBox FitImageToPage(double imageWidth, double imageHeight, double pageWidth, 
 struct SheetPage {
   int FirstRow = 0, LastRow = 0;        // indexes into the area's rows, inclusive
   int FirstColumn = 0, LastColumn = 0;  // indexes into the area's columns, inclusive
+  bool RepeatsFirstRow = false;         // the area's first row (the headings) comes first on the page
 };
 // The pages of an area whose columns have the given widths and whose `rows` rows are each
 // `rowHeight` high, on pages of the given size (all in one unit). A column wider than the page gets a
 // page of its own across (it is cut at the page's edge); a row higher than the page likewise. No rows
-// or no columns: no page.
+// or no columns: no page. With `repeatFirstRow`, every page after the first down the area starts with
+// the area's first row again (the headings of a whole list).
 std::vector<SheetPage> PaginateSheet(const std::vector<double>& columnWidths, int rows, double rowHeight,
-                                     double pageWidth, double pageHeight);
+                                     double pageWidth, double pageHeight, bool repeatFirstRow = false);
 
 // The cells of the range (clipped to the sheet) as tab-separated text: one line per row, each ended
 // by a line break, cells separated by a tab. A cell holding a tab, a line break or a double quote is

@@ -284,6 +284,9 @@ SheetFill FillSheet(const ListedChart& chart, ReadingsListKind kind, const Messa
   std::fill(sheet.ColumnWidths.begin(), sheet.ColumnWidths.end(), kDefaultColumnPixels);
   sheet.ColumnWidths[0] = 0;
   sheet.ColumnWidths[1] = sheet.ColumnWidths[2] = kDateColumnPixels;
+  // In a file, only the date and time columns have a width of their own.
+  sheet.FileColumnWidths.assign(sheet.ColumnWidths.size(), 0);
+  sheet.FileColumnWidths[1] = sheet.FileColumnWidths[2] = kDateColumnUnits;
   sheet.Cell(0, 0) = chart.Caption;
   sheet.Cell(0, 1) = texts[kListDate];
   sheet.Cell(0, 2) = texts[kListTime];

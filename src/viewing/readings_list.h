@@ -77,6 +77,7 @@ inline constexpr int kMaxListRows = 16384;
 // characters, which at 7 pixels a character and 5 of padding is 75 pixels (the default 64 pixels is
 // the spreadsheet's 8.43 characters by the same rule).
 inline constexpr int kDateColumnPixels = 75;
+inline constexpr int kDateColumnUnits = 2560;
 inline constexpr int kDefaultColumnPixels = 64;
 // The name of the one empty sheet a new list starts with.
 inline constexpr char kEmptySheetName[] = "Plan1";

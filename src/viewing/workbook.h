@@ -15,6 +15,9 @@ struct WorkbookSheet {
   int ColumnCount = 0;
   // Pixels, one per column, as the list shows them (a hidden column has width 0).
   std::vector<int> ColumnWidths;
+  // The widths a spreadsheet file gives the shown columns, in 1/256 of a character; 0 leaves a column
+  // at the file's default width. Empty: each shown column's width follows from its pixels.
+  std::vector<int> FileColumnWidths;
   // Row-major, RowCount x ColumnCount; an empty text is an empty cell.
   std::vector<std::string> Cells;
 

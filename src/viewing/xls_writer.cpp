@@ -335,10 +335,17 @@ void WriteSheetHead(const WorkbookSheet& sheet, const SheetPlan& plan, uint64_t 
   const int widths = std::min(sheet.ColumnCount, static_cast<int>(sheet.ColumnWidths.size()));
   for (int c = 0; c < widths; ++c) {
     const int pixels = sheet.ColumnWidths[static_cast<size_t>(c)];
+    int units = XlsColumnWidth(pixels);
+    if (pixels > 0 && !sheet.FileColumnWidths.empty()) {
+      units = c < static_cast<int>(sheet.FileColumnWidths.size())
+                  ? std::clamp(sheet.FileColumnWidths[static_cast<size_t>(c)], 0, 255 * 256)
+                  : 0;
+      if (units == 0) continue;  // the default width
+    }
     r = out.Begin(kColInfo);
     out.U16(static_cast<uint32_t>(c));
     out.U16(static_cast<uint32_t>(c));
-    out.U16(pixels <= 0 ? 0 : static_cast<uint32_t>(XlsColumnWidth(pixels)));
+    out.U16(pixels <= 0 ? 0 : static_cast<uint32_t>(units));
     out.U16(kCellXf);
     out.U16(pixels <= 0 ? 0x0001 : 0x0000);  // hidden
     out.U16(0);

@@ -156,12 +156,11 @@ class MainHistoryWindow : public ::testing::Test {
 
 TEST_F(MainHistoryWindow, OpensEachFileInTheWindowOfItsKind) {
   const std::string current = scratch_.File("atual.hst"), legacy = scratch_.File("antigo.hst");
-  const std::string monitoring = scratch_.File("planta.mon");
+  const std::string notASetUp = scratch_.File("planta.mon");
   ThreePens(HistoryFixture::kCurrent).WriteTo(current);
   ThreePens(HistoryFixture::kLegacy).WriteTo(legacy);
-  fixture::WriteText(monitoring,
-                     "[Comunicacao]\r\nPorta=1\r\nBaud=9600\r\nTimeout=300\r\n[Janela1]\r\nTitulo=Linha 1\r\n"
-                     "Pena1=Forno;Temperatura\r\nPena2=Forno;Umidade\r\n");
+  fixture::WriteText(notASetUp, "Comunicacao\r\nPorta=1\r\nBaud=9600\r\nTimeout=300\r\n[Janela1]\r\nTitulo=Linha 1\r\n"
+                                "Pena1=Forno;Temperatura\r\nPena2=Forno;Umidade\r\n");
   struct Case {
     const char* how;
     std::string path;
@@ -174,8 +173,9 @@ TEST_F(MainHistoryWindow, OpensEachFileInTheWindowOfItsKind) {
       {"legacy, command line", legacy, true, "FormFileOld", false},
       {"current, Abrir", current, false, "FormFile", false},
       {"legacy, Abrir", legacy, false, "FormFileOld", false},
-      // The kind follows the filter, not the name: no version text, so a legacy file, and no valid one.
-      {"monitoring file under the history filter", monitoring, false, "FormFileOld", true},
+      // A file that is no set-up is a history file whatever its name: no version text, so a legacy
+      // file, and no valid one. (A set-up opens as one under either filter: the monitoring tests.)
+      {"no set-up, named .mon", notASetUp, false, "FormFileOld", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

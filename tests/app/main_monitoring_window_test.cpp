@@ -210,6 +210,35 @@ TEST_F(MainMonitoring, MenuWindowsShowThePenDialogUpToEightAndTheLastCloseStopsT
   EXPECT_FALSE(form.FormConfMonitor()->isVisible());
 }
 
+// Closing the program with several unconfirmed monitoring windows: the frame asks the first, then
+// every other unconfirmed window asks its own question; one No keeps the program and every window open.
+TEST_F(MainMonitoring, ClosingTheProgramAsksEveryUnconfirmedMonitoringWindow) {
+  TFormMain& form = Form();
+  form.FormShow();
+  for (int n = 0; n < 3; ++n) Trigger("ItemDeviceMonitor");
+  form.FormConfMonitor()->hide();
+  ASSERT_EQ(Windows().size(), 3);
+  const QString question = QString::fromUtf8(
+      "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!");
+
+  // The frame's question to the front window, Yes; the next window's own question, No.
+  boxes_.Answer({true, false});
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(boxes_.Questions(), (QStringList{question, question}));
+  ASSERT_EQ(Windows().size(), 3);
+  EXPECT_NE(form.PollThread(), nullptr);
+  EXPECT_EQ(Windows()[0]->CloseConfirmed(), true);
+  EXPECT_EQ(Windows()[1]->CloseConfirmed(), false);
+  EXPECT_EQ(Windows()[2]->CloseConfirmed(), false);
+
+  // Again: the window that said No and the last one are asked; the confirmed one is not asked again.
+  boxes_.Clear();
+  boxes_.Answer({true, true});
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(boxes_.Questions(), (QStringList{question, question}));
+  EXPECT_EQ(form.PollThread(), nullptr);
+}
+
 TEST_F(MainMonitoring, AMonitoringFileIsChartedRecordedSavedAndLoadedBackIntoTheSameWindows) {
   std::string error;
   std::unique_ptr<sim::Simulator> simulator = sim::Simulator::Start({{2, "Vextrano"}, {3, "K740"}}, {}, &error);
@@ -347,6 +376,32 @@ TEST_F(MainMonitoring, ASaveThatFailsSaysWhyAndAFileThatIsNotThereChangesNothing
   Trigger("ItemOpen");
   EXPECT_EQ(messages_, QStringList{QString::fromUtf8("Arquivo não existe!")});
   EXPECT_TRUE(Windows().isEmpty());
+}
+
+// "&Abrir" opens a monitoring set-up as one whatever filter is selected: by its content, else (a file
+// that cannot be read) by its extension.
+TEST_F(MainMonitoring, AMonitoringFileChosenUnderTheHistoryFilterOpensAsASetUp) {
+  StartSimulator();
+  const std::string mon = folder_ + "/planta.mon";
+  fixture::WriteText(mon, CommConfig() + "[Graph 1]\nTitleGraph=Sala\n");
+  TFormMain& form = Form();
+  form.FormShow();
+  QString chosen;
+  form.Hooks().chooseOpenFile = [&](QWidget*, const QString&, const QStringList&) { return std::pair{chosen, 1}; };
+  chosen = QString::fromStdString(mon);
+  Trigger("ItemOpen");
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  ASSERT_EQ(form.ChildWindows().size(), 1);
+  EXPECT_EQ(Windows().size(), 1);
+
+  // One that is not there: taken by its name, and said as a set-up that is missing.
+  for (QMdiSubWindow* child : form.ChildWindows()) qobject_cast<TFormGraph*>(child->widget())->SetCloseConfirmed(true);
+  form.MdiArea()->closeAllSubWindows();
+  DeleteClosedWindows();
+  chosen = QString::fromStdString(folder_ + "/ausente.mon");
+  Trigger("ItemOpen");
+  EXPECT_EQ(messages_, QStringList{QString::fromUtf8("Arquivo não existe!")});
+  EXPECT_TRUE(form.ChildWindows().isEmpty());
 }
 
 TEST_F(MainMonitoring, TwoWindowsMadeOneAfterTheOtherRecordIntoTwoFilesAndNeverShareOne) {

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrinter>
+#include <QTableView>
 #include <QToolButton>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "app/main_form.h"
 #include "monitor/graph_form.h"
 #include "support/files.h"
+#include "viewing/readings_list_form.h"
 #include "support/history_fixture.h"
 #include "support/pdf_tools.h"
 #include "support/scoped_env.h"
@@ -323,6 +325,24 @@ TEST_F(MainPrintWindow, AReadingsListPrintsItsInformationTextOrItsSheetCutAtColu
   for (const char* cell : {"R1C2", "R6C27", "R1C27"}) EXPECT_TRUE(cells.count(cell)) << cell;
   for (const char* cell : {"R1C1", "R1C28", "R6C30"}) EXPECT_FALSE(cells.count(cell)) << cell;
   EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join("|").toStdString();
+}
+
+// The real list window, a sheet narrower than A..AA with one cell chosen: printing selects every row
+// of its columns A to the last one, as far as AA goes.
+TEST_F(MainPrintWindow, ARealListPrintedWithoutARangeSelectsEveryRowOfItsColumns) {
+  Form();
+  ASSERT_NE(OpenChart(), nullptr);
+  Trigger("ItemList");
+  auto* list = qobject_cast<ReadingsListForm*>(form_->MdiArea()->currentSubWindow()->widget());
+  ASSERT_NE(list, nullptr);
+  QTableView* view = list->SheetView(list->CurrentSheet());
+  ASSERT_NE(view, nullptr);
+  const WorkbookSheet& sheet = list->Book().Sheets[static_cast<size_t>(list->CurrentSheet())];
+  ASSERT_LT(sheet.ColumnCount, 27);
+  view->setCurrentIndex(view->model()->index(2, 1));
+  Pdf("lista.pdf");
+  Trigger("ItemPrint");
+  EXPECT_EQ(CellRangeText(list->Selection()), CellRangeText(CellRange{0, 0, sheet.RowCount - 1, sheet.ColumnCount - 1}));
 }
 
 TEST_F(MainPrintWindow, ThePrinterSetUpStaysForTheNextPrint) {

@@ -30,6 +30,7 @@
 #include "app/splash_window.h"
 #include "base/translation.h"
 #include "devices/device_reads.h"
+#include "prefs/prefs_dialog.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 
@@ -109,7 +110,8 @@ TEST_F(MainWindow, HasEveryMenuItemAndToolButtonWithItsText) {
       {"ItemHorizontalTile", "Organizar &Horizontalmente"}, {"ItemRestoreAll", "&Restaurar Todas as Janelas"},
       {"ItemMinimizeAll", "&Minimizar Todas as Janelas"}, {"ItemCloseAll", "&Fechar Todas as Janelas"},
       {"Ajuda1", "Aj&uda"}, {"ItemContents", "&Conteúdo"}, {"ItemAbout", "&Sobre"},
-      {"ExpAll", "&Exportar gráfico"}, {"ExpSel", "Exportar seleção do &gráfico"}, {"ExpXLS", "Exportar para &XLS"},
+      {"ExpAll", "&Exportar gráfico"}, {"ExpSel", "Exportar seleção do &gráfico"},
+      {"ExpXLS", "Exportar gráfico para &XLS"},
   };
   for (const auto& [name, caption] : captions) {
     QObject* command = form.findChild<QObject*>(name);
@@ -120,8 +122,8 @@ TEST_F(MainWindow, HasEveryMenuItemAndToolButtonWithItsText) {
       {"SpeedButtonOpen", "Abrir Arquivo"}, {"SpeedButtonSave", "Salvar Arquivo"}, {"SpeedButtonExport", "Exportar"},
       {"SpeedButtonPrint", "Imprimir"}, {"SpeedButtonCopy", "Copiar"}, {"SpeedButtonGraphic", "Visualizar Gráfico"},
       {"SpeedButtonList", "Visualizar Dados"}, {"SpeedButtonMerge", "Sobrepor Gráficos"},
-      {"SpeedButtonJoin", "Juntar Gráficos"}, {"SpeedButtonZoomRange", nullptr}, {"SpeedButtonZoomIn", nullptr},
-      {"SpeedButtonZoomOut", nullptr}, {"SpeedButton100percent", nullptr},
+      {"SpeedButtonJoin", "Juntar Gráficos"}, {"SpeedButtonZoomRange", "Faixa de Zoom"},
+      {"SpeedButtonZoomIn", "Zoom +"}, {"SpeedButtonZoomOut", "Zoom -"}, {"SpeedButton100percent", "100%"},
       {"SpeedButtonDeviceConfigure", "Configurar Dispositivos da Rede"},
       {"SpeedButtonDeviceUpload", "Coletar Aquisições"}, {"SpeedButtonDeviceMonitor", "Monitorar"},
       {"SpeedButtonCfg", "Executa os Configuradores de Dispositivo"}, {"SpeedButtonHelp", "Ajuda"},
@@ -439,6 +441,34 @@ TEST_F(MainWindow, LaterWindowsTranslateThemselvesFromTables) {
   EXPECT_EQ(cancel->text(), "&Cancelar");
   EXPECT_EQ(table[1], "L90");
   EXPECT_EQ(table[2], "built in");
+}
+
+// A settings file that cannot be written: the preferences' OK says so with the main window's texts 71
+// and 70, as the translation gives them.
+TEST_F(MainWindow, PreferencesThatCannotBeStoredAreReportedWithTheTranslatedTexts) {
+  std::string file;
+  for (int n = 0; n < 320; ++n) file += "L" + std::to_string(n) + "\n";
+  TFormMain& form = Form(file);
+  const std::string settings = SettingsStore::DefaultPath();
+  std::filesystem::remove(settings);
+  std::filesystem::create_directory(settings);
+  fixture::WriteText(settings + "/in-the-way", "x");
+  QStringList shown;
+  MessageBoxes().message = [&](QWidget*, const QString& caption, const QString& text, MessageIcon) {
+    shown << caption + ": " + text;
+  };
+  bool asked = false;
+  QTimer::singleShot(0, &form, [&] {
+    TFormPrefs* prefs = form.FormPrefs();
+    if (!prefs->isVisible()) return;
+    asked = true;
+    prefs->findChild<QPushButton*>("ButtonOK")->click();
+    if (prefs->isVisible()) prefs->reject();
+  });
+  form.ItemPreferenciasClick();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(shown, QStringList{"L163: L260"});
+  std::filesystem::remove_all(settings);
 }
 
 TEST_F(MainWindow, FirstActivationShowsTheSplashOnce) {

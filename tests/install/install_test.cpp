@@ -138,6 +138,12 @@ TEST_F(Installed, DesktopProgramOpensTheHistoryFileOnItsCommandLine) {
                               {"OSTREVIA_CONFIG_DIR", work.Path()}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("ostrevia: window \"" + hst + "\""), std::string::npos) << run.err;
+  // Its windows name the installed menu entry, so that a Wayland desktop shows them under it.
+  const std::string said = "ostrevia: desktop entry \"";
+  const size_t at = run.err.find(said);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const std::string entry = run.err.substr(at + said.size(), run.err.find('"', at + said.size()) - at - said.size());
+  EXPECT_TRUE(fs::is_regular_file(Under("share/applications/" + entry + ".desktop"))) << entry;
 }
 
 TEST_F(Installed, DesktopFilesPassTheirValidators) {

@@ -3,6 +3,7 @@
 // dialogs, its keys and activation, and the close question and order.
 #include "monitor/graph_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,6 +236,50 @@ TEST_F(GraphForm, AnApplyMakesPanelsSeriesTitleCaptionAndTimerFollow) {
   EXPECT_EQ(window->windowTitle(), "Forno.hst - Monitoração e Aquisição");
   EXPECT_EQ(window->WindowCaption(), "Forno.hst - Monitoração e Aquisição");
   EXPECT_FALSE(timer->isActive());
+}
+
+// The line style codes a monitoring file may hold, each drawn as that style: the dialogs write only
+// solid (0) and dotted (2), but dashed and the other codes are read and drawn too.
+TEST_F(GraphForm, EveryLineStyleCodeOfAMonitoringFileIsDrawnAsItsStyle) {
+  Open();
+  const struct {
+    int32_t code;
+    Qt::PenStyle drawn;
+  } cases[] = {{0, Qt::SolidLine},      {1, Qt::DashLine}, {2, Qt::DotLine},   {3, Qt::DashDotLine},
+               {4, Qt::DashDotDotLine}, {5, Qt::NoPen},    {6, Qt::SolidLine}, {9, Qt::SolidLine}};
+  MonitoringSetup s = Pens(kMonitorPens);
+  for (int k = 0; k < kMonitorPens; ++k) {
+    s.Pens[k].Style = cases[k].code;
+    s.Pens[k].Width = 1;
+  }
+  s.ConstantLines[0] = {true, 50, "C1", "", "Const. 1", 255, 1, 1};
+  s.Constants = true;
+  SetLoadedSeries(window->Model(), s);
+  Apply(s);
+  for (int k = 0; k < kMonitorPens; ++k)
+    EXPECT_EQ(Chart().graph(k)->pen().style(), cases[k].drawn) << "code " << cases[k].code;
+  EXPECT_EQ(Chart().graph(kConstantSeries1)->pen().style(), Qt::DashLine);
+}
+
+// A tag as long as a parameter name (an empty tag takes it) shows whole beside its unit.
+TEST_F(GraphForm, AValuePanelShowsItsWholeTagBesideItsUnit) {
+  Open();
+  window->show();
+  MonitoringSetup s = Pens(2);
+  s.Pens[0].Tag = "Entrada Analógica 1";
+  s.Pens[0].Unit = "mmHg";
+  s.Pens[1].Tag = "TT-01";
+  Apply(s);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QApplication::processEvents();
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    auto* tag = Find<QLabel>(*window, "LabelTagCh" + QString::number(n));
+    auto* unit = Find<QLabel>(*window, "LabelEngUnitCh" + QString::number(n));
+    ASSERT_TRUE(tag->isVisible());
+    EXPECT_GE(tag->contentsRect().width(), tag->fontMetrics().horizontalAdvance(tag->text())) << tag->text().toStdString();
+    EXPECT_LE(tag->geometry().right(), unit->geometry().left());
+  }
 }
 
 TEST_F(GraphForm, AnUpdateChartsValuesWithTheirDecimalsAndInvalidReadingsAtZero) {

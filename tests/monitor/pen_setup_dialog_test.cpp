@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QValidator>
 
 #include "devices/poll_threads.h"
@@ -442,6 +444,59 @@ TEST_F(PenSetupDialog, ChangedPensOnAContinuedHistoryWarnAndKeepTheRecorder) {
   EXPECT_EQ(window_->model.Pens[1].DeviceName, "Forno");
 }
 
+// A recorder whose pens change: "Criar novo arquivo histórico?" is asked once the pens are applied, so
+// after what the pens had to say.
+TEST_F(PenSetupDialog, TheNewHistoryQuestionComesAfterThePensAreApplied) {
+  fixture::ScratchFolder scratch;
+  dialog_->ShowEditor();
+  Choose(1, "Sala");
+  Choose(2, "Forno");
+  Control<QCheckBox>("CheckHistory")->click();
+  Control<QLineEdit>("EditHistFileName")->setText(QString::fromStdString(scratch.File("linha.hst")));
+  Apply();
+  ASSERT_NE(window_->model.Recorder, nullptr);
+
+  // The second pen's device is no longer found by its label; the history goes to another file.
+  ostrevia::Device* forno = network_.Devices.FindByName("Forno");
+  ASSERT_NE(forno, nullptr);
+  forno->Name = "Forno antigo";
+  dialog_->FillFromEditedWindow();
+  dialog_->ShowEditor();
+  Control<QLineEdit>("EditHistFileName")->setText(QString::fromStdString(scratch.File("outra.hst")));
+  ScopedMessageBoxes boxes(false);
+  QStringList order;
+  bool pensAppliedWhenAsked = false;
+  MessageBoxes().message = [&](QWidget*, const QString&, const QString& text, MessageIcon) { order << text; };
+  MessageBoxes().question = [&](QWidget*, const QString&, const QString& text) {
+    order << text;
+    pensAppliedWhenAsked = window_->model.Pens[1].ValueText == "----" && !window_->model.Settings[1].Enabled;
+    return false;
+  };
+  Apply();
+  EXPECT_EQ(order, (QStringList{QString::fromUtf8("Dispositivo não encontrado"),
+                                QString::fromUtf8("Criar novo arquivo histórico?")}));
+  EXPECT_TRUE(pensAppliedWhenAsked);
+}
+
+// A closed parameter list shows its choice whole: "Entrada Analógica 1" ... "8" can be told apart.
+TEST_F(PenSetupDialog, AClosedParameterListShowsTheWholeName) {
+  dialog_->ShowEditor();
+  Choose(1, "Forno");
+  QComboBox* list = Parameter(1);
+  ASSERT_GT(list->count(), 1);
+  for (int i = 0; i < list->count(); ++i) {
+    list->setCurrentIndex(i);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.currentText = list->currentText();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->currentText()))
+        << list->currentText().toStdString();
+  }
+}
+
 TEST_F(PenSetupDialog, CloseWithNoPenAsksTheWindowToCloseAndOtherwiseHides) {
   dialog_->ShowEditor();
   Control<QPushButton>("ButtonClose")->click();
@@ -481,7 +536,18 @@ TEST_F(PenSetupDialog, HidingEmptiesTheRowsAndTheTitleAndRunsTheMainWindowsRule)
 TEST_F(PenSetupDialog, ChoosingALoggerForPen1OffersToFillEveryRow) {
   ScopedMessageBoxes boxes(false);
   dialog_->ShowEditor();
+  // The question comes with row 1 filled: the logger's type and its parameters are on show.
+  QString typeWhenAsked;
+  int parametersWhenAsked = -1;
+  const auto recorded = MessageBoxes().question;
+  MessageBoxes().question = [&](QWidget* parent, const QString& caption, const QString& text) {
+    typeWhenAsked = TypeShown(1);
+    parametersWhenAsked = Parameter(1)->count();
+    return recorded(parent, caption, text);
+  };
   Choose(1, "Log");
+  EXPECT_EQ(typeWhenAsked, "Murlentrack");
+  EXPECT_GT(parametersWhenAsked, 0);
   EXPECT_EQ(boxes.Questions(),
             QStringList{QString::fromUtf8("Preencher todos os parâmetros para o Murlentrack? O Murlentrack deverá "
                                           "estar conectado e energizado.")});

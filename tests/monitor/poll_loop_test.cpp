@@ -10,6 +10,7 @@
 
 #include "devices/poll_threads.h"
 #include "devices/device_list.h"
+#include "base/comm_status.h"
 
 namespace ostrevia {
 namespace {
@@ -72,9 +73,10 @@ TEST_F(PollStep, ReadsPolledDevicesAndKeepsTheStatusOfTheLastRead) {
   EXPECT_TRUE(devices.FindByName("b")->HasData);
   EXPECT_TRUE(devices.FindByName("a")->Polling);  // a failed read does not stop the polling
 
+  // The status line names the device whose read failed.
   link.failing["b"] = 8;
   Step();
-  EXPECT_EQ(link.text, "Erro de comunicação Código 8");
+  EXPECT_EQ(link.text, "Erro de comunicação Código 8 (b)");
   EXPECT_EQ(link.closes, 0);
   EXPECT_TRUE(reports.empty());
 }
@@ -96,7 +98,7 @@ TEST_F(PollStep, ALostPortKeepsPollingAndNamesThePortInTheStatusLine) {
   link.lostPort.reset();
   link.failing = {{"b", 5}};
   Step();
-  EXPECT_EQ(link.text, "Erro de comunicação Código 5");
+  EXPECT_EQ(link.text, "Erro de comunicação Código 5 (b)");
   link.failing.clear();
   Step();
   EXPECT_EQ(link.text, "");
@@ -111,23 +113,28 @@ TEST_F(PollStep, ADeviceWithoutUsersStopsBeingPolledAndTheLastOneClosesTheLink) 
   EXPECT_FALSE(b.Polling);
   EXPECT_TRUE(link.open);
 
+  // An error shown goes with the last polled device: no window polls any more.
+  link.failing["a"] = 8;
+  Step();
+  EXPECT_EQ(link.text, "Erro de comunicação Código 8 (a)");
   devices.FindByName("a")->UseCount = 0;
   Step();
   EXPECT_FALSE(devices.FindByName("a")->Polling);
   EXPECT_EQ(link.closes, 1);
   EXPECT_FALSE(link.open);
+  EXPECT_EQ(link.text, "");
 }
 
 TEST_F(PollStep, AClosedLinkStopsThePollingOfEveryDeviceTheWalkReaches) {
   Add("a");
   Add("b");
   link.open = false;
-  link.text = "kept";
+  link.text = "Erro de comunicação Código 8 (a)";
   Step();
   EXPECT_TRUE(link.reads.empty());
   EXPECT_FALSE(devices.FindByName("a")->Polling);
   EXPECT_FALSE(devices.FindByName("b")->Polling);
-  EXPECT_EQ(link.text, "kept");
+  EXPECT_EQ(link.text, "");  // nothing is polled: no error stays on show
   EXPECT_EQ(link.closes, 0);  // nothing to close
 
   // An empty list: nothing happens.
@@ -160,7 +167,9 @@ TEST(PollEnabled, FollowsTheButtonsThePauseOfAnApplyAndTheLastWindow) {
     }
   }
 
+  SetCommStatusText("Erro de comunicação Código 8 (Forno 1)");
   AfterLastMonitorWindowClosed(poll, buttons);
+  EXPECT_EQ(CommStatusText(), "");  // no window polls: the last error goes
   EXPECT_FALSE(poll.GetPollEnabled());
   EXPECT_FALSE(buttons.PlayEnabled);
   EXPECT_FALSE(buttons.StopEnabled);

@@ -1,4 +1,5 @@
 #include "ui/value_panel.h"
+#include "ui/qt_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,20 @@ TEST(ValuePanelWidget, ShowsTextsValueColourAndAlarmMark) {
   EXPECT_EQ(panel.findChild<QLabel*>("LabelTagCh1")->text(), "TT-101");
   EXPECT_EQ(panel.findChild<QLabel*>("LabelEngUnitCh1")->text(), "°C");
   EXPECT_EQ(value->text(), "12.34");
-  EXPECT_EQ(value->palette().color(QPalette::WindowText), QColor(0, 0, 255));
   EXPECT_EQ(panel.valueColour(), 0x00FF0000u);
+  // The pen's colour is a swatch beside the value, which keeps the panel's dark text: a yellow or cyan
+  // pen stays readable on the light panel.
+  for (TColor colour : {0x00FF0000u, 0x0000FFFFu, 0x00FFFF00u}) {
+    panel.setValueColour(colour);
+    EXPECT_EQ(value->palette().color(QPalette::WindowText), panel.palette().color(QPalette::WindowText));
+    auto* swatch = panel.findChild<QWidget*>("ShapeValueCh1");
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_TRUE(swatch->isVisible());
+    EXPECT_EQ(swatch->palette().color(QPalette::Window), ToQColor(colour));
+    EXPECT_LE(value->geometry().right(), swatch->geometry().left());
+    EXPECT_LE(swatch->geometry().right(), panel.width() - 1);
+  }
+  panel.setValueColour(0x00FF0000);
 
   panel.setAlarmMark(" Lo ", true);
   EXPECT_TRUE(alarm->isVisible());

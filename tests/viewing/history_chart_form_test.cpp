@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QIcon>
+#include <QImage>
 #include <QTableWidget>
 #include <QWheelEvent>
 #include <cerrno>
@@ -27,6 +29,7 @@
 #include "support/history_fixture.h"
 #include "ui/chart_widget.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_colour.h"
 #include "ui/value_panel.h"
 #include "viewing/history_host.h"
 #include "viewing/history_test_support.h"
@@ -698,6 +701,16 @@ TEST_F(NavigatedChart, CtrlClicksSetTheCursorsAtTheNearestSamplesAndEscClearsThe
   ASSERT_EQ(form().GridCursors()->columnCount(), 2);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"A (u)", "20", "70", "50"}));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"B", "98.0", "93.0", "-5.0"}));
+  // Each column names its pen in the table's own text colour beside a swatch of the pen's colour, so
+  // that a yellow or cyan pen stays readable.
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    const QTableWidgetItem* header = form().GridCursors()->horizontalHeaderItem(c);
+    EXPECT_FALSE(header->data(Qt::ForegroundRole).isValid());
+    const QImage swatch = header->icon().pixmap(12, 12).toImage();
+    ASSERT_FALSE(swatch.isNull());
+    EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), ToQColor(chart().StyleOf(c).Colour));
+  }
   EXPECT_DOUBLE_EQ(*chart().MarkerTime(0), At(10, 2, 0));
   EXPECT_DOUBLE_EQ(*chart().MarkerTime(1), At(10, 7, 0));
   // The clicks zoomed nothing.

@@ -292,8 +292,14 @@ TEST_F(PrintForm, ALongSheetGoesOnSeveralPagesAndTheDialogsPageRangeIsKept) {
   const std::string second = scratch_.File("second.pdf");
   EXPECT_EQ(fixture::PdfInfoValue(second, "Pages"), "1");
   const std::string secondText = fixture::PdfText(second);
-  EXPECT_EQ(secondText.find("Medição"), std::string::npos);  // row 1 is on page 1
+  EXPECT_NE(secondText.find("Medição"), std::string::npos) << secondText;  // the headings again
   EXPECT_EQ(secondText.find("v300 "), std::string::npos);
+
+  // A range below the headings prints no headings at all.
+  ASSERT_TRUE(PrintSheet(*Pdf("range.pdf"), sheet, {5, 0, 300, 26}, false, &error));
+  const std::string range = fixture::PdfText(scratch_.File("range.pdf"));
+  EXPECT_EQ(range.find("Medição"), std::string::npos);
+  EXPECT_NE(range.find("v300 "), std::string::npos);
 }
 
 TEST_F(PrintForm, TheInformationTextPrintsAsADocumentWithItsTitle) {

@@ -120,8 +120,8 @@ std::string Pages(const std::vector<SheetPage>& pages) {
   std::string text;
   for (const SheetPage& p : pages) {
     if (!text.empty()) text += " ";
-    text += "r" + std::to_string(p.FirstRow) + "-" + std::to_string(p.LastRow) + "c" + std::to_string(p.FirstColumn) +
-            "-" + std::to_string(p.LastColumn);
+    text += std::string(p.RepeatsFirstRow ? "h+" : "") + "r" + std::to_string(p.FirstRow) + "-" +
+            std::to_string(p.LastRow) + "c" + std::to_string(p.FirstColumn) + "-" + std::to_string(p.LastColumn);
   }
   return text;
 }
@@ -133,6 +133,7 @@ TEST(PrintLayout, SheetPagesGoDownTheRowsThenAcross) {
     int rows;
     double rowHeight, pageWidth, pageHeight;
     const char* pages;
+    bool repeatFirstRow = false;
   };
   const Case cases[] = {
       {"everything on one page", {0, 30, 30, 20}, 5, 10, 100, 100, "r0-4c0-3"},
@@ -146,10 +147,16 @@ TEST(PrintLayout, SheetPagesGoDownTheRowsThenAcross) {
       {"a row higher than the page: one row a page", {10}, 2, 150, 100, 100, "r0-0c0-0 r1-1c0-0"},
       {"no rows", {10, 10}, 0, 10, 100, 100, ""},
       {"no columns", {}, 5, 10, 100, 100, ""},
+      // A whole list: the headings open every page down the rows, which then hold one row fewer.
+      {"headings repeated", {30, 30}, 25, 10, 100, 100, "r0-9c0-1 h+r10-18c0-1 h+r19-24c0-1", true},
+      {"headings repeated in every band across", {40, 40, 40, 40}, 15, 10, 100, 100,
+       "r0-9c0-1 h+r10-14c0-1 r0-9c2-3 h+r10-14c2-3", true},
+      {"a page of one row has no room to repeat them", {10}, 2, 150, 100, 100, "r0-0c0-0 r1-1c0-0", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Pages(PaginateSheet(c.widths, c.rows, c.rowHeight, c.pageWidth, c.pageHeight)), c.pages);
+    EXPECT_EQ(Pages(PaginateSheet(c.widths, c.rows, c.rowHeight, c.pageWidth, c.pageHeight, c.repeatFirstRow)),
+              c.pages);
   }
 }
 

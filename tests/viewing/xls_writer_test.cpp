@@ -3,6 +3,7 @@
 // records where the readers cannot show it (string storage, record lengths); the names the file gives
 // the sheets and the export's file names; and failures that leave the old file as it was.
 #include "viewing/xls_writer.h"
+#include "viewing/readings_list.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/message_catalogue.h"
+#include "devices/device.h"
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/programs.h"
@@ -313,6 +316,40 @@ TEST(XlsWriterTest, XlrdReadsEveryNameCellAndWidthBack) {
     ASSERT_TRUE(WriteXlsWorkbook(path, c.book, &error)) << error;
     ExpectSameLines(ExpectedDump(c.book), XlrdDump(folder, path));
   }
+}
+
+// The readings list's sheet in the file: the hidden key column, the date and time columns 2560 units
+// wide, every other column left at the sheet's default width (no width of its own).
+TEST(XlsWriterTest, AReadingsListSheetKeepsTheDefaultWidthBeyondTheDateAndTime) {
+  SKIP_WITHOUT_PEER(XlrdPresent(), "python3-xlrd is not installed");
+  Device record;
+  const std::vector<uint32_t> counts{3, 3};
+  AllocateStorage(record, counts, true);
+  for (int s = 0; s < 2; ++s) {
+    record.Tag[s] = "T" + std::to_string(s + 1);
+    for (uint32_t i = 0; i < 3; ++i) {
+      record.Times[s][i] = 46000.5 + i / 1440.0;
+      record.Values[s][i] = static_cast<float>(s * 10 + i);
+      record.Alarms[s][i] = 0;
+    }
+  }
+  record.Interval = 1 / 1440.0;
+  record.FirstTime = record.Times[0].front();
+  record.LastTime = record.Times[0].back();
+  const SheetFill fill = FillSheet(OpenedChart(record, HistoryChartKind::Current, "/dados/forno.hst"),
+                                   ReadingsListKind::Current, MessageTable(ReadingsListBuiltInTexts()));
+  ASSERT_TRUE(fill.Filled);
+  ASSERT_GT(fill.Sheet.ColumnCount, 4);
+  Workbook book;
+  book.Sheets.push_back(fill.Sheet);
+  ScratchFolder folder;
+  const std::string path = folder.File("leituras.xls");
+  std::string error;
+  ASSERT_TRUE(WriteXlsWorkbook(path, book, &error)) << error;
+  std::vector<std::string> widths;
+  for (const std::string& line : XlrdDump(folder, path))
+    if (line.rfind("width\t", 0) == 0) widths.push_back(line);
+  EXPECT_EQ(widths, (std::vector<std::string>{"width\t0\t0\t1", "width\t1\t2560\t0", "width\t2\t2560\t0"}));
 }
 
 // ssconvert writes each sheet as CSV; the cells must be the workbook's.
