@@ -164,21 +164,24 @@ TEST(FileReplacement, ALongTargetsLeftoverGoesToo) {
 TEST(FileReplacementDeathTest, ASignalLeavesNoTemporaryFileEitherWay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const bool named : {false, true}) {
-    SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
-    fixture::ScratchFolder folder;
-    const std::string target = folder.File("dados.hst");
-    EXPECT_EXIT(
-        {
-          ForceNamedTemporaryFiles(named);
-          FileReplacement replacement;
-          std::string error;
-          if (!replacement.Begin(target, &error)) std::_Exit(2);
-          replacement.Stream().Write("partial", 7, &error);
-          ::raise(SIGTERM);
-          std::_Exit(3);
-        },
-        testing::KilledBySignal(SIGTERM), "");
-    EXPECT_TRUE(NamesIn(folder.Path()).empty());
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+      SCOPED_TRACE(signal);
+      fixture::ScratchFolder folder;
+      const std::string target = folder.File("dados.hst");
+      EXPECT_EXIT(
+          {
+            ForceNamedTemporaryFiles(named);
+            FileReplacement replacement;
+            std::string error;
+            if (!replacement.Begin(target, &error)) std::_Exit(2);
+            replacement.Stream().Write("partial", 7, &error);
+            ::raise(signal);
+            std::_Exit(3);
+          },
+          testing::KilledBySignal(signal), "");
+      EXPECT_TRUE(NamesIn(folder.Path()).empty());
+    }
   }
 }
 

@@ -225,25 +225,5 @@ TEST(FileReplacement, TheTemporaryFileIsBesideTheTargetAndGoneUnlessCommitted) {
   EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"dados.hst"});
 }
 
-TEST(FileReplacementDeathTest, ASignalThatEndsTheProgramRemovesTheTemporaryFile) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    fixture::ScratchFolder folder;
-    const std::string target = folder.File("dados.hst");
-    EXPECT_EXIT(
-        {
-          FileReplacement replacement;
-          std::string error;
-          if (!replacement.Begin(target, &error)) std::_Exit(2);
-          replacement.Stream().Write("partial", 7, &error);
-          ::raise(signal);
-          std::_Exit(3);
-        },
-        testing::KilledBySignal(signal), "");
-    EXPECT_TRUE(NamesIn(folder.Path()).empty());
-  }
-}
-
 }  // namespace
 }  // namespace ostrevia
