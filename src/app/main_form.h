@@ -315,8 +315,10 @@ class TFormMain : public QMainWindow, public MonitorHost, public HistoryHost, pu
   void ItemGraphicClick();  // also SpeedButtonGraphic
   void ExpXLSClick();       // also ExpXLS
   ReadingsListForm* ListOfKind(const HistoryChartForm& chart) const;
-  QPointer<TFormList> listWindow_;
-  QPointer<TFormListOld> legacyListWindow_;
+  // Held as their common base: a list tells its closing from the base's destructor, when it is no
+  // TFormList or TFormListOld any more.
+  QPointer<ReadingsListForm> listWindow_;        // a TFormList
+  QPointer<ReadingsListForm> legacyListWindow_;  // a TFormListOld
   void ExportActiveChart(bool selection);
   // The active history chart window an export acts on; none (after saying why, for a readings list).
   HistoryChartForm* ActiveExportChart();

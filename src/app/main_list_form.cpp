@@ -42,8 +42,7 @@ void TFormMain::ShowListHelp() { OpenHelpPage("historico.html#leituras"); }
 ReadingsListForm* TFormMain::ListOfKind(const HistoryChartForm& chart) const {
   // By the name the chart carries from its construction: a closing chart may be told from its destructor.
   const bool legacy = chart.objectName() == QLatin1String("FormFileOld");
-  return legacy ? static_cast<ReadingsListForm*>(legacyListWindow_.data())
-                : static_cast<ReadingsListForm*>(listWindow_.data());
+  return legacy ? legacyListWindow_.data() : listWindow_.data();
 }
 
 void TFormMain::LinkReadingsList(HistoryChartForm& window, const std::string& caption) {
@@ -93,8 +92,7 @@ void TFormMain::ItemListClick() {
     }
     case ListCommand::ShowList:
     case ListCommand::ShowLegacyList: {
-      ReadingsListForm* list = command == ListCommand::ShowList ? static_cast<ReadingsListForm*>(listWindow_.data())
-                                                                : static_cast<ReadingsListForm*>(legacyListWindow_.data());
+      ReadingsListForm* list = command == ListCommand::ShowList ? listWindow_.data() : legacyListWindow_.data();
       list->ShowAgain(caption);
       if (auto* child = qobject_cast<QMdiSubWindow*>(list->parentWidget())) {
         child->showNormal();
