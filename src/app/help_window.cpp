@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/message_catalogue.h"
+#include "base/translation.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_text.h"
 
 namespace ostrevia {
 namespace {
-
-constexpr char kHelpCaption[] = "Ajuda";
-constexpr char kLinkNotOpened[] = "Não foi possível abrir o endereço: ";
 
 bool DesktopOpensUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
@@ -21,20 +21,20 @@ bool DesktopOpensUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("FormHelp");
-  setWindowTitle(QString::fromUtf8(kHelpCaption));
+  setWindowTitle(Text(kTextHelpCaption));
   resize(760, 600);
   openExternal = DesktopOpensUrl;
 
   back_ = new QToolButton(this);
   back_->setObjectName("ButtonBack");
-  back_->setText("Voltar");
-  back_->setToolTip("Volta à página anterior");
+  back_->setText(Text(kTextHelpBack));
+  back_->setToolTip(Text(kTextHelpBackHint));
   back_->setShortcut(QKeySequence::Back);
   back_->setEnabled(false);
   forward_ = new QToolButton(this);
   forward_->setObjectName("ButtonForward");
-  forward_->setText("Avançar");
-  forward_->setToolTip("Avança para a página seguinte");
+  forward_->setText(Text(kTextHelpForward));
+  forward_->setToolTip(Text(kTextHelpForwardHint));
   forward_->setShortcut(QKeySequence::Forward);
   forward_->setEnabled(false);
 
@@ -85,13 +85,16 @@ void HelpWindow::LinkClicked(const QUrl& link) {
     return;
   }
   if (!openExternal || !openExternal(target)) {
-    ShowMessage(this, QString::fromUtf8(kLinkNotOpened) + target.toString(), MessageIcon::Warning);
+    ShowMessage(this, Text(kTextLinkNotOpened) + target.toString(), MessageIcon::Warning);
   }
 }
 
 void HelpWindow::PageChanged() {
   const QString title = browser_->documentTitle().trimmed();
-  setWindowTitle(title.isEmpty() ? QString::fromUtf8(kHelpCaption) : title);
+  setWindowTitle(title.isEmpty() ? Text(kTextHelpCaption) : title);
 }
+
+// The window's texts are the main window's, as the program's translation gives them.
+QString HelpWindow::Text(int index) const { return ToQString(MainWindowText(ProgramTranslation(), index)); }
 
 }  // namespace ostrevia

@@ -29,6 +29,8 @@ class HelpWindow : public QWidget {
   void LinkClicked(const QUrl& link);
   void PageChanged();
 
+  QString Text(int index) const;
+
   QTextBrowser* browser_ = nullptr;
   QToolButton* back_ = nullptr;
   QToolButton* forward_ = nullptr;

@@ -24,10 +24,6 @@
 namespace ostrevia {
 namespace {
 
-// The CSV save dialog's second filter, the Brazilian dialect's (the first is the message table's
-// CSV filter), in the order of CsvDialect.
-constexpr const char kBrazilianCsvFilter[] = "CSV (vírgula decimal, ;) (*.csv)";
-
 // An end of the shown span as the date-time text gives it back: whole seconds.
 double ShownSecond(double t) {
   const std::optional<double> read = TextToDateTime(DateTimeToText(t));
@@ -83,7 +79,8 @@ void TFormMain::ItemExpCsvClick() {
   if (!chart) return;
   const Device* record = chart->Record();
   QStringList filters;
-  filters << ToQString(messages_[kTextFilterCsv]) << QString::fromUtf8(kBrazilianCsvFilter);
+  // The Brazilian dialect's filter second, in the order of CsvDialect.
+  filters << ToQString(messages_[kTextFilterCsv]) << ToQString(messages_[kTextFilterCsvComma]);
   const CsvDialect last = settingsStore_ ? LoadCsvDialect(*settingsStore_) : CsvDialect::kStandard;
   const auto [chosen, filter] =
       hooks_.chooseSaveFileFormat(this, ToQString(messages_[kTextExportTitle]),

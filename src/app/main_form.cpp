@@ -59,9 +59,6 @@ QFont StatusBarFont() {
   return font;
 }
 
-const char kCloseMonitoringQuestion[] =
-    "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!";
-
 }  // namespace
 
 // --- Construction ------------------------------------------------------------------------------------
@@ -375,7 +372,7 @@ bool TFormMain::FormCloseQuery() {
     QWidget* w = child->widget();
     if (!w || !w->objectName().contains("FormGraph") || w->property("CloseConfirmed").toBool()) continue;
     const QVariant own = w->property("CloseQuestion");
-    const bool yes = Confirm(this, own.isValid() ? own.toString() : QString::fromUtf8(kCloseMonitoringQuestion));
+    const bool yes = Confirm(this, own.isValid() ? own.toString() : ToQString(messages_[kTextCloseMonitoring]));
     w->setProperty("CloseConfirmed", yes);
     return yes;
   }

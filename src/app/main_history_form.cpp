@@ -131,7 +131,7 @@ void TFormMain::SaveHistoryWindow(HistoryChartForm& window, bool saveAs) {
   const Device* record = window.Record();
   // A window whose file was rejected shows nothing: saving it would replace that file with an empty one.
   if (!record || record->LastError != 0) {
-    ostrevia::ShowMessage(this, "\"" + caption + "\" não foi salvo: o gráfico não tem dados.", MessageIcon::Warning,
+    ostrevia::ShowMessage(this, ToQString(messages_[kTextNotSavedNoData]).arg(caption), MessageIcon::Warning,
                           ToQString(messages_[kTextAttention]));
     return;
   }

@@ -4,18 +4,56 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "base/message_catalogue.h"
+#include "base/translation.h"
 
 namespace ostrevia {
 namespace {
 
-std::string KindOfFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "uma pasta";
-  if (S_ISFIFO(mode)) return "um FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "um dispositivo";
-  if (S_ISSOCK(mode)) return "um socket";
-  return "de outro tipo";
+const std::array<std::string, kInputFileTextCount> kBuiltIn = {
+    "Não foi possível abrir o arquivo \"%1\": %2",
+    "Não foi possível ler o arquivo \"%1\": %2",
+    "não é um arquivo comum (é %1)",
+    "uma pasta",
+    "um FIFO",
+    "um dispositivo",
+    "um socket",
+    "de outro tipo",
+    "o arquivo passa de %1 bytes",
+};
+
+std::array<std::string, kInputFileTextCount>& Table() {
+  static std::array<std::string, kInputFileTextCount> table = kBuiltIn;
+  return table;
+}
+
+// text with "%1" and "%2" replaced in one pass, so that a path holding "%2" stays as it is.
+std::string Filled(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() && text[i] == '%' ? static_cast<size_t>(text[i + 1] - '1') : values.size();
+    if (n < values.size()) {
+      out.append(values.begin()[n]);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+const std::string& KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return InputFileTextOf(kInputFolder);
+  if (S_ISFIFO(mode)) return InputFileTextOf(kInputFifo);
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return InputFileTextOf(kInputDevice);
+  if (S_ISSOCK(mode)) return InputFileTextOf(kInputSocket);
+  return InputFileTextOf(kInputOtherKind);
 }
 
 bool Fail(InputFileFailure* failure, InputFileFailure::Kind kind, int error = 0, uint64_t limit = 0) {
@@ -33,17 +71,36 @@ std::string InputFileFailure::Reason() const {
     case kRead:
       return std::strerror(Error);
     case kNotRegular:
-      return "não é um arquivo comum (é " + KindOfFile(static_cast<mode_t>(Error)) + ")";
+      return Filled(InputFileTextOf(kInputNotRegular), {KindOfFile(static_cast<mode_t>(Error))});
     case kTooLarge:
-      return "o arquivo passa de " + std::to_string(Limit) + " bytes";
+      return Filled(InputFileTextOf(kInputTooLarge), {std::to_string(Limit)});
   }
   return {};
 }
 
 std::string InputFileFailure::Message(const std::string& path) const {
-  const char* what = kind == kRead ? "Não foi possível ler o arquivo" : "Não foi possível abrir o arquivo";
-  return std::string(what) + " \"" + path + "\": " + Reason();
+  return Filled(InputFileTextOf(kind == kRead ? kInputReadFailed : kInputOpenFailed), {path, Reason()});
 }
+
+const std::string& InputFileTextOf(int entry) {
+  static const std::string kEmpty;
+  return entry >= 0 && entry < kInputFileTextCount ? Table()[static_cast<size_t>(entry)] : kEmpty;
+}
+
+const std::string& InputFileBuiltInText(int entry) {
+  static const std::string kEmpty;
+  return entry >= 0 && entry < kInputFileTextCount ? kBuiltIn[static_cast<size_t>(entry)] : kEmpty;
+}
+
+void TranslateInputFileTexts(const TranslationList& translation) {
+  for (int entry = 0; entry < kInputFileTextCount; ++entry) {
+    if (const std::string* line = translation.Line(static_cast<size_t>(kInputFileFirstLine + entry))) {
+      Table()[static_cast<size_t>(entry)] = *line;
+    }
+  }
+}
+
+void ResetInputFileTexts() { Table() = kBuiltIn; }
 
 int OpenInputFile(const std::string& path, InputFileFailure* failure) {
   int fd;

@@ -26,6 +26,31 @@ struct InputFileFailure {
   std::string Message(const std::string& path) const;
 };
 
+class TranslationList;
+
+// The texts of Reason() and Message(), shared by the whole program and replaced from the translation
+// file at start-up ("%1" and "%2" stand for the path, the kind of file, the limit and the reason).
+enum InputFileText {
+  kInputOpenFailed = 0,  // "Não foi possível abrir o arquivo \"%1\": %2"
+  kInputReadFailed,      // "Não foi possível ler o arquivo \"%1\": %2"
+  kInputNotRegular,      // "não é um arquivo comum (é %1)"
+  kInputFolder,          // "uma pasta"
+  kInputFifo,
+  kInputDevice,
+  kInputSocket,
+  kInputOtherKind,       // "de outro tipo"
+  kInputTooLarge,        // "o arquivo passa de %1 bytes"
+  kInputFileTextCount
+};
+const std::string& InputFileTextOf(int entry);
+// The built-in texts, by entry.
+const std::string& InputFileBuiltInText(int entry);
+// Replaces each text whose line the file holds (lines kInputFileFirstLine on, in entry order); a file
+// without them keeps the built-in texts, unremarked.
+void TranslateInputFileTexts(const TranslationList& translation);
+// Back to the built-in texts (tests).
+void ResetInputFileTexts();
+
 // Opens `path` read-only without waiting (O_NONBLOCK, cleared again once the file is known to be
 // regular) and checks that it is a regular file. The descriptor, or -1 with `failure` filled.
 int OpenInputFile(const std::string& path, InputFileFailure* failure);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/history_texts.h"
+#include "base/input_file.h"
 #include "base/translation.h"
 
 namespace ostrevia {
@@ -177,6 +178,23 @@ std::vector<std::string> MainBuiltInTexts() {
   texts[kTextHelpNotOpened] = "Não foi possível abrir a ajuda: ";
   texts[kTextNoLoggerToDump] = "Não há nenhum Murlentrack na rede configurada para ler a memória.";
   texts[kTextFilterCsv] = "Arquivo CSV (*.csv)";
+  texts[kTextCloseMonitoring] =
+      "Você tem certeza que deseja interromper a monitoração? O registro histórico será interrompido!";
+  texts[kTextNotSavedNoData] = "\"%1\" não foi salvo: o gráfico não tem dados.";
+  texts[kTextFilterCsvComma] = "CSV (vírgula decimal, ;) (*.csv)";
+  texts[kTextHelpCaption] = "Ajuda";
+  texts[kTextHelpBack] = "Voltar";
+  texts[kTextHelpBackHint] = "Volta à página anterior";
+  texts[kTextHelpForward] = "Avançar";
+  texts[kTextHelpForwardHint] = "Avança para a página seguinte";
+  texts[kTextLinkNotOpened] = "Não foi possível abrir o endereço: ";
+  texts[kTextPublishTopics] = "Tópicos:";
+  texts[kTextPublishQueueHint] =
+      "O quanto das leituras é guardado enquanto o servidor não responde; cheia, as mais antigas são descartadas.";
+  texts[kTextPublishPasswordTitle] = "Arquivo da senha";
+  texts[kTextPublishCaTitle] = "Certificado da autoridade (CA)";
+  texts[kTextPublishConnected] = "Conectado ao servidor MQTT %1.";
+  texts[kTextPublishTopicLevels] = "<dispositivo>/<parâmetro>";
   return texts;
 }
 
@@ -313,7 +331,12 @@ constexpr MessageLine kAddedMessageLines[] = {
     {kTextSettingsNoCopy, 313},     {kTextSettingsNotRewritten, 314},  {kTextSettingsMovedAside, 315},
     {kTextSettingsNotMovedAside, 316}, {kTextSettingsEmpty, 317},      {kTextSettingsTooLarge, 318},
     {kTextNoManual, 335},           {kTextHelpNotOpened, 336},         {kTextNoLoggerToDump, 337},
-    {kTextFilterCsv, 338}};
+    {kTextFilterCsv, 338},          {kTextCloseMonitoring, 339},       {kTextNotSavedNoData, 340},
+    {kTextFilterCsvComma, 341},     {kTextHelpCaption, 342},           {kTextHelpBack, 343},
+    {kTextHelpBackHint, 344},       {kTextHelpForward, 345},           {kTextHelpForwardHint, 346},
+    {kTextLinkNotOpened, 347},      {kTextPublishTopics, 348},         {kTextPublishQueueHint, 349},
+    {kTextPublishPasswordTitle, 350}, {kTextPublishCaTitle, 351},      {kTextPublishConnected, 352},
+    {kTextPublishTopicLevels, 353}};
 
 // The added lines that the file holds; the others keep their built-in texts, unremarked.
 void ApplyAddedLines(const TranslationList& translation, MessageTable& table, int onlyIndex = -1) {
@@ -353,6 +376,8 @@ TranslationPass TranslateMainWindow(const TranslationList& translation, MessageT
   ApplyAddedLines(translation, table);
   // The history texts belong to no window; the main window translates them for the whole program.
   pass.NoteMissing(TranslateHistoryTexts(translation));
+  // So are the input files' texts, which every reader of an outside file gives.
+  TranslateInputFileTexts(translation);
   return pass;
 }
 

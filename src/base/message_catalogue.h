@@ -68,7 +68,7 @@ class TranslationPass {
 
 // --- The main window -------------------------------------------------------------------------------
 
-inline constexpr int kMainMessageCount = 107;
+inline constexpr int kMainMessageCount = 122;
 
 // Main-window texts used by name.
 enum MainText {
@@ -123,9 +123,30 @@ enum MainText {
   kTextHelpNotOpened = 104,      // "Não foi possível abrir a ajuda: "
   kTextNoLoggerToDump = 105,     // "Não há nenhum Murlentrack na rede configurada para ler a memória."
   kTextFilterCsv = 106,          // "Arquivo CSV (*.csv)"
+  // The question before a running monitoring is closed, a history chart that cannot be saved ("%1":
+  // its caption), and the CSV export's second filter, the Brazilian dialect's.
+  kTextCloseMonitoring = 107,
+  kTextNotSavedNoData = 108,     // "\"%1\" não foi salvo: o gráfico não tem dados."
+  kTextFilterCsvComma = 109,     // "CSV (vírgula decimal, ;) (*.csv)"
+  // The help window: its caption while a page has no title of its own, its buttons and their hints,
+  // and the link it could not hand on.
+  kTextHelpCaption = 110,        // "Ajuda"
+  kTextHelpBack = 111,           // "Voltar"
+  kTextHelpBackHint = 112,
+  kTextHelpForward = 113,        // "Avançar"
+  kTextHelpForwardHint = 114,
+  kTextLinkNotOpened = 115,      // "Não foi possível abrir o endereço: "
+  // The MQTT publication dialog's texts beyond its captions ("%1": the server as host:port).
+  kTextPublishTopics = 116,      // "Tópicos:"
+  kTextPublishQueueHint = 117,
+  kTextPublishPasswordTitle = 118,  // "Arquivo da senha"
+  kTextPublishCaTitle = 119,        // "Certificado da autoridade (CA)"
+  kTextPublishConnected = 120,      // "Conectado ao servidor MQTT %1."
+  kTextPublishTopicLevels = 121,    // "<dispositivo>/<parâmetro>", the levels after the station's
+
 };
 
-// The 107 built-in texts, index 0 to 106; entries the program never fills are empty.
+// The 122 built-in texts, index 0 to 121; entries the program never fills are empty.
 std::vector<std::string> MainBuiltInTexts();
 
 // Text `index` of the main window's table as its translation gives it: the translated line when the
@@ -145,7 +166,7 @@ std::span<const TranslationTarget> MainMenuCaptionLines();
 std::span<const TranslationTarget> MainToolHintLines();
 std::span<const MessageLine> MainMessageLines();
 // The lines of the texts added at the table's end (91 := line 307, 92 := line 308, 93 to 102 := lines
-// 309 to 318, 103 to 106 := lines 335 to 338), after the highest
+// 309 to 318, 103 to 106 := lines 335 to 338, 107 to 121 := lines 339 to 353), after the highest
 // line a complete file must have: taken when the file holds them, and a file without them is not short.
 std::span<const MessageLine> MainAddedMessageLines();
 
@@ -168,9 +189,11 @@ inline constexpr int kPrefsLanguageAutomaticLine = 323; // "Automático (pelo si
 inline constexpr int kPrefsLanguageNoteLine = 324;      // the note that the choice applies at the next start
 // 325 to 334: the MQTT publication dialog: its title, check box, seven labels and test button.
 inline constexpr int kPublishDialogFirstLine = 325;
-// 335 to 338: the main window's texts 103 to 106.
+// 335 to 338: the main window's texts 103 to 106; 339 to 353: its texts 107 to 121.
+// 354 to 362: the input files' texts (TranslateInputFileTexts in base/input_file.h).
+inline constexpr int kInputFileFirstLine = 354;
 // The highest line the program reads, added ones included: the shipped files hold at least this many + 1.
-inline constexpr int kLastTranslationLine = 338;
+inline constexpr int kLastTranslationLine = 362;
 
 // The splash window's caption: built in, and from line 180 when translated.
 inline constexpr std::string_view kSplashCaption = "Iniciando o Ostrevia.   Aguarde.........";

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/message_catalogue.h"
+#include "base/translation.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/qt_text.h"
@@ -21,7 +22,6 @@ namespace {
 std::string S(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 constexpr char kCaption[] = "Publicação MQTT";
-constexpr char kAttention[] = "Atenção";
 // How long "Testar" waits for the broker's answer.
 constexpr std::chrono::seconds kTestLimit{10};
 
@@ -54,11 +54,11 @@ TFormPublish::TFormPublish(QWidget* parent) : QDialog(parent) {
   topic_ = Named(new QLabel(this), "LabelTopic");
   topic_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  auto browse = [this](const char* name, QLineEdit* target, const char* title) {
+  auto browse = [this](const char* name, QLineEdit* target, int title) {
     auto* button = Named(new QPushButton("...", this), name);
     button->setMaximumWidth(32);
     connect(button, &QPushButton::clicked, this, [this, target, title] {
-      const QString chosen = chooseFile ? chooseFile(this, QString::fromUtf8(title), target->text()) : QString();
+      const QString chosen = chooseFile ? chooseFile(this, Text(title), target->text()) : QString();
       if (!chosen.isEmpty()) target->setText(chosen);
     });
     auto* row = new QHBoxLayout;
@@ -79,12 +79,11 @@ TFormPublish::TFormPublish(QWidget* parent) : QDialog(parent) {
   form->addRow(QString(), topic_);
   form->addRow(label("LabelUser", "&Usuário:", user_), user_);
   form->addRow(label("LabelPasswordFile", "Arquivo da se&nha:", passwordFile_),
-               browse("ButtonBrowsePassword", passwordFile_, "Arquivo da senha"));
+               browse("ButtonBrowsePassword", passwordFile_, kTextPublishPasswordTitle));
   form->addRow(label("LabelCaFile", "Certificado da &autoridade (CA):", caFile_),
-               browse("ButtonBrowseCa", caFile_, "Certificado da autoridade (CA)"));
+               browse("ButtonBrowseCa", caFile_, kTextPublishCaTitle));
   form->addRow(label("LabelQueueSize", "Tamanho da &fila (MB):", queueMb_), queueMb_);
-  queueMb_->setToolTip(QString::fromUtf8(
-      "O quanto das leituras é guardado enquanto o servidor não responde; cheia, as mais antigas são descartadas."));
+  queueMb_->setToolTip(Text(kTextPublishQueueHint));
 
   buttonTest_ = Named(new QPushButton("&Testar", this), "ButtonTest");
   auto* buttonOK = Named(new QPushButton("&OK", this), "ButtonOK");
@@ -125,6 +124,9 @@ void TFormPublish::Language() {
   TranslateWindow(this, kCaptions);
 }
 
+// Texts beyond the captions are the main window's, as the program's translation gives them.
+QString TFormPublish::Text(int index) const { return ToQString(MainWindowText(ProgramTranslation(), index)); }
+
 void TFormPublish::Load(const PublishEdit& e) {
   enabled_->setChecked(e.Enabled);
   broker_->setText(ToQString(e.Broker));
@@ -154,9 +156,9 @@ PublishEdit TFormPublish::Edit() const {
 void TFormPublish::ShowTopic() {
   const QString prefix = prefix_->text().trimmed();
   QString topic = ToQString(PublishTopicLevel(station_->text().trimmed().toStdString())) +
-                  QString::fromUtf8("/<dispositivo>/<parâmetro>");
+                  "/" + Text(kTextPublishTopicLevels);
   if (!prefix.isEmpty()) topic = prefix + "/" + topic;
-  topic_->setText(QString::fromUtf8("Tópicos: ") + topic);
+  topic_->setText(Text(kTextPublishTopics) + " " + topic);
 }
 
 void TFormPublish::Refused(const PublishRefusal& refusal) {
@@ -171,7 +173,7 @@ void TFormPublish::Refused(const PublishRefusal& refusal) {
     case F::CaFile: field = caFile_; break;
     case F::QueueMb: field = queueMb_; break;
   }
-  ShowMessage(this, ToQString(refusal.message), MessageIcon::Warning, QString::fromUtf8(kAttention));
+  ShowMessage(this, ToQString(refusal.message), MessageIcon::Warning, Text(kTextAttention));
   if (field) {
     field->setFocus();
     field->selectAll();
@@ -196,7 +198,7 @@ void TFormPublish::ButtonTestClick() {
   std::string error;
   const auto options = PublishOptionsFrom(SettingsFromEdit(edit), kDesktopQueueOwner, error);
   if (!options) {
-    ShowMessage(this, ToQString(error), MessageIcon::Warning, QString::fromUtf8(kAttention));
+    ShowMessage(this, ToQString(error), MessageIcon::Warning, Text(kTextAttention));
     return;
   }
   testing_ = true;
@@ -214,10 +216,9 @@ void TFormPublish::TestFinished(const ConnectionCheck& check, const QString& whe
   testing_ = false;
   buttonTest_->setEnabled(true);
   if (check.Connected) {
-    ShowMessage(this, QString::fromUtf8("Conectado ao servidor MQTT ") + where + ".", MessageIcon::Information,
-                QString::fromUtf8(kCaption));
+    ShowMessage(this, Text(kTextPublishConnected).arg(where), MessageIcon::Information, windowTitle());
   } else {
-    ShowMessage(this, ToQString(check.Reason), MessageIcon::Warning, QString::fromUtf8(kCaption));
+    ShowMessage(this, ToQString(check.Reason), MessageIcon::Warning, windowTitle());
   }
 }
 

@@ -43,6 +43,7 @@ class TFormPublish : public QDialog {
 
  private:
   void Language();
+  QString Text(int index) const;
   void ShowTopic();
   void Refused(const PublishRefusal& refusal);
   void TestFinished(const ConnectionCheck& check, const QString& where);

@@ -17,9 +17,11 @@
 #include <memory>
 #include <set>
 
+#include "app/help_window.h"
 #include "app/main_form.h"
 #include "app/splash_window.h"
 #include "base/history_texts.h"
+#include "base/input_file.h"
 #include "base/message_catalogue.h"
 #include "base/settings_store.h"
 #include "base/text_codec.h"
@@ -109,11 +111,13 @@ class TranslationFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHistoryTexts();
+    ResetInputFileTexts();
     MessageBoxes().message = [](QWidget*, const QString&, const QString&, MessageIcon) {};
   }
   void TearDown() override {
     ProgramTranslation().Clear();
     ResetHistoryTexts();
+    ResetInputFileTexts();
   }
 
   // Every window the test builds, each with the translation file given ("" none) loaded as the
@@ -153,6 +157,7 @@ class TranslationFiles : public ::testing::Test {
         {"advanced", dialog([this] { return std::make_unique<TFormAdvance>(network_); })},
         {"network", dialog([this] { return std::make_unique<TFormConfigure>(network_); })},
         {"splash", dialog([] { return std::make_unique<TSplashForm>(ToQString(kSplashCaption)); })},
+        {"help", dialog([] { return std::make_unique<HelpWindow>(); })},
         {"monitoring", child([](TFormMain& host) { return new TFormGraph(host, "Monitoração 1", false); })},
         {"history chart", child([](TFormMain& host) { return new TFormFile(host); })},
         {"readings list", child([](TFormMain& host) { return new TFormList(host, "Arquivo"); })},
@@ -210,6 +215,14 @@ void AddTableUses(LineUses& uses) {
     }
   }
   ResetHistoryTexts();
+  TranslateInputFileTexts(markers);
+  for (int entry = 0; entry < kInputFileTextCount; ++entry) {
+    const auto match = marker.match(ToQString(InputFileTextOf(entry)));
+    if (match.hasMatch()) {
+      uses[match.captured(1).toInt()].push_back({"input file texts " + std::to_string(entry), InputFileBuiltInText(entry)});
+    }
+  }
+  ResetInputFileTexts();
   // So do the chart's and the list's tables, and the collection's texts.
   auto addTranslated = [&](const char* table, const std::vector<std::string>& builtIn,
                            const std::function<std::vector<std::string>()>& translated) {
@@ -377,8 +390,50 @@ TEST_F(TranslationFiles, EnglishFileTranslatesTheMainWindow) {
       {kTextSettingsEmpty, "is empty"},
       {kTextNoManual, "The program's manual was not found. Looked in:"},
       {kTextFilterCsv, "CSV File (*.csv)"},
+      {kTextFilterCsvComma, "CSV (decimal comma, ;) (*.csv)"},
+      {kTextCloseMonitoring, "Are you sure you want to stop the monitoring? The history recording will stop!"},
+      {kTextPublishConnected, "Connected to the MQTT server %1."},
   };
   for (const auto& [index, text] : messages) EXPECT_EQ(MainWindowText(english, index), text) << index;
+  // The main window turns the input files' texts into English for the whole program.
+  InputFileFailure failure;
+  std::string bytes;
+  ASSERT_FALSE(ReadInputFile(folder_, 1000, bytes, &failure));
+  EXPECT_EQ(failure.Message(folder_), "Could not open the file \"" + folder_ + "\": is not a regular file (it is a folder)");
+}
+
+// The English file reaches the texts the other windows build for themselves beyond their captions.
+TEST_F(TranslationFiles, EnglishFileTranslatesTheWindowsOwnTexts) {
+  struct Case {
+    const char* window;
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"help", "FormHelp title", "Help"},
+      {"help", "ButtonBack text", "Back"},
+      {"help", "ButtonBack hint", "Goes back to the previous page"},
+      {"help", "ButtonForward text", "Forward"},
+      {"help", "ButtonForward hint", "Goes forward to the next page"},
+      {"publication", "EditQueueSize hint",
+       "How much of the readings is kept while the server does not answer; when it is full, the oldest are discarded."},
+  };
+  std::map<std::string, Shown> shown;
+  for (const Window& window : Windows()) shown[window.name] = ShownTexts(window.make(kEnglishFile).get());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(shown[c.window].count(c.key)) << c.window << ": " << c.key;
+    EXPECT_EQ(shown[c.window].at(c.key).toStdString(), c.text) << c.window << ": " << c.key;
+  }
+  // The topics shown once the settings are in.
+  ASSERT_TRUE(ProgramTranslation().Load(kEnglishFile));
+  TFormPublish publication;
+  PublishEdit edit;
+  edit.Prefix = "plant";
+  edit.Station = "line1";
+  publication.Load(edit);
+  const QLabel* topic = publication.findChild<QLabel*>("LabelTopic");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(topic->text().toStdString(), "Topics: plant/line1/<device>/<parameter>");
 }
 
 }  // namespace
