@@ -2,8 +2,8 @@
 // the print dialog's hook: the messages with no window and with a window that cannot be printed or
 // copied; a monitoring window and a history chart printed white and shown in their colours again; a
 // readings list's information text, its sheet cut at column AA with the selection offered and preset,
-// the whole sheet without a range; the printer set-up kept for the next print; copies of a chart and
-// of a selection.
+// the whole sheet without a range; the printer set-up kept for the next print; the ticks of a printed
+// chart window on the screen as before; copies of a chart and of a selection.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -275,6 +275,50 @@ TEST_F(MainPrintWindow, ChartWindowsOfBothKindsPrintWhiteAndGetTheirColoursBack)
   Trigger("ItemPrint");
   EXPECT_EQ(dialogs_.Requests().size(), 3);
   EXPECT_TRUE(boxes_.Messages().isEmpty());
+  graph->SetCloseConfirmed(true);
+}
+
+// Both axes' ticks as the screen draws them once the queued replots ran: label, value and pixel each,
+// and the plot's rectangle.
+std::vector<std::string> ShownTicks(ChartWidget& chart) {
+  QApplication::processEvents();
+  chart.replot(QCustomPlot::rpImmediateRefresh);
+  std::vector<std::string> ticks;
+  for (QCPAxis* axis : {chart.xAxis, chart.yAxis}) {
+    for (qsizetype i = 0; i < axis->tickVector().size(); ++i) {
+      std::ostringstream tick;
+      tick.precision(17);
+      const double value = axis->tickVector()[i];
+      tick << axis->tickVectorLabels().value(i).toStdString() << "=" << value << "@" << axis->coordToPixel(value);
+      ticks.push_back(tick.str());
+    }
+  }
+  const QRect plot = chart.axisRect()->rect();
+  ticks.push_back("plot " + std::to_string(plot.left()) + "," + std::to_string(plot.top()) + " " +
+                  std::to_string(plot.width()) + "x" + std::to_string(plot.height()));
+  return ticks;
+}
+
+TEST_F(MainPrintWindow, APrintedChartWindowKeepsItsTicksOnTheScreen) {
+  TFormMain& form = Form();
+  HistoryChartForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TFormGraph* graph = form.CreateMonitorWindow(false);
+  ASSERT_NE(graph, nullptr);
+  graph->Chart()->SetTimeRange(OleDate(2026, 12, 30, 10, 0, 0), OleDate(2026, 12, 30, 10, 4, 0));
+  graph->Chart()->SetValueRange(-3.5, 41.25);
+  for (QWidget* window : std::initializer_list<QWidget*>{chart, graph}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    ChartWidget& widget = *window->findChild<ChartWidget*>();
+    const std::vector<std::string> before = ShownTicks(widget);
+    ASSERT_GE(before.size(), 7);
+    const std::string pdf = Pdf(window->objectName().toStdString() + ".pdf");
+    Trigger("ItemPrint");
+    EXPECT_TRUE(boxes_.Messages().isEmpty()) << boxes_.Messages().join("|").toStdString();
+    EXPECT_EQ(fixture::PdfInfoValue(pdf, "Title"), window->windowTitle().toStdString());
+    EXPECT_EQ(ShownTicks(widget), before);
+  }
   graph->SetCloseConfirmed(true);
 }
 
