@@ -1,8 +1,18 @@
 #include "publish/publish_report.h"
 
+#include <algorithm>
+
 namespace ostrevia {
 
 PublishReport::PublishReport(Clock::duration quiet, Clock::duration every) : quiet_(quiet), every_(every) {}
+
+void PublishReport::TakeBackDelivered(const PublishStats& stats) {
+  // Messages dropped while in flight that the broker acknowledged after all were delivered: the count
+  // goes down, and what is not said yet says only what never came.
+  if (stats.Dropped >= dropped_) return;
+  burst_ -= std::min(burst_, dropped_ - stats.Dropped);
+  dropped_ = stats.Dropped;
+}
 
 std::string PublishReport::EndBurst() {
   std::string line = "the publishing queue was full: " + std::to_string(burst_) + " oldest messages dropped" +
@@ -29,6 +39,7 @@ std::vector<std::string> PublishReport::Check(const PublishStats& stats, Clock::
     queueSaid_ = stats.QueueProblem;
   }
 
+  TakeBackDelivered(stats);
   if (stats.Dropped > dropped_) {
     if (burst_ == 0 && !burstSaidOnce_) burstSaidAt_ = now;
     burst_ += stats.Dropped - dropped_;
@@ -53,6 +64,7 @@ std::vector<std::string> PublishReport::Check(const PublishStats& stats, Clock::
 
 std::vector<std::string> PublishReport::Finish(const PublishStats& stats) {
   std::vector<std::string> lines;
+  TakeBackDelivered(stats);
   if (stats.Dropped > dropped_) {
     burst_ += stats.Dropped - dropped_;
     dropped_ = stats.Dropped;

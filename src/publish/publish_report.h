@@ -28,6 +28,7 @@ class PublishReport {
 
  private:
   std::string EndBurst();
+  void TakeBackDelivered(const PublishStats& stats);
   Clock::duration quiet_, every_;
   std::string errorSaid_;
   std::string queueSaid_;  // the queue's problem said last

@@ -69,6 +69,18 @@ TEST(PublishReport, DropsAreSaidOncePerBurstWithTheirNumber) {
                                                                            "oldest messages dropped"}}},
        {"the publishing queue was full: 6 oldest messages dropped", "the publishing queue dropped 10 messages in all"},
        10},
+      // Dropped while in flight, acknowledged after all: the count goes down before it is said.
+      {"messages delivered after all are not said dropped",
+       {{0, 0, true, "", {}},
+        {1000, 12, true, "", {}},
+        {1500, 10, true, "", {}},
+        {2000, 11, true, "", {}},
+        {4100, 11, true, "", {"the publishing queue was full: 11 oldest messages dropped"}}},
+       {}},
+      {"nor when the count goes down after the last check",
+       {{0, 0, true, "", {}}, {1000, 9, true, "", {}}},
+       {"the publishing queue was full: 7 oldest messages dropped"},
+       7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
