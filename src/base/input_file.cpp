@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 
 #include "base/message_catalogue.h"
@@ -33,21 +32,6 @@ std::array<std::string, kInputFileTextCount>& Table() {
   return table;
 }
 
-// text with "%1" and "%2" replaced in one pass, so that a path holding "%2" stays as it is.
-std::string Filled(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t n = i + 1 < text.size() && text[i] == '%' ? static_cast<size_t>(text[i + 1] - '1') : values.size();
-    if (n < values.size()) {
-      out.append(values.begin()[n]);
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 const std::string& KindOfFile(mode_t mode) {
   if (S_ISDIR(mode)) return InputFileTextOf(kInputFolder);
   if (S_ISFIFO(mode)) return InputFileTextOf(kInputFifo);
@@ -71,15 +55,15 @@ std::string InputFileFailure::Reason() const {
     case kRead:
       return std::strerror(Error);
     case kNotRegular:
-      return Filled(InputFileTextOf(kInputNotRegular), {KindOfFile(static_cast<mode_t>(Error))});
+      return FillPlaceholders(InputFileTextOf(kInputNotRegular), {KindOfFile(static_cast<mode_t>(Error))});
     case kTooLarge:
-      return Filled(InputFileTextOf(kInputTooLarge), {std::to_string(Limit)});
+      return FillPlaceholders(InputFileTextOf(kInputTooLarge), {std::to_string(Limit)});
   }
   return {};
 }
 
 std::string InputFileFailure::Message(const std::string& path) const {
-  return Filled(InputFileTextOf(kind == kRead ? kInputReadFailed : kInputOpenFailed), {path, Reason()});
+  return FillPlaceholders(InputFileTextOf(kind == kRead ? kInputReadFailed : kInputOpenFailed), {path, Reason()});
 }
 
 const std::string& InputFileTextOf(int entry) {

@@ -381,4 +381,18 @@ TranslationPass TranslateMainWindow(const TranslationList& translation, MessageT
   return pass;
 }
 
+std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() && text[i] == '%' ? static_cast<size_t>(text[i + 1] - '1') : values.size();
+    if (n < values.size()) {
+      out.append(values.begin()[n]);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace ostrevia

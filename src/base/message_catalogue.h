@@ -4,6 +4,7 @@
 // applies them from the loaded "Language.trl" and remembers the first line the file lacked, so that a
 // short file keeps the built-in texts and is reported once.
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -198,5 +199,9 @@ inline constexpr int kLastTranslationLine = 362;
 // The splash window's caption: built in, and from line 180 when translated.
 inline constexpr std::string_view kSplashCaption = "Iniciando o Ostrevia.   Aguarde.........";
 inline constexpr int kSplashCaptionLine = 180;
+
+// A message text with "%1", "%2", ... replaced by the values given, in one pass, so that a value
+// holding "%2" (a path, a reason) stays as it is. A marker without a value stays in the text.
+std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values);
 
 }  // namespace ostrevia

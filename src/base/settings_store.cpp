@@ -666,21 +666,6 @@ void SettingsStore::Load() {
 
 namespace {
 
-// text with "%1", "%2" and "%3" replaced by the values given, in one pass (a value holding "%2" stays).
-std::string Filled(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t n = i + 1 < text.size() && text[i] == '%' ? static_cast<size_t>(text[i + 1] - '1') : values.size();
-    if (n < values.size()) {
-      out.append(values.begin()[n]);
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // "linha 4", "linhas 4, 7 e 9", "linhas 4, 7, 9 e outras".
 std::string LineNumbers(const std::vector<size_t>& lines, size_t count) {
   std::string out = count == 1 ? "linha " : "linhas ";
@@ -700,18 +685,18 @@ std::string SettingsStore::LoadMessage(const MessageTable& texts) const {
     case SettingsLoadProblem::kNone:
       return {};
     case SettingsLoadProblem::kUnreadable:
-      return Filled(texts[kTextSettingsUnreadable], {path_, p.reason});
+      return FillPlaceholders(texts[kTextSettingsUnreadable], {path_, p.reason});
     case SettingsLoadProblem::kUnusable: {
       const std::string& why = texts[p.empty ? kTextSettingsEmpty : kTextSettingsTooLarge];
-      return p.kept.empty() ? Filled(texts[kTextSettingsNotMovedAside], {path_, why})
-                            : Filled(texts[kTextSettingsMovedAside], {path_, why, p.kept});
+      return p.kept.empty() ? FillPlaceholders(texts[kTextSettingsNotMovedAside], {path_, why})
+                            : FillPlaceholders(texts[kTextSettingsMovedAside], {path_, why, p.kept});
     }
     case SettingsLoadProblem::kDamaged: {
-      std::string out = Filled(texts[kTextSettingsDamaged],
+      std::string out = FillPlaceholders(texts[kTextSettingsDamaged],
                                {path_, std::to_string(p.damagedLines), LineNumbers(p.firstLines, p.damagedLines)});
       if (p.kept.empty()) return out + texts[kTextSettingsNoCopy];
-      out += Filled(texts[kTextSettingsCopyKept], {p.kept});
-      if (!p.rewriteError.empty()) out += Filled(texts[kTextSettingsNotRewritten], {p.rewriteError});
+      out += FillPlaceholders(texts[kTextSettingsCopyKept], {p.kept});
+      if (!p.rewriteError.empty()) out += FillPlaceholders(texts[kTextSettingsNotRewritten], {p.rewriteError});
       return out;
     }
   }

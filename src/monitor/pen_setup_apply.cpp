@@ -11,6 +11,7 @@
 
 #include "base/file_name.h"
 #include "base/input_file.h"
+#include "base/message_catalogue.h"
 #include "base/network_lock.h"
 #include "devices/poll_threads.h"
 #include "devices/device_list.h"
@@ -50,11 +51,6 @@ bool OpenLinkOf(const MonitorEnvironment& env) {
 }
 
 bool LinkIsOpen(const MonitorEnvironment& env) { return env.LinkIsOpen ? env.LinkIsOpen() : DDM_IfDriverExist(); }
-
-std::string Filled(std::string text, std::string_view token, const std::string& value) {
-  if (const size_t at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
-  return text;
-}
 
 // Why `name` cannot be recorded into, or empty: an existing name must be a regular file, a new one
 // must lie in a folder that exists and can be written.
@@ -98,10 +94,10 @@ Refusal HistoryFileRefusal(const MonitorWindow& w, const std::string& typed, con
   for (const std::string* name : {&typed, &recorded}) {
     if (name == &typed && (typed == recorded || ::stat(typed.c_str(), &st) != 0)) continue;
     if (const std::string why = PathRefusal(*name); !why.empty())
-      return {Filled(Filled(texts.NotAFile, "{file}", *name), "{reason}", why), *name};
+      return {FillPlaceholders(texts.NotAFile, {*name, why}), *name};
   }
   if (const MonitorWindow* other = WindowRecordingTo(w.Env, w, recorded))
-    return {Filled(Filled(texts.FileInUse, "{file}", recorded), "{window}", other->Caption), recorded};
+    return {FillPlaceholders(texts.FileInUse, {recorded, other->Caption}), recorded};
   return {};
 }
 

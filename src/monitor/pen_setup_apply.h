@@ -31,13 +31,13 @@ struct PenSetupTexts {
   std::string PortBusy2 = "está em uso ou é inexistente";
   std::string BaudLabel = kBaudLabel;  // names the stored baud text when it selects no entry
   std::string CaptionSuffix = " - Monitoração e Aquisição";
-  // A history file is recorded by one window: {file} is the name given, {window} the caption of the
-  // window that records it.
-  std::string FileInUse = "O arquivo histórico \"{file}\" já está sendo gravado pela janela \"{window}\". "
+  // A history file is recorded by one window: %1 is the name given, %2 the caption of the window that
+  // records it.
+  std::string FileInUse = "O arquivo histórico \"%1\" já está sendo gravado pela janela \"%2\". "
                           "Escolha outro arquivo para esta janela.";
-  // Only a regular file, or a new name in a folder that can be written, is recorded into: {reason} says
-  // what the name is instead.
-  std::string NotAFile = "O arquivo histórico \"{file}\" não pode ser gravado: {reason}. Informe um arquivo "
+  // Only a regular file, or a new name in a folder that can be written, is recorded into: %1 is the
+  // name, %2 says what it is instead.
+  std::string NotAFile = "O arquivo histórico \"%1\" não pode ser gravado: %2. Informe um arquivo "
                          "comum ou um nome novo numa pasta com permissão de gravação.";
 };
 
